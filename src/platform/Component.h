@@ -1,0 +1,137 @@
+#pragma once
+
+#include "platform/Routine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Platform
+{
+
+class SceneObject;
+class Engine;
+
+// A behaviour attached to a scene object. The engine calls the hooks below, each through its
+// hook dispatcher (an exception escaping a hook is logged and goes no further):
+//   OnCreate        when the component is added to an active object, or its object first becomes active
+//   OnEnable        after OnCreate and whenever it is enabled again while its object is active
+//   OnStart         once, at the next frame after creation, before its first OnFrame; right after it,
+//                   OnAppPause(false) once (the start of the first session)
+//   OnFixedStep     every physics step (Time::FixedDeltaTime)
+//   OnFrame         every frame
+//   OnLateFrame     every frame, after all OnFrame calls and routines
+//   OnDisable       when disabled, when its object goes inactive, and before OnDestroy
+//   OnDestroy       when it or its object is destroyed (memory is released at the end of the frame)
+//   OnAppPause(b)   application paused (true) or resumed (false)
+//   OnAppQuit       the application quits
+// Routines started on a component stop when its object goes inactive or it is destroyed.
+class Component : public std::enable_shared_from_this<Component>
+{
+public:
+    Component() = default;
+    virtual ~Component();
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    SceneObject* Object() const { return m_object; }
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+    bool IsDestroyed() const { return m_destroyed; }
+    bool HasStarted() const { return m_started; }
+
+    // The component's type name without namespaces' separators changed (e.g. "Core::Utils::CoroutineHelper").
+    virtual std::string TypeName() const;
+
+    // Timed routines owned by this component.
+    RoutineId StartRoutine(Routine routine, std::string name = {});
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+    bool IsRoutineRunning(RoutineId id) const;
+
+    // Delayed calls keyed by name: every pending call with that name can be cancelled at once.
+    void InvokeNamed(const std::string& name, std::function<void()> call, float delay, float repeat = 0.0f);
+    void CancelInvokeNamed(const std::string& name);
+    bool IsInvokingNamed(const std::string& name) const;
+
+    // Looks for a component of type T on the same object.
+    template <class T>
+    T* GetComponent() const;
+
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnStart() {}
+    virtual void OnFixedStep() {}
+    virtual void OnFrame() {}
+    virtual void OnLateFrame() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnAppPause(bool paused) { (void)paused; }
+    virtual void OnAppQuit() {}
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+
+    SceneObject* m_object = nullptr;
+    uint64_t m_order = 0;
+    bool m_enabled = true;
+    bool m_created = false;
+    bool m_enabledCalled = false;
+    bool m_started = false;
+    bool m_destroyed = false;
+};
+
+// A weak reference to a component: empty once the component is destroyed (logically, not only
+// once its memory is released).
+template <class T>
+class Ref
+{
+public:
+    Ref() = default;
+    Ref(T* component)
+    {
+        if (component != nullptr)
+        {
+            m_pointer = component;
+            m_weak = component->weak_from_this();
+        }
+    }
+
+    T* Get() const
+    {
+        auto locked = m_weak.lock();
+        if (!locked || locked->IsDestroyed())
+        {
+            return nullptr;
+        }
+        return m_pointer;
+    }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    void Reset()
+    {
+        m_pointer = nullptr;
+        m_weak.reset();
+    }
+
+private:
+    T* m_pointer = nullptr;
+    std::weak_ptr<Component> m_weak;
+};
+
+} // namespace Platform
+
+#include "platform/SceneObject.h"
+
+namespace Platform
+{
+
+template <class T>
+T* Component::GetComponent() const
+{
+    return m_object != nullptr ? m_object->GetComponent<T>() : nullptr;
+}
+
+} // namespace Platform

@@ -1,0 +1,140 @@
+#include "platform/SceneObject.h"
+
+#include "platform/Engine.h"
+
+#include <algorithm>
+
+namespace Platform
+{
+
+SceneObject::SceneObject(int id, std::string name) : m_id(id), m_name(std::move(name)), m_transform(*this)
+{
+}
+
+SceneObject::~SceneObject() = default;
+
+SceneObject* SceneObject::Create(const std::string& name, SceneObject* parent)
+{
+    return Engine::Get().CreateObject(name, parent);
+}
+
+void SceneObject::Destroy(SceneObject* object)
+{
+    Engine::Get().Destroy(object);
+}
+
+bool SceneObject::ActiveInHierarchy() const
+{
+    if (m_destroyed || !m_activeSelf)
+    {
+        return false;
+    }
+    return m_parent == nullptr || m_parent->ActiveInHierarchy();
+}
+
+void SceneObject::SetActive(bool active)
+{
+    if (m_destroyed || m_activeSelf == active)
+    {
+        return;
+    }
+    bool wasActive = ActiveInHierarchy();
+    m_activeSelf = active;
+    bool nowActive = ActiveInHierarchy();
+    if (wasActive == nowActive)
+    {
+        return;
+    }
+    if (nowActive)
+    {
+        Engine::Get().Activate(*this);
+    }
+    else
+    {
+        Engine::Get().Deactivate(*this);
+    }
+}
+
+bool SceneObject::IsPersistent() const
+{
+    const SceneObject* root = this;
+    while (root->m_parent != nullptr)
+    {
+        root = root->m_parent;
+    }
+    return root->m_persistent;
+}
+
+void SceneObject::SetPersistent(bool persistent)
+{
+    SceneObject* root = this;
+    while (root->m_parent != nullptr)
+    {
+        root = root->m_parent;
+    }
+    root->m_persistent = persistent;
+}
+
+void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose)
+{
+    if (parent == m_parent || parent == this || m_destroyed)
+    {
+        return;
+    }
+    for (SceneObject* p = parent; p != nullptr; p = p->m_parent)
+    {
+        if (p == this)
+        {
+            return; // would make a cycle
+        }
+    }
+    glm::vec3 worldPosition = m_transform.Position();
+    glm::quat worldRotation = m_transform.Rotation();
+    bool wasActive = ActiveInHierarchy();
+    if (m_parent != nullptr)
+    {
+        auto& siblings = m_parent->m_children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    m_parent = parent;
+    if (parent != nullptr)
+    {
+        parent->m_children.push_back(this);
+    }
+    if (keepWorldPose)
+    {
+        m_transform.SetPosition(worldPosition);
+        m_transform.SetRotation(worldRotation);
+    }
+    bool nowActive = ActiveInHierarchy();
+    if (wasActive != nowActive)
+    {
+        if (nowActive)
+        {
+            Engine::Get().Activate(*this);
+        }
+        else
+        {
+            Engine::Get().Deactivate(*this);
+        }
+    }
+}
+
+SceneObject* SceneObject::FindChild(const std::string& name) const
+{
+    for (SceneObject* child : m_children)
+    {
+        if (!child->m_destroyed && child->m_name == name)
+        {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void SceneObject::AttachComponent(const std::shared_ptr<Component>& component)
+{
+    Engine::Get().Attach(*this, component);
+}
+
+} // namespace Platform
