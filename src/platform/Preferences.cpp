@@ -1,0 +1,468 @@
+#include "platform/Preferences.h"
+
+#include "platform/Log.h"
+
+#include <sqlite3.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+namespace Platform
+{
+
+namespace
+{
+
+// Waiting for a lock another process holds (the sqlite3 shell, say) before a write gives up.
+constexpr int BUSY_TIMEOUT_MS = 2000;
+// Stamped into the file header by every open; doubles as a check that the file can be written.
+constexpr int FORMAT_VERSION = 1;
+
+std::string Quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// One prepared statement; finalized when it goes out of scope.
+class Statement
+{
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+        {
+            m_statement = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return m_statement != nullptr; }
+    sqlite3_stmt* Get() const { return m_statement; }
+
+    bool BindText(int index, const std::string& text)
+    {
+        return sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8) == SQLITE_OK;
+    }
+
+    // Runs a statement that returns no rows, then makes it ready for new bindings.
+    bool Run()
+    {
+        int rc = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+std::string ColumnBytes(sqlite3_stmt* statement, int column)
+{
+    const void* data = sqlite3_column_blob(statement, column);
+    int size = sqlite3_column_bytes(statement, column);
+    if (data == nullptr || size <= 0)
+    {
+        return {};
+    }
+    return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+std::unique_ptr<Preferences>& SharedStore()
+{
+    static std::unique_ptr<Preferences> store;
+    return store;
+}
+
+} // namespace
+
+StorageError::StorageError(const std::filesystem::path& path, const std::string& message)
+    : std::runtime_error(message), m_path(path)
+{
+}
+
+Preferences::Preferences(const std::filesystem::path& file) : m_file(file)
+{
+    std::error_code ec;
+    std::filesystem::path folder = m_file.parent_path();
+    if (!folder.empty())
+    {
+        std::filesystem::create_directories(folder, ec);
+        if (ec)
+        {
+            throw StorageError(m_file, "cannot create the folder " + Quoted(folder) + " for " +
+                                           Quoted(m_file) + ": " + ec.message());
+        }
+    }
+    if (std::filesystem::is_directory(m_file, ec))
+    {
+        throw StorageError(m_file, "cannot open " + Quoted(m_file) + ": it is a folder");
+    }
+
+    int rc = sqlite3_open_v2(m_file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    try
+    {
+        if (rc != SQLITE_OK)
+        {
+            Fail("cannot open " + Quoted(m_file));
+        }
+        // A file the system lets us read but not write would be opened read-only.
+        if (sqlite3_db_readonly(m_db, "main") == 1)
+        {
+            throw StorageError(m_file, "cannot open " + Quoted(m_file) + ": the file is read-only");
+        }
+        sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
+        sqlite3_extended_result_codes(m_db, 1);
+
+        // A rollback journal keeps the file self-contained between saves; with a full sync a
+        // save is on disk when Save() returns, and a save cut short is rolled back from the
+        // journal on the next open.
+        Execute("PRAGMA journal_mode=DELETE", "cannot open");
+        Execute("PRAGMA synchronous=FULL", "cannot open");
+        // Writing on open reports an unwritable folder or file now, not at the first save.
+        Execute("BEGIN IMMEDIATE", "cannot open");
+        Execute("CREATE TABLE IF NOT EXISTS preferences("
+                "key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)",
+                "cannot open");
+        std::string stamp = "PRAGMA user_version=" + std::to_string(FORMAT_VERSION);
+        Execute(stamp.c_str(), "cannot open");
+        Execute("COMMIT", "cannot open");
+        Load();
+    }
+    catch (...)
+    {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+    Log::Info("Preferences: opened " + Quoted(m_file) + " (" + std::to_string(m_values.size()) +
+              " keys)");
+}
+
+Preferences::~Preferences()
+{
+    // Unsaved changes are dropped, as if the process had ended here.
+    sqlite3_close(m_db);
+}
+
+void Preferences::Fail(const std::string& what) const
+{
+    std::string reason = m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
+    throw StorageError(m_file, what + ": " + reason);
+}
+
+void Preferences::Execute(const char* sql, const char* what)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        Fail(std::string(what) + " " + Quoted(m_file));
+    }
+}
+
+void Preferences::Load()
+{
+    Statement select(m_db, "SELECT key, kind, value FROM preferences");
+    if (!select.Ok())
+    {
+        Fail("cannot read " + Quoted(m_file));
+    }
+    int rc;
+    while ((rc = sqlite3_step(select.Get())) == SQLITE_ROW)
+    {
+        sqlite3_stmt* row = select.Get();
+        if (sqlite3_column_type(row, 0) == SQLITE_NULL)
+        {
+            continue;
+        }
+        std::string key = ColumnBytes(row, 0);
+        std::string kind = ColumnBytes(row, 1);
+        int type = sqlite3_column_type(row, 2);
+        std::optional<Value> value;
+        std::string problem;
+        if (kind == KIND_INT)
+        {
+            sqlite3_int64 number = sqlite3_column_int64(row, 2);
+            if (type != SQLITE_INTEGER)
+            {
+                problem = "an int row without an integer value";
+            }
+            else if (number < INT_MIN || number > INT_MAX)
+            {
+                problem = "an int row out of the int range";
+            }
+            else
+            {
+                value = static_cast<int>(number);
+            }
+        }
+        else if (kind == KIND_FLOAT)
+        {
+            double number = sqlite3_column_double(row, 2);
+            if (type == SQLITE_NULL)
+            {
+                // NaN is the one float the database keeps as NULL.
+                value = std::numeric_limits<float>::quiet_NaN();
+            }
+            else if (type != SQLITE_FLOAT && type != SQLITE_INTEGER)
+            {
+                problem = "a float row without a number";
+            }
+            else if (std::isfinite(number) && std::fabs(number) > FLT_MAX)
+            {
+                problem = "a float row out of the float range";
+            }
+            else
+            {
+                value = static_cast<float>(number);
+            }
+        }
+        else if (kind == KIND_STRING)
+        {
+            if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+            {
+                problem = "a string row without text";
+            }
+            else
+            {
+                value = ColumnBytes(row, 2);
+            }
+        }
+        else
+        {
+            problem = "an unknown kind";
+        }
+        if (value)
+        {
+            m_values[key] = std::move(*value);
+        }
+        else
+        {
+            // The row stays in the file until the key is written or deleted; values are never
+            // logged (the credential store shares this code).
+            Log::Warning("Preferences: ignoring key '" + key + "' in " + Quoted(m_file) + ": " +
+                         problem);
+        }
+    }
+    if (rc != SQLITE_DONE)
+    {
+        Fail("cannot read " + Quoted(m_file));
+    }
+}
+
+std::optional<Preferences::Value> Preferences::Find(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+    {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void Preferences::Revert(const std::string& key, const std::optional<Value>& savedValue)
+{
+    if (savedValue)
+    {
+        m_values[key] = *savedValue;
+    }
+    else
+    {
+        m_values.erase(key);
+    }
+    m_dirty.erase(key);
+}
+
+int Preferences::GetInt(const std::string& key, int defaultValue) const
+{
+    auto it = m_values.find(key);
+    if (it != m_values.end())
+    {
+        if (const int* value = std::get_if<int>(&it->second))
+        {
+            return *value;
+        }
+    }
+    return defaultValue;
+}
+
+float Preferences::GetFloat(const std::string& key, float defaultValue) const
+{
+    auto it = m_values.find(key);
+    if (it != m_values.end())
+    {
+        if (const float* value = std::get_if<float>(&it->second))
+        {
+            return *value;
+        }
+    }
+    return defaultValue;
+}
+
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) const
+{
+    auto it = m_values.find(key);
+    if (it != m_values.end())
+    {
+        if (const std::string* value = std::get_if<std::string>(&it->second))
+        {
+            return *value;
+        }
+    }
+    return defaultValue;
+}
+
+void Preferences::Set(const std::string& key, Value value)
+{
+    m_values[key] = std::move(value);
+    m_dirty.insert(key);
+}
+
+void Preferences::SetInt(const std::string& key, int value)
+{
+    Set(key, value);
+}
+
+void Preferences::SetFloat(const std::string& key, float value)
+{
+    Set(key, value);
+}
+
+void Preferences::SetString(const std::string& key, const std::string& value)
+{
+    Set(key, value);
+}
+
+bool Preferences::HasKey(const std::string& key) const
+{
+    return m_values.count(key) != 0;
+}
+
+void Preferences::DeleteKey(const std::string& key)
+{
+    m_values.erase(key);
+    // Marked even when absent from the view, so a stored row that could not be read goes too.
+    m_dirty.insert(key);
+}
+
+void Preferences::DeleteAll()
+{
+    m_values.clear();
+    m_dirty.clear();
+    m_clearAll = true;
+}
+
+void Preferences::Save()
+{
+    if (!HasPendingChanges())
+    {
+        return;
+    }
+    try
+    {
+        Execute("BEGIN IMMEDIATE", "cannot save");
+        if (m_clearAll)
+        {
+            Execute("DELETE FROM preferences", "cannot save");
+        }
+        if (!m_dirty.empty())
+        {
+            Statement upsert(m_db, "INSERT OR REPLACE INTO preferences(key, kind, value) "
+                                   "VALUES(?1, ?2, ?3)");
+            Statement remove(m_db, "DELETE FROM preferences WHERE key = ?1");
+            if (!upsert.Ok() || !remove.Ok())
+            {
+                Fail("cannot save " + Quoted(m_file));
+            }
+            for (const std::string& key : m_dirty)
+            {
+                auto it = m_values.find(key);
+                bool ok;
+                if (it == m_values.end())
+                {
+                    ok = remove.BindText(1, key) && remove.Run();
+                }
+                else
+                {
+                    ok = upsert.BindText(1, key);
+                    const Value& value = it->second;
+                    if (const int* number = std::get_if<int>(&value))
+                    {
+                        ok = ok && upsert.BindText(2, KIND_INT) &&
+                             sqlite3_bind_int(upsert.Get(), 3, *number) == SQLITE_OK;
+                    }
+                    else if (const float* real = std::get_if<float>(&value))
+                    {
+                        int rc = std::isnan(*real)
+                                     ? sqlite3_bind_null(upsert.Get(), 3)
+                                     : sqlite3_bind_double(upsert.Get(), 3, *real);
+                        ok = ok && upsert.BindText(2, KIND_FLOAT) && rc == SQLITE_OK;
+                    }
+                    else
+                    {
+                        ok = ok && upsert.BindText(2, KIND_STRING) &&
+                             upsert.BindText(3, std::get<std::string>(value));
+                    }
+                    ok = ok && upsert.Run();
+                }
+                if (!ok)
+                {
+                    Fail("cannot save " + Quoted(m_file));
+                }
+            }
+        }
+        Execute("COMMIT", "cannot save");
+    }
+    catch (const StorageError& error)
+    {
+        // A failed statement or commit may leave the transaction open; nothing of it may land.
+        if (sqlite3_get_autocommit(m_db) == 0)
+        {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        Log::Error(std::string("Preferences: ") + error.what());
+        throw;
+    }
+    m_dirty.clear();
+    m_clearAll = false;
+}
+
+void Preferences::OpenShared(const std::filesystem::path& dataFolder)
+{
+    CloseShared();
+    SharedStore() = std::make_unique<Preferences>(dataFolder / FILE_NAME);
+}
+
+Preferences& Preferences::Shared()
+{
+    if (!SharedStore())
+    {
+        throw std::logic_error("Preferences::Shared: the shared preferences are not open");
+    }
+    return *SharedStore();
+}
+
+bool Preferences::IsSharedOpen()
+{
+    return SharedStore() != nullptr;
+}
+
+void Preferences::CloseShared()
+{
+    std::unique_ptr<Preferences>& store = SharedStore();
+    if (!store)
+    {
+        return;
+    }
+    store->Save();
+    store.reset();
+}
+
+} // namespace Platform

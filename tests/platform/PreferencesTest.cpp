@@ -1,0 +1,506 @@
+#include "platform/Preferences.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+using Platform::Preferences;
+using Platform::StorageError;
+
+namespace
+{
+
+// Runs SQL on the file through a connection of its own, as a person with the sqlite3 shell would.
+void RunSql(const std::filesystem::path& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    std::string message = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// Every row of a query, its columns as text joined by "|".
+std::vector<std::string> QueryRows(const std::filesystem::path& file, const std::string& sql)
+{
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+    {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+        {
+            std::string row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column)
+            {
+                const unsigned char* text = sqlite3_column_text(statement, column);
+                row += (column > 0 ? "|" : "") +
+                       std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
+            }
+            rows.push_back(row);
+        }
+    }
+    else
+    {
+        ADD_FAILURE() << "query failed: " << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PreferencesTest : public ::testing::Test
+{
+protected:
+    std::filesystem::path File() const { return m_dir.Path() / "preferences.db"; }
+
+    TempDir m_dir;
+};
+
+TEST_F(PreferencesTest, ValuesOfEveryKindSurviveSaveAndReopen)
+{
+    const std::string longText(100000, 'x');
+    const std::string withNul("a\0b", 3);
+    const std::vector<std::pair<std::string, int>> ints = {
+        {"zero", 0}, {"minus", -1}, {"min", INT_MIN}, {"max", INT_MAX}, {"", 42}};
+    const std::vector<std::pair<std::string, float>> floats = {
+        {"tenth", 0.1f},
+        {"negative zero", -0.0f},
+        {"denormal", std::numeric_limits<float>::denorm_min()},
+        {"largest", FLT_MAX},
+        {"inf", std::numeric_limits<float>::infinity()},
+        {"-inf", -std::numeric_limits<float>::infinity()}};
+    const std::vector<std::pair<std::string, std::string>> strings = {
+        {"empty", ""},
+        {"quote'); DROP TABLE preferences; --", "'); DELETE FROM preferences; --"},
+        {"unicode \xC3\xA9\xE2\x82\xAC", "\xF0\x9F\x8E\xB1 ball"},
+        {"nul", withNul},
+        {"long", longText}};
+
+    auto check = [&](const Preferences& prefs)
+    {
+        for (const auto& [key, value] : ints)
+        {
+            EXPECT_TRUE(prefs.HasKey(key)) << key;
+            EXPECT_EQ(prefs.GetInt(key, 7), value) << key;
+        }
+        for (const auto& [key, value] : floats)
+        {
+            float read = prefs.GetFloat(key, 7.0f);
+            EXPECT_EQ(read, value) << key;
+            EXPECT_EQ(std::signbit(read), std::signbit(value)) << key;
+        }
+        EXPECT_TRUE(std::isnan(prefs.GetFloat("nan", 7.0f)));
+        for (const auto& [key, value] : strings)
+        {
+            EXPECT_EQ(prefs.GetString(key, "default"), value) << key;
+        }
+    };
+
+    {
+        Preferences prefs(File());
+        for (const auto& [key, value] : ints)
+        {
+            prefs.SetInt(key, value);
+        }
+        for (const auto& [key, value] : floats)
+        {
+            prefs.SetFloat(key, value);
+        }
+        prefs.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+        for (const auto& [key, value] : strings)
+        {
+            prefs.SetString(key, value);
+        }
+        check(prefs);
+        prefs.Save();
+        EXPECT_FALSE(prefs.HasPendingChanges());
+    }
+    Preferences reopened(File());
+    check(reopened);
+    EXPECT_FALSE(reopened.HasKey("missing"));
+    EXPECT_EQ(reopened.GetInt("missing", 3), 3);
+    EXPECT_EQ(reopened.GetFloat("missing", 2.5f), 2.5f);
+    EXPECT_EQ(reopened.GetString("missing", "d"), "d");
+}
+
+TEST_F(PreferencesTest, AKeyReadAsAnotherKindGivesTheDefault)
+{
+    {
+        Preferences prefs(File());
+        prefs.SetInt("i", 5);
+        prefs.SetFloat("f", 1.5f);
+        prefs.SetString("s", "12");
+        prefs.SetInt("replaced", 1);
+        prefs.SetString("replaced", "now text");
+        prefs.Save();
+    }
+    Preferences prefs(File());
+    EXPECT_EQ(prefs.GetFloat("i", -1.0f), -1.0f);
+    EXPECT_EQ(prefs.GetString("i", "d"), "d");
+    EXPECT_EQ(prefs.GetInt("f", -1), -1);
+    EXPECT_EQ(prefs.GetString("f", "d"), "d");
+    EXPECT_EQ(prefs.GetInt("s", -1), -1);
+    EXPECT_EQ(prefs.GetFloat("s", -1.0f), -1.0f);
+    EXPECT_EQ(prefs.GetInt("replaced", -1), -1);
+    EXPECT_EQ(prefs.GetString("replaced"), "now text");
+    // The stored value is untouched by a mismatched read.
+    EXPECT_EQ(prefs.GetInt("i"), 5);
+    EXPECT_TRUE(prefs.HasKey("s"));
+}
+
+TEST_F(PreferencesTest, DeletesReachTheDiskOnlyWithSave)
+{
+    {
+        Preferences prefs(File());
+        prefs.SetInt("a", 1);
+        prefs.SetInt("b", 2);
+        prefs.SetString("c", "three");
+        prefs.Save();
+        prefs.DeleteKey("a");
+        prefs.DeleteAll();
+        EXPECT_FALSE(prefs.HasKey("b"));
+        EXPECT_EQ(prefs.GetString("c", "gone"), "gone");
+        // Closed without saving: the deletes are lost like any other change.
+    }
+    {
+        Preferences prefs(File());
+        EXPECT_EQ(prefs.GetInt("a"), 1);
+        EXPECT_EQ(prefs.GetInt("b"), 2);
+        prefs.DeleteKey("a");
+        prefs.DeleteKey("never stored");
+        EXPECT_FALSE(prefs.HasKey("a"));
+        prefs.Save();
+    }
+    {
+        Preferences prefs(File());
+        EXPECT_FALSE(prefs.HasKey("a"));
+        EXPECT_EQ(prefs.GetInt("b"), 2);
+        prefs.DeleteAll();
+        prefs.SetInt("after", 9); // a set after DeleteAll survives it
+        prefs.Save();
+    }
+    Preferences prefs(File());
+    EXPECT_FALSE(prefs.HasKey("b"));
+    EXPECT_FALSE(prefs.HasKey("c"));
+    EXPECT_EQ(prefs.GetInt("after"), 9);
+}
+
+TEST_F(PreferencesTest, ChangesAfterTheLastSaveAreLostWhenClosedWithoutSave)
+{
+    {
+        Preferences prefs(File());
+        prefs.SetInt("saved", 1);
+        prefs.SetString("overwritten", "old");
+        prefs.Save();
+        prefs.SetInt("unsaved", 2);
+        prefs.SetString("overwritten", "new");
+        EXPECT_TRUE(prefs.HasPendingChanges());
+    }
+    Preferences prefs(File());
+    EXPECT_EQ(prefs.GetInt("saved"), 1);
+    EXPECT_FALSE(prefs.HasKey("unsaved"));
+    EXPECT_EQ(prefs.GetString("overwritten"), "old");
+}
+
+TEST_F(PreferencesTest, TheFileIsOnePlainTableOfKeysKindsAndValues)
+{
+    {
+        Preferences prefs(File());
+        prefs.SetInt("level", 12);
+        prefs.SetFloat("volume", 0.5f);
+        prefs.SetString("name", "ball");
+        prefs.Save();
+    }
+    std::vector<std::string> rows = QueryRows(
+        File(), "SELECT key, kind, typeof(value), value FROM preferences ORDER BY key");
+    EXPECT_EQ(rows, (std::vector<std::string>{"level|int|integer|12", "name|string|text|ball",
+                                              "volume|float|real|0.5"}));
+}
+
+TEST_F(PreferencesTest, RowsWrittenByHandAreReadWhenSoundAndOtherwiseIgnored)
+{
+    {
+        Preferences prefs(File());
+    }
+    RunSql(File(), "INSERT INTO preferences VALUES('whole', 'float', 3);"
+                   "INSERT INTO preferences VALUES('text int', 'int', '12');"
+                   "INSERT INTO preferences VALUES('too big', 'int', 4294967296);"
+                   "INSERT INTO preferences VALUES('huge float', 'float', 1e300);"
+                   "INSERT INTO preferences VALUES('number text', 'string', 5);"
+                   "INSERT INTO preferences VALUES('flag', 'bool', 1);");
+    {
+        Preferences prefs(File());
+        EXPECT_EQ(prefs.GetFloat("whole"), 3.0f);
+        for (const char* key : {"text int", "too big", "huge float", "number text", "flag"})
+        {
+            EXPECT_FALSE(prefs.HasKey(key)) << key;
+        }
+        prefs.SetInt("text int", 12);
+        prefs.DeleteKey("flag");
+        prefs.Save();
+    }
+    Preferences prefs(File());
+    EXPECT_EQ(prefs.GetInt("text int"), 12);
+    EXPECT_TRUE(QueryRows(File(), "SELECT * FROM preferences WHERE key = 'flag'").empty())
+        << "DeleteKey removes an unreadable row";
+}
+
+TEST_F(PreferencesTest, AFailedSaveWritesNothingAndKeepsTheChangesPending)
+{
+    Preferences prefs(File());
+    prefs.SetInt("a", 1);
+    prefs.SetInt("b", 1);
+    prefs.SetInt("c", 1);
+    prefs.Save();
+
+    // The write fails half way through the changes, after "a" went in.
+    RunSql(File(), "CREATE TRIGGER fail_b BEFORE INSERT ON preferences WHEN NEW.key = 'b' "
+                   "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+    prefs.SetInt("a", 2);
+    prefs.SetInt("b", 2);
+    prefs.DeleteKey("c");
+    try
+    {
+        prefs.Save();
+        FAIL() << "Save did not report the failure";
+    }
+    catch (const StorageError& error)
+    {
+        EXPECT_NE(std::string(error.what()).find(File().string()), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("disk is full"), std::string::npos) << error.what();
+        EXPECT_EQ(error.Path(), File());
+    }
+    EXPECT_TRUE(prefs.HasPendingChanges());
+    EXPECT_EQ(prefs.GetInt("a"), 2);
+    {
+        Preferences onDisk(File());
+        EXPECT_EQ(onDisk.GetInt("a"), 1);
+        EXPECT_EQ(onDisk.GetInt("b"), 1);
+        EXPECT_EQ(onDisk.GetInt("c"), 1);
+    }
+
+    RunSql(File(), "DROP TRIGGER fail_b");
+    prefs.Save();
+    EXPECT_FALSE(prefs.HasPendingChanges());
+    Preferences onDisk(File());
+    EXPECT_EQ(onDisk.GetInt("a"), 2);
+    EXPECT_EQ(onDisk.GetInt("b"), 2);
+    EXPECT_FALSE(onDisk.HasKey("c"));
+}
+
+TEST_F(PreferencesTest, UnusableLocationsAreReportedWithThePath)
+{
+    const std::filesystem::path plainFile = m_dir.Path() / "plain";
+    std::ofstream(plainFile) << "just text";
+    const std::filesystem::path notDatabase = m_dir.Path() / "garbage.db";
+    const std::string garbage(4096, 'z');
+    std::ofstream(notDatabase) << garbage;
+    const std::filesystem::path folder = m_dir.Path() / "folder.db";
+    std::filesystem::create_directory(folder);
+
+    const std::vector<std::pair<std::string, std::filesystem::path>> cases = {
+        {"folder under a regular file", plainFile / "data" / "preferences.db"},
+        {"file that is not a database", notDatabase},
+        {"file that is a folder", folder}};
+    for (const auto& [name, path] : cases)
+    {
+        try
+        {
+            Preferences prefs(path);
+            ADD_FAILURE() << name << ": opened";
+        }
+        catch (const StorageError& error)
+        {
+            EXPECT_EQ(error.Path(), path) << name;
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos)
+                << name << ": " << error.what();
+        }
+    }
+    EXPECT_EQ(ReadFile(notDatabase), garbage) << "a foreign file is left as it was";
+}
+
+TEST_F(PreferencesTest, AReadOnlyFolderOrFileIsRefused)
+{
+    if (::geteuid() == 0)
+    {
+        GTEST_SKIP() << "running as root, where permissions do not stop writes";
+    }
+    const std::filesystem::path readOnlyFolder = m_dir.Path() / "locked";
+    {
+        Preferences prefs(readOnlyFolder / "preferences.db");
+    }
+    const std::filesystem::path readOnlyFile = m_dir.Path() / "locked-file.db";
+    {
+        Preferences prefs(readOnlyFile);
+    }
+    std::filesystem::permissions(readOnlyFolder, std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(readOnlyFile, std::filesystem::perms::owner_read);
+    for (const std::filesystem::path& path :
+         {readOnlyFolder / "preferences.db", readOnlyFolder / "new" / "preferences.db", readOnlyFile})
+    {
+        EXPECT_THROW(Preferences prefs(path), StorageError) << path;
+    }
+}
+
+TEST_F(PreferencesTest, TheSharedStoreLivesInTheDataFolderAndSavesWhenClosed)
+{
+    EXPECT_FALSE(Preferences::IsSharedOpen());
+    EXPECT_THROW(Preferences::Shared(), std::logic_error);
+
+    const std::filesystem::path dataFolder = m_dir.Path() / "data";
+    Preferences::OpenShared(dataFolder);
+    EXPECT_TRUE(std::filesystem::exists(dataFolder / "preferences.db"));
+    Preferences::Shared().SetInt("permissions_asked", 1);
+    Preferences::CloseShared();
+    EXPECT_FALSE(Preferences::IsSharedOpen());
+
+    Preferences::OpenShared(dataFolder);
+    EXPECT_EQ(Preferences::Shared().GetInt("permissions_asked"), 1);
+    Preferences::Shared().SetInt("second", 2);
+    // Opening again (another folder) saves and closes the one that was open.
+    Preferences::OpenShared(m_dir.Path() / "other");
+    EXPECT_FALSE(Preferences::Shared().HasKey("permissions_asked"));
+    Preferences::CloseShared();
+    EXPECT_EQ(Preferences(dataFolder / "preferences.db").GetInt("second"), 2);
+
+    const std::filesystem::path plainFile = m_dir.Path() / "plain";
+    std::ofstream(plainFile) << "x";
+    EXPECT_THROW(Preferences::OpenShared(plainFile), StorageError);
+    EXPECT_FALSE(Preferences::IsSharedOpen());
+}
+
+// A writer process saves whole generations of values as fast as it can and is killed at random
+// moments; every reopen must find exactly one saved generation.
+TEST_F(PreferencesTest, AKilledWriterLeavesTheLastSavedGenerationWhole)
+{
+    constexpr int KEYS = 200;
+    constexpr int ROUNDS = 8;
+    const std::filesystem::path file = File();
+
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
+
+    int lastGeneration = 0;
+    int interrupted = 0;
+    for (int round = 0; round < ROUNDS; ++round)
+    {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            ::close(ready[0]);
+            try
+            {
+                Preferences prefs(file);
+                int generation = prefs.GetInt("generation");
+                auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                bool signalled = false;
+                while (std::chrono::steady_clock::now() < deadline)
+                {
+                    ++generation;
+                    for (int i = 0; i < KEYS; ++i)
+                    {
+                        std::string key = "key" + std::to_string(i);
+                        if (i % 2 == 0)
+                        {
+                            prefs.SetInt(key, generation);
+                        }
+                        else
+                        {
+                            prefs.SetString(key, "generation " + std::to_string(generation));
+                        }
+                    }
+                    prefs.SetInt("generation", generation);
+                    prefs.Save();
+                    if (!signalled)
+                    {
+                        signalled = ::write(ready[1], "r", 1) == 1;
+                    }
+                }
+            }
+            catch (...)
+            {
+                ::_exit(2);
+            }
+            ::_exit(3);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ssize_t got = ::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+        if (got == 1)
+        {
+            ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "round " << round << ": the writer ended on its own, status " << status;
+        ASSERT_EQ(got, 1) << "round " << round << ": the writer never saved";
+
+        std::filesystem::path journal = file;
+        journal += "-journal";
+        if (std::filesystem::exists(journal))
+        {
+            ++interrupted;
+        }
+
+        Preferences prefs(file);
+        int generation = prefs.GetInt("generation", -1);
+        ASSERT_GE(generation, lastGeneration + 1) << "round " << round;
+        for (int i = 0; i < KEYS; ++i)
+        {
+            std::string key = "key" + std::to_string(i);
+            if (i % 2 == 0)
+            {
+                ASSERT_EQ(prefs.GetInt(key, -1), generation) << "round " << round << ", " << key;
+            }
+            else
+            {
+                ASSERT_EQ(prefs.GetString(key), "generation " + std::to_string(generation))
+                    << "round " << round << ", " << key;
+            }
+        }
+        lastGeneration = generation;
+    }
+    std::cout << "writer killed in the middle of a save in " << interrupted << " of " << ROUNDS
+              << " rounds; last generation " << lastGeneration << "\n";
+}
+
+} // namespace
