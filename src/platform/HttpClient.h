@@ -1,0 +1,131 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Platform
+{
+
+// Header lines in the order they were given or received; names compare case-insensitively.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The first value of a header, or nullptr when the header is absent.
+const std::string* FindHttpHeader(const HttpHeaders& headers, std::string_view name);
+
+struct HttpRequest
+{
+    static constexpr std::chrono::milliseconds DEFAULT_CONNECT_TIMEOUT{15000};
+    static constexpr std::chrono::milliseconds DEFAULT_TOTAL_TIMEOUT{60000};
+
+    // "GET", "POST", "PUT", "HEAD" or another method token (upper-case letters).
+    std::string method = "GET";
+    // Full http(s) address, query string included.
+    std::string url;
+    HttpHeaders headers;
+    // Sent as it stands by every method except GET and HEAD, which send no body. It carries no
+    // "Content-Type" unless one is among the headers.
+    std::string body;
+    // Time allowed to connect (TLS handshake included), and for the whole exchange; 0 = no limit.
+    std::chrono::milliseconds connectTimeout = DEFAULT_CONNECT_TIMEOUT;
+    std::chrono::milliseconds totalTimeout = DEFAULT_TOTAL_TIMEOUT;
+};
+
+struct HttpResponse
+{
+    // True when no reply arrived at all: the request could not be made, the connection failed
+    // or broke, the certificate was refused or a time-out expired. `error` then says why and
+    // the other fields are empty.
+    bool noResponse = false;
+    std::string error;
+
+    int statusCode = 0;
+    std::string reasonPhrase;
+    HttpHeaders headers;
+    std::string body;
+
+    bool HasHeader(std::string_view name) const { return FindHttpHeader(headers, name) != nullptr; }
+    // The first value of the header, or the empty string.
+    std::string Header(std::string_view name) const;
+    std::vector<std::string> HeaderValues(std::string_view name) const;
+};
+
+// The HTTP/1.1 client of the program: every transfer runs inside one non-blocking transfer
+// engine that the main loop drives by calling Poll once per frame, so completion callbacks
+// always run on the main thread, from inside Poll. Server certificates are always checked
+// (chain and host name) against the system's trust store plus an optional extra CA file.
+class HttpClient
+{
+public:
+    using Callback = std::function<void(const HttpResponse&)>;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The client the game uses.
+    static HttpClient& Shared();
+
+    // Starts a request and returns its id (never 0). The callback runs exactly once, from a
+    // later Poll, unless the request is cancelled first; a request that cannot even start
+    // (bad address, unsupported method, malformed header) is reported as no response there too.
+    uint64_t Send(HttpRequest request, Callback callback);
+
+    // Drops a pending request: its callback will not run. Returns false when the id is not
+    // pending (unknown, already completed or already cancelled).
+    bool Cancel(uint64_t id);
+
+    // Advances every transfer without blocking and runs the callbacks of those that ended.
+    // Callbacks may send and cancel requests; an exception thrown by one is logged and dropped.
+    void Poll();
+
+    // Requests still waiting for their callback.
+    size_t PendingCount() const { return m_transfers.size(); }
+
+    // Blocking helpers for tests and for the final flush at quit: poll until no request is
+    // pending (or until `done` answers true) or the real-time limit passes. They return whether
+    // the condition was met.
+    bool WaitAll(std::chrono::milliseconds timeout);
+    bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+    // PEM file of CA certificates trusted in addition to the system's ones, for requests
+    // started from now on. An empty path removes it. Returns false (and keeps the previous
+    // setting) when the file cannot be read or holds no certificate.
+    bool SetExtraCaFile(const std::filesystem::path& path);
+    const std::filesystem::path& ExtraCaFile() const { return m_extraCaFile; }
+
+private:
+    friend class WebDownload;
+
+    struct Transfer;
+
+    // Receives the body in pieces instead of collecting it into the response. `head` holds the
+    // status and headers of the reply. Returning false stops the transfer, which then ends as
+    // no response with `stopReason` as its error text.
+    using BodySink = std::function<bool(const HttpResponse& head, const char* data, size_t size,
+                                        std::string& stopReason)>;
+
+    uint64_t StartTransfer(HttpRequest request, Callback callback, BodySink sink,
+                           long stallTimeoutSeconds);
+    void Finish(Transfer& transfer, int curlResult);
+    bool PollLoop(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+    void* m_multi = nullptr; // CURLM*
+    std::map<uint64_t, std::unique_ptr<Transfer>> m_transfers;
+    std::vector<uint64_t> m_failedAtStart;
+    uint64_t m_nextId = 1;
+    bool m_polling = false;
+    std::filesystem::path m_extraCaFile;
+    std::shared_ptr<const std::string> m_extraCaPem;
+};
+
+} // namespace Platform

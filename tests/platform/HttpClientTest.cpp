@@ -1,0 +1,477 @@
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "support/TestCertificates.h"
+#include "support/TestHttpsServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Platform::HttpClient;
+using Platform::HttpRequest;
+using Platform::HttpResponse;
+using TestSupport::RecordedRequest;
+using TestSupport::TestCertificates;
+using TestSupport::TestHttpsServer;
+using TestSupport::TestReply;
+
+namespace
+{
+
+constexpr auto WAIT_LIMIT = 5s;
+
+bool ContainsIgnoreCase(const std::string& text, const std::string& part)
+{
+    auto lower = [](std::string value)
+    {
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return value;
+    };
+    return lower(text).find(lower(part)) != std::string::npos;
+}
+
+class HttpClientTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_trusted = std::make_unique<TestCertificates>("Zorblit Test CA");
+        s_untrusted = std::make_unique<TestCertificates>("Zorblit Rogue CA");
+        s_wrongHost = std::make_unique<TestCertificates>("Zorblit Other Host CA", std::vector<std::string>{"zorblit.invalid"});
+    }
+    static void TearDownTestSuite()
+    {
+        s_trusted.reset();
+        s_untrusted.reset();
+        s_wrongHost.reset();
+    }
+
+    void SetUp() override
+    {
+        m_server = std::make_unique<TestHttpsServer>(*s_trusted);
+        m_server->Start();
+        m_client = std::make_unique<HttpClient>();
+        ASSERT_TRUE(m_client->SetExtraCaFile(s_trusted->CaFile()));
+    }
+
+    void TearDown() override
+    {
+        // The client closes its kept-alive connections first, so the server stops at once.
+        m_client.reset();
+        m_server.reset();
+    }
+
+    // Sends one request and polls until its callback ran; checks it ran exactly once.
+    HttpResponse SendAndWait(HttpRequest request)
+    {
+        std::optional<HttpResponse> result;
+        int calls = 0;
+        m_client->Send(std::move(request), [&](const HttpResponse& response)
+                       {
+                           result = response;
+                           ++calls;
+                       });
+        EXPECT_TRUE(m_client->WaitAll(WAIT_LIMIT));
+        EXPECT_EQ(calls, 1);
+        return result.value_or(HttpResponse());
+    }
+
+    HttpRequest Get(const std::string& pathAndQuery) const
+    {
+        HttpRequest request;
+        request.url = m_server->Url(pathAndQuery);
+        return request;
+    }
+
+    static std::unique_ptr<TestCertificates> s_trusted;
+    static std::unique_ptr<TestCertificates> s_untrusted;
+    static std::unique_ptr<TestCertificates> s_wrongHost;
+    std::unique_ptr<TestHttpsServer> m_server;
+    std::unique_ptr<HttpClient> m_client;
+};
+
+std::unique_ptr<TestCertificates> HttpClientTest::s_trusted;
+std::unique_ptr<TestCertificates> HttpClientTest::s_untrusted;
+std::unique_ptr<TestCertificates> HttpClientTest::s_wrongHost;
+
+TEST_F(HttpClientTest, MethodsCarryQueryHeadersAndBody)
+{
+    m_server->SetDefaultHandler([](const RecordedRequest& request)
+                                {
+                                    TestReply reply = TestReply::Text(200, "reply to " + request.method);
+                                    reply.headers = {{"X-Reply", "one"}, {"X-Reply", "two"}};
+                                    return reply;
+                                });
+    struct Case
+    {
+        std::string method;
+        std::string body;
+        bool bodySent;
+    };
+    const Case cases[] = {
+        {"GET", "ignored", false},
+        {"POST", R"({"args":{"level":3}})", true},
+        {"POST", "", true},
+        {"PUT", "plain words", true},
+        {"HEAD", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.method + " with body \"" + c.body + "\"");
+        m_server->ClearRequests();
+        HttpRequest request = Get("/items/7?kind=ring&name=a%20b%26c");
+        request.method = c.method;
+        request.body = c.body;
+        request.headers = {{"Content-Type", "application/json"}, {"X-Zorblit-Test", c.method}};
+
+        const HttpResponse response = SendAndWait(request);
+        EXPECT_FALSE(response.noResponse) << response.error;
+        EXPECT_EQ(response.statusCode, 200);
+        EXPECT_EQ(response.reasonPhrase, "OK");
+        EXPECT_EQ(response.body, c.method == "HEAD" ? "" : "reply to " + c.method);
+        EXPECT_EQ(response.HeaderValues("x-reply"), (std::vector<std::string>{"one", "two"}));
+        EXPECT_EQ(response.Header("CONTENT-TYPE"), "text/plain");
+
+        const auto recorded = m_server->LastRequest();
+        ASSERT_TRUE(recorded.has_value());
+        EXPECT_EQ(m_server->RequestCount(), 1u);
+        EXPECT_EQ(recorded->method, c.method);
+        EXPECT_EQ(recorded->path, "/items/7");
+        EXPECT_EQ(recorded->Query("kind"), "ring");
+        EXPECT_EQ(recorded->Query("name"), "a b&c");
+        EXPECT_EQ(recorded->Header("x-zorblit-test"), c.method);
+        EXPECT_EQ(recorded->Header("Content-Type"), "application/json");
+        EXPECT_FALSE(recorded->HasHeader("Expect"));
+        EXPECT_EQ(recorded->body, c.bodySent ? c.body : "");
+    }
+}
+
+TEST_F(HttpClientTest, StatusCodesAndReasonPhrases)
+{
+    struct Case
+    {
+        int status;
+        std::string sentReason; // empty: the standard phrase
+        std::string reason;
+    };
+    const Case cases[] = {
+        {200, "", "OK"},
+        {201, "", "Created"},
+        {404, "", "Not Found"},
+        {500, "", "Internal Server Error"},
+        {503, "Down For Maintenance", "Down For Maintenance"},
+        {200, "Fine  Thanks", "Fine  Thanks"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.reason);
+        TestReply reply = TestReply::Text(c.status, "body of " + std::to_string(c.status));
+        reply.reason = c.sentReason;
+        reply.headers = {{"Timestamp", "1700000000000"}};
+        m_server->EnqueueReply("GET", "/status", reply);
+
+        const HttpResponse response = SendAndWait(Get("/status"));
+        EXPECT_FALSE(response.noResponse) << response.error;
+        EXPECT_EQ(response.statusCode, c.status);
+        EXPECT_EQ(response.reasonPhrase, c.reason);
+        EXPECT_EQ(response.body, "body of " + std::to_string(c.status));
+        EXPECT_EQ(response.Header("timestamp"), "1700000000000");
+    }
+}
+
+TEST_F(HttpClientTest, BodiesPassThroughUntouched)
+{
+    m_server->SetHandler("POST", "/echo", [](const RecordedRequest& request)
+                         { return TestReply::Text(200, request.body, "application/octet-stream"); });
+    std::string large(300 * 1024, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+    {
+        large[i] = static_cast<char>((i * 7919) % 251);
+    }
+    const std::string cases[] = {
+        "not { json",
+        "<html><body>Maintenance</body></html>",
+        std::string("bin\0ary\xff\xfe\r\n\r\nend", 17),
+        "Z\xc3\xb6rblit \xe2\x9c\x93",
+        "  \n",
+        large,
+    };
+    for (const std::string& body : cases)
+    {
+        SCOPED_TRACE("body of " + std::to_string(body.size()) + " bytes");
+        HttpRequest request = Get("/echo");
+        request.method = "POST";
+        request.body = body;
+        const HttpResponse response = SendAndWait(request);
+        EXPECT_FALSE(response.noResponse) << response.error;
+        EXPECT_EQ(response.statusCode, 200);
+        EXPECT_TRUE(response.body == body);
+        const auto recorded = m_server->LastRequest();
+        ASSERT_TRUE(recorded.has_value());
+        EXPECT_TRUE(recorded->body == body);
+        EXPECT_FALSE(recorded->HasHeader("Content-Type")) << "no form type is made up for a raw body";
+    }
+}
+
+TEST_F(HttpClientTest, FollowsRedirects)
+{
+    TestReply moved = TestReply::Text(302, "");
+    moved.headers = {{"Location", "/new"}};
+    m_server->EnqueueReply("GET", "/old", moved);
+    m_server->EnqueueReply("GET", "/new", TestReply::Text(200, "moved here"));
+
+    const HttpResponse response = SendAndWait(Get("/old"));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.reasonPhrase, "OK");
+    EXPECT_EQ(response.body, "moved here");
+    EXPECT_FALSE(response.HasHeader("Location"));
+}
+
+TEST_F(HttpClientTest, TransportFailuresGiveNoResponse)
+{
+    // A port nobody listens on any more.
+    int closedPort = 0;
+    {
+        TestHttpsServer gone(*s_trusted);
+        gone.Start();
+        closedPort = gone.Port();
+    }
+    m_server->SetHandler("GET", "/drop", [](const RecordedRequest&) { return TestReply::Drop(); });
+    TestReply slow = TestReply::Text(200, "too late");
+    slow.delay = 3s;
+    m_server->EnqueueReply("GET", "/slow", slow);
+
+    struct Case
+    {
+        std::string name;
+        std::string url;
+        std::chrono::milliseconds totalTimeout;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {"dropped connection", m_server->Url("/drop"), HttpRequest::DEFAULT_TOTAL_TIMEOUT, ""},
+        {"reply slower than the total time-out", m_server->Url("/slow"), 300ms, "timed out"},
+        {"nothing listening", "https://127.0.0.1:" + std::to_string(closedPort) + "/", HttpRequest::DEFAULT_TOTAL_TIMEOUT,
+         "connect"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HttpRequest request;
+        request.url = c.url;
+        request.totalTimeout = c.totalTimeout;
+        const HttpResponse response = SendAndWait(request);
+        EXPECT_TRUE(response.noResponse);
+        EXPECT_FALSE(response.error.empty());
+        EXPECT_TRUE(ContainsIgnoreCase(response.error, c.errorPart)) << response.error;
+        EXPECT_EQ(response.statusCode, 0);
+        EXPECT_TRUE(response.body.empty());
+        EXPECT_TRUE(response.headers.empty());
+    }
+}
+
+TEST_F(HttpClientTest, CertificatesAreAlwaysChecked)
+{
+    TestHttpsServer rogue(*s_untrusted);
+    rogue.Start();
+    TestHttpsServer otherHost(*s_wrongHost);
+    otherHost.Start();
+    for (TestHttpsServer* server : {m_server.get(), &rogue, &otherHost})
+    {
+        server->SetDefaultHandler([](const RecordedRequest&) { return TestReply::Text(200, "hello"); });
+    }
+
+    struct Case
+    {
+        std::string name;
+        std::filesystem::path trustedCa; // empty: only the system's
+        std::string url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"trusted CA, address by IP", s_trusted->CaFile(), m_server->Url("/"), true},
+        {"trusted CA, address by name", s_trusted->CaFile(), m_server->BaseUrl(true) + "/", true},
+        {"no extra CA", "", m_server->Url("/"), false},
+        {"server of an untrusted CA", s_trusted->CaFile(), rogue.Url("/"), false},
+        {"certificate for another host", s_wrongHost->CaFile(), otherHost.Url("/"), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HttpClient client;
+        ASSERT_TRUE(client.SetExtraCaFile(c.trustedCa));
+        std::optional<HttpResponse> result;
+        HttpRequest request;
+        request.url = c.url;
+        client.Send(request, [&](const HttpResponse& response) { result = response; });
+        ASSERT_TRUE(client.WaitAll(WAIT_LIMIT));
+        ASSERT_TRUE(result.has_value());
+        if (c.accepted)
+        {
+            EXPECT_FALSE(result->noResponse) << result->error;
+            EXPECT_EQ(result->body, "hello");
+        }
+        else
+        {
+            EXPECT_TRUE(result->noResponse);
+            EXPECT_TRUE(ContainsIgnoreCase(result->error, "certificate")) << result->error;
+            EXPECT_EQ(result->statusCode, 0);
+        }
+    }
+    EXPECT_EQ(rogue.RequestCount(), 0u);
+    EXPECT_EQ(otherHost.RequestCount(), 0u);
+}
+
+TEST_F(HttpClientTest, ExtraCaFileMustHoldCertificates)
+{
+    const std::filesystem::path notPem = s_trusted->Folder() / "not-a-certificate.txt";
+    std::ofstream(notPem) << "just text\n";
+    EXPECT_FALSE(m_client->SetExtraCaFile(s_trusted->Folder() / "missing.pem"));
+    EXPECT_FALSE(m_client->SetExtraCaFile(notPem));
+    EXPECT_FALSE(m_client->SetExtraCaFile(s_trusted->ServerKeyFile()));
+    // The earlier setting stays in force.
+    EXPECT_EQ(m_client->ExtraCaFile(), s_trusted->CaFile());
+    m_server->SetDefaultHandler([](const RecordedRequest&) { return TestReply::Text(200, "still trusted"); });
+    EXPECT_EQ(SendAndWait(Get("/")).body, "still trusted");
+}
+
+TEST_F(HttpClientTest, RequestsThatCannotStartAreReportedLater)
+{
+    struct Case
+    {
+        std::string name;
+        std::string method;
+        std::string url;
+        Platform::HttpHeaders headers;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {"no address", "GET", "", {}, "no address"},
+        {"local file address", "GET", "file:///etc/hostname", {}, "file"},
+        {"method with a space", "GE T", m_server->Url("/"), {}, "method"},
+        {"line break in a header value", "GET", m_server->Url("/"), {{"X-Test", "a\r\nX-Injected: 1"}}, "header"},
+        {"colon in a header name", "GET", m_server->Url("/"), {{"X-Te:st", "a"}}, "header"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HttpRequest request;
+        request.method = c.method;
+        request.url = c.url;
+        request.headers = c.headers;
+        std::optional<HttpResponse> result;
+        int calls = 0;
+        const uint64_t id = m_client->Send(request, [&](const HttpResponse& response)
+                                           {
+                                               result = response;
+                                               ++calls;
+                                           });
+        EXPECT_NE(id, 0u);
+        EXPECT_EQ(calls, 0) << "the callback must not run inside Send";
+        EXPECT_EQ(m_client->PendingCount(), 1u);
+        ASSERT_TRUE(m_client->WaitAll(WAIT_LIMIT));
+        ASSERT_EQ(calls, 1);
+        EXPECT_TRUE(result->noResponse);
+        EXPECT_TRUE(ContainsIgnoreCase(result->error, c.errorPart)) << result->error;
+    }
+    EXPECT_EQ(m_server->RequestCount(), 0u);
+}
+
+TEST_F(HttpClientTest, CancelledRequestsNeverCallBack)
+{
+    std::atomic<bool> heldAnswered{false};
+    m_server->SetHandler("GET", "/held", [&](const RecordedRequest&)
+                         {
+                             std::this_thread::sleep_for(150ms);
+                             heldAnswered = true;
+                             return TestReply::Text(200, "late");
+                         });
+    m_server->SetDefaultHandler([](const RecordedRequest&) { return TestReply::Text(200, "quick"); });
+    int cancelledCalls = 0;
+    auto mustNotRun = [&](const HttpResponse&) { ++cancelledCalls; };
+
+    // Cancelled before it was ever polled.
+    const uint64_t early = m_client->Send(Get("/early"), mustNotRun);
+    EXPECT_TRUE(m_client->Cancel(early));
+    EXPECT_FALSE(m_client->Cancel(early));
+
+    // Cancelled while the server works on it; the reply is produced afterwards.
+    const uint64_t held = m_client->Send(Get("/held"), mustNotRun);
+    ASSERT_TRUE(m_client->PollUntil([&] { return m_server->RequestCount() >= 1; }, WAIT_LIMIT));
+    EXPECT_TRUE(m_client->Cancel(held));
+    EXPECT_EQ(m_client->PendingCount(), 0u);
+    ASSERT_TRUE(m_client->PollUntil([&] { return heldAnswered.load(); }, WAIT_LIMIT));
+
+    // Two requests whose callbacks each cancel the other: whichever ends first runs, the other
+    // never does, also when both ended in the same poll.
+    int pairCalls = 0;
+    bool cancelledOther = false;
+    uint64_t first = 0;
+    uint64_t second = 0;
+    first = m_client->Send(Get("/a"), [&](const HttpResponse&)
+                           {
+                               ++pairCalls;
+                               cancelledOther = m_client->Cancel(second);
+                           });
+    second = m_client->Send(Get("/b"), [&](const HttpResponse&)
+                            {
+                                ++pairCalls;
+                                cancelledOther = m_client->Cancel(first);
+                            });
+    ASSERT_TRUE(m_client->WaitAll(WAIT_LIMIT));
+    EXPECT_EQ(pairCalls, 1);
+    EXPECT_TRUE(cancelledOther);
+
+    // A later request on the same client still works, and nothing cancelled came back.
+    EXPECT_EQ(SendAndWait(Get("/after")).body, "quick");
+    EXPECT_EQ(cancelledCalls, 0);
+    EXPECT_FALSE(m_client->Cancel(987654321));
+}
+
+TEST_F(HttpClientTest, ThrowingCallbacksAreLoggedAndTheLoopGoesOn)
+{
+    m_server->SetDefaultHandler([](const RecordedRequest& request) { return TestReply::Text(200, request.path); });
+    std::vector<std::string> errors;
+    const uint64_t listener = Platform::Log::AddListener(
+        [&](Platform::LogLevel level, const std::string& text)
+        {
+            if (level == Platform::LogLevel::Error)
+            {
+                errors.push_back(text);
+            }
+        });
+
+    std::optional<HttpResponse> followUp;
+    m_client->Send(Get("/first"), [&](const HttpResponse&)
+                   {
+                       // A callback may start another request before it fails.
+                       m_client->Send(Get("/follow-up"), [&](const HttpResponse& response) { followUp = response; });
+                       throw std::runtime_error("boom in a callback");
+                   });
+    m_client->Send(Get("/second"), [](const HttpResponse&) { throw 42; });
+    const bool allDone = m_client->WaitAll(WAIT_LIMIT);
+    Platform::Log::RemoveListener(listener);
+
+    ASSERT_TRUE(allDone);
+    ASSERT_TRUE(followUp.has_value());
+    EXPECT_EQ(followUp->body, "/follow-up");
+    EXPECT_EQ(SendAndWait(Get("/later")).body, "/later");
+    ASSERT_EQ(errors.size(), 2u);
+    const bool sawStd = std::any_of(errors.begin(), errors.end(), [](const std::string& e)
+                                    { return e.find("boom in a callback") != std::string::npos; });
+    const bool sawUnknown = std::any_of(errors.begin(), errors.end(), [](const std::string& e)
+                                        { return e.find("unknown exception") != std::string::npos; });
+    EXPECT_TRUE(sawStd);
+    EXPECT_TRUE(sawUnknown);
+}
+
+} // namespace
