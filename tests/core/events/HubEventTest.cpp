@@ -1,0 +1,350 @@
+#include "support/KernelFixture.h"
+
+#include "core/BaseBehaviour.h"
+#include "core/events/HubEvent.h"
+
+#include "platform/SceneObject.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Core::Events::HubEvent;
+using Core::Events::SubscriptionId;
+
+namespace
+{
+
+class Listener
+{
+public:
+    explicit Listener(std::string name, std::vector<std::string>* calls) : m_name(std::move(name)), m_calls(calls) {}
+    void OnEvent(const std::string& text) { m_calls->push_back(m_name + ":" + text); }
+    void OnOther(const std::string& text) { m_calls->push_back(m_name + "/other:" + text); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_calls;
+};
+
+class CountingComponent : public Core::BaseBehaviour
+{
+public:
+    void OnPing() { ++pings; }
+    int pings = 0;
+};
+
+std::vector<int>* g_functionCalls = nullptr;
+void FunctionHandler(int value)
+{
+    g_functionCalls->push_back(value);
+}
+
+class HubEventTest : public KernelFixture
+{
+};
+
+TEST_F(HubEventTest, SendWithoutSubscribersDoesNothing)
+{
+    HubEvent<int> event;
+    EXPECT_FALSE(event.HasSubscribers());
+    EXPECT_NO_THROW(event.Send(1));
+
+    int calls = 0;
+    SubscriptionId id = event.Subscribe([&](int) { ++calls; });
+    EXPECT_TRUE(event.Unsubscribe(id));
+    event.Send(2);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(event.SubscriberCount(), 0u);
+}
+
+TEST_F(HubEventTest, CallsSubscribersInSubscriptionOrderWithTheSameArguments)
+{
+    HubEvent<const std::string&, int> event;
+    std::vector<std::string> calls;
+    event.Subscribe([&](const std::string& s, int n) { calls.push_back("first " + s + std::to_string(n)); });
+    event.Subscribe([&](const std::string& s, int n) { calls.push_back("second " + s + std::to_string(n)); });
+    event.Subscribe([&](const std::string& s, int n) { calls.push_back("third " + s + std::to_string(n)); });
+
+    event.Send("x", 7);
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"first x7", "second x7", "third x7"}));
+}
+
+TEST_F(HubEventTest, EqualMethodPairsCountTwiceAndUnsubscribeRemovesTheMostRecent)
+{
+    HubEvent<const std::string&> event;
+    std::vector<std::string> calls;
+    Listener a("a", &calls);
+    Listener b("b", &calls);
+    event.Subscribe(&a, &Listener::OnEvent);
+    event.Subscribe(&b, &Listener::OnEvent);
+    event.Subscribe(&a, &Listener::OnEvent);
+    event.Send("1");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:1", "b:1", "a:1"}));
+
+    // The latest (a, OnEvent) goes; the earlier one keeps its place before b.
+    EXPECT_TRUE(event.Unsubscribe(&a, &Listener::OnEvent));
+    calls.clear();
+    event.Send("2");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:2", "b:2"}));
+}
+
+TEST_F(HubEventTest, UnsubscribingWhatIsNotSubscribedChangesNothing)
+{
+    HubEvent<const std::string&> event;
+    HubEvent<const std::string&> otherEvent;
+    std::vector<std::string> calls;
+    Listener a("a", &calls);
+    Listener b("b", &calls);
+    event.Subscribe(&a, &Listener::OnEvent);
+    SubscriptionId foreign = otherEvent.Subscribe([](const std::string&) {});
+
+    EXPECT_FALSE(event.Unsubscribe(&b, &Listener::OnEvent));   // other object
+    EXPECT_FALSE(event.Unsubscribe(&a, &Listener::OnOther));   // other method
+    EXPECT_FALSE(event.Unsubscribe(foreign));                  // id of another event
+    EXPECT_FALSE(event.Unsubscribe(Core::Events::NO_SUBSCRIPTION));
+    EXPECT_EQ(event.UnsubscribeAll(&b), 0u);
+
+    event.Send("x");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:x"}));
+    EXPECT_EQ(otherEvent.SubscriberCount(), 1u);
+}
+
+TEST_F(HubEventTest, PlainFunctionsSubscribeAndUnsubscribeByEquality)
+{
+    HubEvent<int> event;
+    std::vector<int> calls;
+    g_functionCalls = &calls;
+    event.Subscribe(&FunctionHandler);
+    event.Subscribe(FunctionHandler);
+    event.Send(3);
+    EXPECT_TRUE(event.Unsubscribe(&FunctionHandler));
+    event.Send(4);
+    EXPECT_TRUE(event.Unsubscribe(FunctionHandler));
+    EXPECT_FALSE(event.Unsubscribe(FunctionHandler));
+    event.Send(5);
+    EXPECT_EQ(calls, (std::vector<int>{3, 3, 4}));
+    g_functionCalls = nullptr;
+}
+
+TEST_F(HubEventTest, HandlerThatUnsubscribesItselfFinishesTheSendAndIsGoneAfterwards)
+{
+    HubEvent<> event;
+    std::vector<std::string> calls;
+    SubscriptionId self = Core::Events::NO_SUBSCRIPTION;
+    event.Subscribe([&] { calls.push_back("before"); });
+    self = event.Subscribe([&] {
+        calls.push_back("self");
+        event.Unsubscribe(self);
+    });
+    event.Subscribe([&] { calls.push_back("after"); });
+
+    event.Send();
+    EXPECT_EQ(calls, (std::vector<std::string>{"before", "self", "after"}));
+    calls.clear();
+    event.Send();
+    EXPECT_EQ(calls, (std::vector<std::string>{"before", "after"}));
+}
+
+TEST_F(HubEventTest, ChangesDuringASendApplyFromTheNextSend)
+{
+    HubEvent<> event;
+    std::vector<std::string> calls;
+    SubscriptionId later = Core::Events::NO_SUBSCRIPTION;
+    bool subscribed = false;
+    event.Subscribe([&] {
+        calls.push_back("first");
+        if (!subscribed)
+        {
+            subscribed = true;
+            event.Subscribe([&] { calls.push_back("added"); });
+            event.Unsubscribe(later);
+        }
+    });
+    later = event.Subscribe([&] { calls.push_back("removed"); });
+
+    // The send keeps the list it started with: the removed handler still runs, the added not.
+    event.Send();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "removed"}));
+    calls.clear();
+    event.Send();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
+}
+
+TEST_F(HubEventTest, OwnerDestroyedEarlierInTheSameSendIsSkipped)
+{
+    HubEvent<> event;
+    auto* victim = Platform::SceneObject::CreateWith<CountingComponent>("victim");
+    auto* methodOwner = Platform::SceneObject::CreateWith<CountingComponent>("methodOwner");
+    std::vector<std::string> calls;
+
+    bool destroyed = false;
+    event.Subscribe([&] {
+        calls.push_back("destroyer");
+        if (!destroyed)
+        {
+            destroyed = true;
+            Platform::Engine::Get().Destroy(victim->Object());
+            Platform::Engine::Get().Destroy(methodOwner);
+        }
+    });
+    event.Subscribe(victim, [&] { calls.push_back("owned"); });
+    event.Subscribe(methodOwner, &CountingComponent::OnPing);
+    event.Subscribe([&] { calls.push_back("free"); });
+
+    event.Send();
+    EXPECT_EQ(calls, (std::vector<std::string>{"destroyer", "free"}));
+    EXPECT_EQ(methodOwner->pings, 0);
+    EXPECT_EQ(victim->pings, 0);
+
+    // Memory of the destroyed components goes at the end of the frame; the subscriptions stay
+    // skipped, and the next subscription drops them from the list.
+    Frames(1);
+    calls.clear();
+    event.Send();
+    EXPECT_EQ(calls, (std::vector<std::string>{"destroyer", "free"}));
+    event.Subscribe([] {});
+    EXPECT_EQ(event.SubscriberCount(), 3u);
+}
+
+TEST_F(HubEventTest, UnsubscribeAllRemovesWhatAnObjectOwnsOrIsBoundTo)
+{
+    HubEvent<> event;
+    auto* component = Platform::SceneObject::CreateWith<CountingComponent>("owner");
+    int others = 0;
+    event.Subscribe(component, &CountingComponent::OnPing);
+    event.Subscribe(component, [&] { component->OnPing(); });
+    event.Subscribe([&] { ++others; });
+
+    // Through a base-class pointer the component is still the same object.
+    const Platform::Component* asBase = component;
+    EXPECT_EQ(event.UnsubscribeAll(asBase), 2u);
+    event.Send();
+    EXPECT_EQ(component->pings, 0);
+    EXPECT_EQ(others, 1);
+}
+
+TEST_F(HubEventTest, SubscriptionsThatCannotBeCalledAreRefused)
+{
+    HubEvent<> event;
+    CountingComponent unattached; // not owned by the engine: its lifetime cannot be followed
+    EXPECT_THROW(event.Subscribe(&unattached, &CountingComponent::OnPing), std::invalid_argument);
+    EXPECT_THROW(event.Subscribe(&unattached, [] {}), std::invalid_argument);
+    EXPECT_THROW(event.Subscribe(HubEvent<>::Handler()), std::invalid_argument);
+    EXPECT_FALSE(event.HasSubscribers());
+}
+
+TEST_F(HubEventTest, FailingHandlerStopsTheSendAndReachesTheSender)
+{
+    HubEvent<int> event;
+    std::vector<int> calls;
+    event.Subscribe([&](int v) { calls.push_back(v); });
+    event.Subscribe([&](int v) {
+        if (v == 1)
+        {
+            throw std::runtime_error("handler failed");
+        }
+        calls.push_back(v * 10);
+    });
+    event.Subscribe([&](int v) { calls.push_back(v * 100); });
+
+    EXPECT_THROW(event.Send(1), std::runtime_error);
+    EXPECT_EQ(calls, (std::vector<int>{1}));
+
+    // The list is untouched: the next send reaches everyone.
+    calls.clear();
+    event.Send(2);
+    EXPECT_EQ(calls, (std::vector<int>{2, 20, 200}));
+}
+
+// A send from a component's hook: the engine catches the failure at the hook, and the rest of
+// the frame goes on.
+HubEvent<>& FrameEvent()
+{
+    static HubEvent<> event;
+    return event;
+}
+
+class FrameSender : public Core::BaseBehaviour
+{
+public:
+    void OnFrame() override
+    {
+        ++frames;
+        FrameEvent().Send();
+        ++completed;
+    }
+    int frames = 0;
+    int completed = 0;
+};
+
+TEST_F(HubEventTest, FailureInsideAHookIsCaughtByTheEngine)
+{
+    FrameEvent().Clear();
+    auto* sender = Platform::SceneObject::CreateWith<FrameSender>("sender");
+    auto* after = Platform::SceneObject::CreateWith<FrameSender>("after");
+    int failures = 0;
+    FrameEvent().Subscribe([&] {
+        ++failures;
+        throw std::runtime_error("listener failed");
+    });
+
+    EXPECT_NO_THROW(Frames(1));
+    EXPECT_EQ(sender->frames, 1);
+    EXPECT_EQ(sender->completed, 0);
+    EXPECT_EQ(after->frames, 1);
+    EXPECT_EQ(failures, 2);
+    FrameEvent().Clear();
+}
+
+TEST_F(HubEventTest, ConcurrentSubscribeAndUnsubscribeLoseNothing)
+{
+    HubEvent<> event;
+    std::atomic<int> calls{0};
+    constexpr int THREADS = 4;
+    constexpr int PER_THREAD = 500;
+    std::vector<std::vector<SubscriptionId>> ids(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < PER_THREAD; ++i)
+            {
+                ids[static_cast<size_t>(t)].push_back(event.Subscribe([&] { ++calls; }));
+            }
+        });
+    }
+    for (auto& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(event.SubscriberCount(), static_cast<size_t>(THREADS * PER_THREAD));
+    event.Send();
+    EXPECT_EQ(calls.load(), THREADS * PER_THREAD);
+
+    // Half removed from several threads while the main thread keeps sending.
+    threads.clear();
+    for (int t = 0; t < THREADS; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < PER_THREAD; i += 2)
+            {
+                EXPECT_TRUE(event.Unsubscribe(ids[static_cast<size_t>(t)][static_cast<size_t>(i)]));
+            }
+        });
+    }
+    for (int i = 0; i < 20; ++i)
+    {
+        event.Send();
+    }
+    for (auto& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(event.SubscriberCount(), static_cast<size_t>(THREADS * PER_THREAD / 2));
+}
+
+} // namespace
