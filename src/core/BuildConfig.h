@@ -1,0 +1,18 @@
+#pragma once
+
+namespace Core
+{
+
+// Constants fixed when the app is built: SDK keys, store links and the like.
+struct BuildConfig
+{
+    // App key of the install-attribution connection (32 upper-case letters and digits).
+    static constexpr const char* ATTRIBUTION_API_KEY = "ZORBLITATTRIBUTIONKEY00000000001";
+    // The app's store page, opened by the forced-upgrade popup.
+    static constexpr const char* STORE_URL = "https://store.zorblit.example/app/zorblit";
+    // Base addresses of the backend, one HTTPS endpoint per environment, ending with "/".
+    static constexpr const char* BACKEND_LIVE_BASE_URL = "https://api.zorblit.example:743/";
+    static constexpr const char* BACKEND_TEST_BASE_URL = "https://uat-api.zorblit.example:743/";
+};
+
+} // namespace Core

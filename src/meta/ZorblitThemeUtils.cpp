@@ -1,0 +1,28 @@
+#include "meta/ZorblitThemeUtils.h"
+
+#include "core/savedata/SaveDataManager.h"
+#include "meta/QuestSystem.h"
+#include "meta/TargetValueMetadata.h"
+
+const BallThemeAccessor* ZorblitThemeUtils::GetCurrentlyEquippedBall() const
+{
+    // The equipped items come from the item-theme manager, which holds no descriptors yet.
+    return nullptr;
+}
+
+void ZorblitThemeUtils::TryUnequipFreeTrialSkin()
+{
+    using Core::Utils::SaveDataManager;
+    if (SaveDataManager::GetString(FREE_TRIAL_SKIN).empty())
+    {
+        return;
+    }
+    // The skin saved under PREVIOUS_SKIN_BEFORE_TRIAL (default DEFAULT_BALL_THEME) is equipped
+    // again here once the item-theme manager holds the descriptors.
+    SaveDataManager::SetString(FREE_TRIAL_SKIN, "");
+}
+
+void ZorblitThemeUtils::UnlockTheme()
+{
+    Quests::QuestSystem::Instance()->SendQuestObjectiveEvent("UnlockXSkins", Quests::TargetValueMetadata(1));
+}
