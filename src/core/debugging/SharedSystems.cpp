@@ -12,10 +12,10 @@ namespace
 constexpr std::array<std::string_view, SharedSystems::MAX_SYSTEMS> NAMES = {
     "GROVIK",          "OS_MESSAGES",   "HTTP_REQUEST",     "HTTP_RESPONSE",   "HTTP_PRETTY_RESPONSE",
     "SERVER_OBJECT",   "SERVER_CACHE",  "ANALYTICS",        "UA_ANALYTICS",    "AUDIO",
-    "SCREEN_MANAGER",  "POPUP_MANAGER", "DRAG_AND_DROP",    "QUEST",           "IMAGE_PICKER",
-    "CAMERA_FEED",     "CORE",          "WEB_IMAGE",        "SOCIAL_HELPER",   "",
-    "ADS",             "GDPR",          "TEXT_MANAGER",     "UPGRADES_SERVER", "ATTRIBUTION",
-    "DEBUG_UTILS",     "MENU_MEDIATOR", "NOTIFICATIONS",    "SAVE_DATA",       "SCREEN_RECORDER",
+    "SCREEN_MANAGER",  "POPUP_MANAGER", "DRAG_AND_DROP",    "QUEST",           "UIIMAGE_PICKER",
+    "CAMERA_FEED",     "CORE",          "WEB_IMAGE",        "FACEBOOK_HELPER",   "",
+    "ADS",             "GDPR",          "TEXT_MANAGER",     "UPGRADES_SERVER", "APPS_FLYER",
+    "DEBUG_UTILS",     "MENU_MEDIATOR", "NOTIFICATIONS",    "SAVE_DATA",       "EVERYPLAY",
     "CROSS_PROMOTION", "GAME_SETTINGS", "MUTATION_HISTORY", "",                "XPSYSTEM",
     "ECONOMY",         "THEME_MANAGER", "NETWORK_MANAGER",  "FORCE_AB_TEST",
 };

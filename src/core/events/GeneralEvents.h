@@ -17,12 +17,12 @@ public:
     // The system back key went down (sent by the start-up driver).
     static inline HubEvent<> SystemBackPressed;
     // The player switched social-network accounts.
-    static inline HubEvent<> SocialAccountSwapped;
+    static inline HubEvent<> FacebookAccountSwapped;
     // The slow-device measurement ended.
     static inline HubEvent<> SlowDeviceChecked;
 
     static void SendSystemBackPressedEvent() { SystemBackPressed.Send(); }
-    static void SendSocialAccountSwappedEvent() { SocialAccountSwapped.Send(); }
+    static void SendFacebookAccountSwappedEvent() { FacebookAccountSwapped.Send(); }
     static void SendSlowDeviceCheckedEvent() { SlowDeviceChecked.Send(); }
 };
 

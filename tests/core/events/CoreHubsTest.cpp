@@ -51,16 +51,16 @@ TEST(CoreHubsTest, GeneralEventsSendToTheirOwnEvents)
 {
     std::vector<std::string> log;
     auto a = Record(GeneralEvents::SystemBackPressed, "SystemBackPressed", log);
-    auto b = Record(GeneralEvents::SocialAccountSwapped, "SocialAccountSwapped", log);
+    auto b = Record(GeneralEvents::FacebookAccountSwapped, "FacebookAccountSwapped", log);
     auto c = Record(GeneralEvents::SlowDeviceChecked, "SlowDeviceChecked", log);
 
     GeneralEvents::SendSystemBackPressedEvent();
-    GeneralEvents::SendSocialAccountSwappedEvent();
+    GeneralEvents::SendFacebookAccountSwappedEvent();
     GeneralEvents::SendSlowDeviceCheckedEvent();
 
-    EXPECT_EQ(log, (std::vector<std::string>{"SystemBackPressed()", "SocialAccountSwapped()", "SlowDeviceChecked()"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"SystemBackPressed()", "FacebookAccountSwapped()", "SlowDeviceChecked()"}));
     GeneralEvents::SystemBackPressed.Unsubscribe(a);
-    GeneralEvents::SocialAccountSwapped.Unsubscribe(b);
+    GeneralEvents::FacebookAccountSwapped.Unsubscribe(b);
     GeneralEvents::SlowDeviceChecked.Unsubscribe(c);
 }
 
