@@ -1,5 +1,6 @@
 #include "game/ZorblitBootstrap.h"
 
+#include "core/native/NativeShare.h"
 #include "services/GDPRData.h"
 #include "services/ServiceTemplates.h"
 
@@ -28,6 +29,8 @@ GDPRData& SceneConsentData()
 ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
 {
     RegisterServiceTemplates();
+    // Share pictures of earlier runs that are older than ten minutes go at start.
+    Core::Native::NativeShare::DeleteOldSharedImages();
 
     Platform::SceneObject* canvas = Platform::SceneObject::Create("Canvas");
     canvas->SetPersistent(true);
