@@ -1,1 +1,0 @@
-// Temporary translation unit until the first core sources land.
