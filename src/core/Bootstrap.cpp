@@ -85,8 +85,10 @@ void Bootstrap::OnCreate()
         {"InitServer", &Bootstrap::InitServer},
         {"InitMappingsShouldNowBeSet", &Bootstrap::InitMappingsShouldNowBeSet},
     };
-    for (const auto& [name, call] : directCalls)
+    for (const auto& entry : directCalls)
     {
+        const char* name = entry.first;
+        auto call = entry.second;
         Platform::Log::Debug(std::string("Start-up step ") + name);
         bool ok = Platform::Engine::Guard(this, name, [&] { (this->*call)(); });
         if (!ok)

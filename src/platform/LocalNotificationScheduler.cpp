@@ -102,15 +102,17 @@ struct Node
     int64_t integer = 0;
     std::string text;
     std::vector<Node> items;
-    std::vector<std::pair<std::string, Node>> members;
+    // Member names and values side by side (a pair of an incomplete type is not allowed here).
+    std::vector<std::string> memberNames;
+    std::vector<Node> memberValues;
 
     const Node* Member(const std::string& name) const
     {
-        for (const auto& member : members)
+        for (size_t i = 0; i < memberNames.size(); ++i)
         {
-            if (member.first == name)
+            if (memberNames[i] == name)
             {
-                return &member.second;
+                return &memberValues[i];
             }
         }
         return nullptr;
@@ -233,7 +235,8 @@ private:
             {
                 return false;
             }
-            node.members.emplace_back(std::move(name), std::move(value));
+            node.memberNames.push_back(std::move(name));
+            node.memberValues.push_back(std::move(value));
             SkipSpace();
             if (m_pos < m_text.size() && m_text[m_pos] == ',')
             {

@@ -1,5 +1,7 @@
 #include "services/TextManager.h"
 
+#include "core/utils/TimeUtils.h"
+
 #include "core/DeviceSettingsManager.h"
 #include "platform/Engine.h"
 
@@ -19,6 +21,8 @@ std::string& CurrentLanguageID()
 
 void TextManager::Initialize()
 {
+    // The date and time texts are localised through this manager.
+    Core::Utils::TimeUtils::SetTextLookup([](const std::string& key) { return TextManager::Get(key); });
     InitializeInGame();
 }
 

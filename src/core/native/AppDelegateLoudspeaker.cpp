@@ -71,10 +71,12 @@ void AppDelegateLoudspeaker::Init()
         {"_BroadcastUIApplicationWillTerminateNotification",
          &AppDelegateLoudspeaker::_BroadcastUIApplicationWillTerminateNotification},
     };
-    for (const auto& [name, method] : methods)
+    for (const auto& entry : methods)
     {
+        auto method = entry.second;
         Platform::NativeBridge::RegisterMessageHandler(
-            Object()->Name(), name, [this, method](const std::string& argument) { (this->*method)(argument); }, this);
+            Object()->Name(), entry.first, [this, method](const std::string& argument) { (this->*method)(argument); },
+            this);
     }
 }
 
