@@ -1,6 +1,13 @@
 // Cost of the physics layer on a level-sized column: 40 rings of 12 segments, 0.3 apart,
-// every segment re-posed each step as the rings turn, one ball.
+// every segment re-posed each step as the rings turn, one ball. The world alone first, then
+// the same column as scene objects driven by the loop.
+#include "platform/Colliders.h"
+#include "platform/Engine.h"
+#include "platform/Physics.h"
 #include "platform/PhysicsWorld.h"
+#include "platform/RigidBody.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
 
 #include <benchmark/benchmark.h>
 
@@ -183,6 +190,123 @@ void BM_RayCast(benchmark::State& state)
     state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_RayCast)->Arg(10)->Arg(130);
+
+// The scene: a ring object per ring that turns in its frame hook, 12 segment objects under it,
+// a ball body that smashes down and shatters (destroys) every ring it touches.
+class TurningRing : public Component
+{
+public:
+    TurningRing(float spin, float start) : m_spin(spin), m_start(start) {}
+    void OnFrame() override
+    {
+        if (turning)
+        {
+            const float angle = static_cast<float>(Time::TimeSinceStart()) * m_spin + m_start;
+            Object()->GetTransform().SetRotation(glm::angleAxis(glm::radians(angle), glm::vec3(0.0f, 1.0f, 0.0f)));
+        }
+    }
+    bool turning = true;
+
+private:
+    float m_spin;
+    float m_start;
+};
+
+class SmashingBall : public Component
+{
+public:
+    void OnCreate() override { m_body = GetComponent<RigidBody>(); }
+    void OnFixedStep() override { m_body->SetVelocity({0.0f, -SMASH_SPEED, 0.0f}); }
+    void OnCollisionStart(const Collision& collision) override
+    {
+        ++contacts;
+        Engine::Get().Destroy(collision.object->Parent());
+    }
+    int64_t contacts = 0;
+
+private:
+    RigidBody* m_body = nullptr;
+};
+
+SceneObject* BuildSceneColumn(bool turning)
+{
+    Engine::Get().Reset();
+    SceneObject* spawner = SceneObject::Create("spawner");
+    for (int r = 0; r < RINGS; ++r)
+    {
+        SceneObject* ring = SceneObject::Create("ring", spawner);
+        ring->GetTransform().SetLocalPosition({0.0f, -SPACING * (r + 1), 0.0f});
+        ring->AddComponent<RigidBody>(1.0f, true);
+        const float spin = (r % 2 == 0 ? 1.0f : -1.0f) * 120.0f;
+        ring->AddComponent<TurningRing>(spin, 13.0f * r)->turning = turning;
+        for (int s = 0; s < SEGMENTS; ++s)
+        {
+            SceneObject* segment = SceneObject::Create("segment", ring);
+            segment->SetLayer(1);
+            segment->SetTag(s % 4 == 0 ? "RingSolid" : "RingSmash");
+            segment->AddComponent<RingSegmentCollider>(0.3f, 1.0f, 30.0f * s, 30.0f * (s + 1), 0.0f, 0.1f);
+        }
+    }
+    SceneObject* ball = SceneObject::Create("ball", spawner);
+    ball->GetTransform().SetLocalPosition({BALL_DISTANCE, 0.2f, 0.0f});
+    ball->AddComponent<SphereCollider>(BALL_RADIUS);
+    ball->AddComponent<RigidBody>(1.0f);
+    ball->AddComponent<SmashingBall>();
+    Time::SetFixedDeltaTime(STEP);
+    Engine::Get().Step(0.0); // starts the components
+    return ball;
+}
+
+// One Engine::Step of one physics step with the column above: posing the segment objects
+// (arg 1: every ring turns each frame; arg 0: they stand still and nothing is re-posed), the
+// step, the write-back and the contact hooks, plus the rest of the frame (the rings' frame hooks).
+void BM_EngineStepSmashingThroughSceneColumn(benchmark::State& state)
+{
+    const bool turning = state.range(0) != 0;
+    SceneObject* ball = BuildSceneColumn(turning);
+    int64_t contacts = 0;
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        Engine::Get().Step(STEP);
+        ++steps;
+        if (ball->GetTransform().Position().y < -SPACING * (RINGS + 2))
+        {
+            state.PauseTiming();
+            contacts += ball->GetComponent<SmashingBall>()->contacts;
+            ball = BuildSceneColumn(turning);
+            state.ResumeTiming();
+        }
+    }
+    contacts += ball->GetComponent<SmashingBall>()->contacts;
+    state.counters["contacts/step"] = benchmark::Counter(static_cast<double>(contacts) / static_cast<double>(steps));
+    Engine::Get().Reset();
+}
+BENCHMARK(BM_EngineStepSmashingThroughSceneColumn)->Arg(0)->Arg(1);
+
+// The ball's scan through the scene facade (which first poses what moved): 1.0 down from above
+// the top ring, as a press does, with the rings turning between scans.
+void BM_SceneRayCast(benchmark::State& state)
+{
+    SceneObject* ball = BuildSceneColumn(true);
+    size_t hits = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Engine::Get().Step(STEP);
+        if (ball->GetTransform().Position().y < -SPACING * (RINGS + 2))
+        {
+            ball = BuildSceneColumn(true);
+        }
+        state.ResumeTiming();
+        const auto result = Physics::RayCastAll(ball->GetTransform().Position(), {0.0f, -1.0f, 0.0f}, 1.0f, 1u << 1);
+        hits += result.size();
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.counters["hits"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    Engine::Get().Reset();
+}
+BENCHMARK(BM_SceneRayCast);
 
 } // namespace
 

@@ -11,6 +11,8 @@ namespace Platform
 
 class SceneObject;
 class Engine;
+class Collider;
+struct Collision;
 
 // A behaviour attached to a scene object. The engine calls the hooks below, each through its
 // hook dispatcher (an exception escaping a hook is logged and goes no further):
@@ -25,6 +27,13 @@ class Engine;
 //   OnDestroy       when it or its object is destroyed (memory is released at the end of the frame)
 //   OnAppPause(b)   application paused (true) or resumed (false)
 //   OnAppQuit       the application quits
+//   OnCollisionStart(c)     after a physics step in which a collider of this object started touching
+//                           another (c names the other collider and object, the point and normal)
+//   OnCollisionContinue(c)  after every later physics step in which the two still touch
+//   OnTriggerEnter(o)       after a physics step in which a collider of this object and the collider o
+//                           started overlapping, one of them being a trigger
+//   OnTriggerStay(o)        after every later physics step in which they still overlap
+//   (the four contact hooks reach active and enabled components only, see Physics.h)
 // Routines started on a component stop when its object goes inactive or it is destroyed.
 class Component : public std::enable_shared_from_this<Component>
 {
@@ -69,6 +78,10 @@ public:
     virtual void OnDestroy() {}
     virtual void OnAppPause(bool paused) { (void)paused; }
     virtual void OnAppQuit() {}
+    virtual void OnCollisionStart(const Collision& collision) { (void)collision; }
+    virtual void OnCollisionContinue(const Collision& collision) { (void)collision; }
+    virtual void OnTriggerEnter(Collider& other) { (void)other; }
+    virtual void OnTriggerStay(Collider& other) { (void)other; }
 
 private:
     friend class SceneObject;
