@@ -277,6 +277,7 @@ void TestHttpsServer::Start()
         throw std::runtime_error("test server: the certificate or key cannot be used");
     }
     server->set_keep_alive_timeout(1);
+    server->set_tcp_nodelay(true); // replies go out at once, not after the delayed-ack wait
     server->set_read_timeout(5, 0);
     server->set_write_timeout(5, 0);
     Impl* impl = m_impl.get();

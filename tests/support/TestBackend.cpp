@@ -1,0 +1,534 @@
+#include "support/TestBackend.h"
+
+#include "support/TestCertificates.h"
+
+#include "core/JSON.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace TestSupport
+{
+
+namespace
+{
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+    {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f')
+    {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F')
+    {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Form decoding: "+" is a space, "%xx" a byte.
+std::string FormDecode(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '+')
+        {
+            decoded.push_back(' ');
+        }
+        else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)
+        {
+            decoded.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        }
+        else
+        {
+            decoded.push_back(text[i]);
+        }
+    }
+    return decoded;
+}
+
+// The query of a request target as key/value pairs in the order sent.
+JsonTable ParseQuery(const std::string& target)
+{
+    JsonTable table;
+    const size_t question = target.find('?');
+    if (question == std::string::npos)
+    {
+        return table;
+    }
+    std::string_view query(target);
+    query.remove_prefix(question + 1);
+    while (!query.empty())
+    {
+        const size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        const size_t equals = pair.find('=');
+        const std::string key = FormDecode(pair.substr(0, equals));
+        const std::string value = equals == std::string_view::npos ? std::string() : FormDecode(pair.substr(equals + 1));
+        table.Set(key, JsonValue(value));
+        if (amp == std::string_view::npos)
+        {
+            break;
+        }
+        query.remove_prefix(amp + 1);
+    }
+    return table;
+}
+
+std::string RandomKey()
+{
+    unsigned char bytes[16] = {};
+    RAND_bytes(bytes, sizeof(bytes));
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes)
+    {
+        key.push_back(HEX[byte >> 4]);
+        key.push_back(HEX[byte & 0x0F]);
+    }
+    return key;
+}
+
+int64_t SystemMillis()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+JsonTable PlayerRecord(const std::string& id, int64_t time)
+{
+    return JsonTable{{"object_type", JsonValue("player")},
+                     {"object_id", JsonValue(id)},
+                     {"created_on", JsonValue(time)},
+                     {"updated_on", JsonValue(time)},
+                     {"deleted_on", JsonValue(int64_t{0})}};
+}
+
+// A folder file for an endpoint; nothing for endpoints that would leave the folder.
+std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& folder, const std::string& endpoint)
+{
+    std::string relative = endpoint;
+    while (!relative.empty() && relative.front() == '/')
+    {
+        relative.erase(relative.begin());
+    }
+    if (relative.empty())
+    {
+        return std::nullopt;
+    }
+    std::filesystem::path path(relative);
+    for (const auto& part : path)
+    {
+        if (part == ".." || part == "." || part.empty())
+        {
+            return std::nullopt;
+        }
+    }
+    return folder / (relative + ".json");
+}
+
+} // namespace
+
+std::string BackendCall::PayloadText(const std::string& key) const
+{
+    const JsonValue* value = payload.Find(key);
+    if (value == nullptr)
+    {
+        return std::string();
+    }
+    if (value->IsString())
+    {
+        return value->AsString();
+    }
+    return JSON::JsonEncode(*value).value_or(std::string());
+}
+
+ContentReply ContentReply::Ok(JsonTable resources)
+{
+    ContentReply reply;
+    reply.resources = JsonValue(std::move(resources));
+    return reply;
+}
+
+ContentReply ContentReply::Code(int code, std::string message, JsonTable resources)
+{
+    ContentReply reply;
+    reply.code = code;
+    reply.message = std::move(message);
+    reply.resources = JsonValue(std::move(resources));
+    return reply;
+}
+
+struct TestBackend::State
+{
+    mutable std::mutex mutex;
+    std::vector<BackendCall> calls;
+    std::map<std::pair<std::string, std::string>, std::deque<std::function<TestReply(int64_t)>>> queued;
+    std::map<std::pair<std::string, std::string>, BackendHandler> handlers;
+    std::map<std::string, std::string> players;
+    int nextPlayer = 1;
+    bool verify = true;
+    std::filesystem::path folder;
+    std::function<int64_t()> clock = SystemMillis;
+
+    int64_t ServerTime() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return clock ? clock() : SystemMillis();
+    }
+
+    BackendCall Decode(const RecordedRequest& request) const
+    {
+        BackendCall call;
+        call.http = request;
+        call.endpoint = request.path.empty() ? std::string() : request.path.substr(1);
+        JsonTable query = ParseQuery(request.target);
+        if (request.method == "GET" || request.method == "HEAD")
+        {
+            call.payload = query;
+        }
+        else
+        {
+            JsonValue body = JSON::JsonDecode(request.body);
+            if (const JsonTable* table = body.TryTable())
+            {
+                call.payload = *table;
+            }
+        }
+        if (const std::string* player = call.payload.Get("auth_player_id").TryString())
+        {
+            call.playerId = *player;
+        }
+        else if (const std::string* player = query.Get("auth_player_id").TryString())
+        {
+            call.playerId = *player;
+        }
+        if (const std::string* data = call.payload.Get("request_data").TryString())
+        {
+            call.requestData = *data;
+            const JsonValue decoded = JSON::JsonDecode(*data);
+            if (const JsonTable* table = decoded.TryTable())
+            {
+                call.requestDataTable = *table;
+            }
+        }
+        if (const std::string* hash = call.payload.Get("request_data_hash").TryString())
+        {
+            call.signedCall = true;
+            std::lock_guard<std::mutex> lock(mutex);
+            auto player = players.find(call.playerId);
+            call.signatureValid = player != players.end() && Sign(player->second, call.requestData) == *hash;
+        }
+        return call;
+    }
+
+    TestReply BuiltIn(const BackendCall& call, int64_t now)
+    {
+        if (call.http.method == "POST" && call.endpoint == "users")
+        {
+            std::string id;
+            std::string key = RandomKey();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                id = "player-" + std::to_string(nextPlayer++);
+                players[id] = key;
+            }
+            JsonTable resources{{"hits", JsonValue(JsonTable{{id, JsonValue(PlayerRecord(id, now))}})},
+                                {"order", JsonValue(JsonList{JsonValue(id)})},
+                                {"creation_key", JsonValue(key)}};
+            return Content(ContentReply::Code(201, "Created", std::move(resources)), now);
+        }
+        if (call.http.method == "GET" && call.endpoint.rfind("users/", 0) == 0)
+        {
+            const std::string id = call.endpoint.substr(6);
+            bool known = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                known = players.count(id) > 0;
+            }
+            if (known)
+            {
+                JsonTable resources{{"hits", JsonValue(JsonTable{{id, JsonValue(PlayerRecord(id, now))}})},
+                                    {"order", JsonValue(JsonList{JsonValue(id)})}};
+                return Content(ContentReply::Ok(std::move(resources)), now);
+            }
+        }
+        std::filesystem::path folderCopy;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            folderCopy = folder;
+        }
+        if (!folderCopy.empty() && call.http.method == "GET")
+        {
+            if (auto file = FolderFile(folderCopy, call.endpoint))
+            {
+                std::ifstream in(*file, std::ios::binary);
+                if (in)
+                {
+                    std::stringstream text;
+                    text << in.rdbuf();
+                    bool ok = false;
+                    JsonValue resources = JSON::JsonDecode(text.str(), ok);
+                    if (ok && resources.IsTable())
+                    {
+                        ContentReply reply;
+                        reply.resources = resources;
+                        return Content(reply, now);
+                    }
+                    return Content(ContentReply::Code(500, "Unreadable file for " + call.endpoint), now);
+                }
+            }
+        }
+        return Content(ContentReply::Code(404, "Not found: " + call.http.method + " " + call.endpoint), now);
+    }
+
+    TestReply Answer(const RecordedRequest& request)
+    {
+        BackendCall call = Decode(request);
+        bool verifyNow = false;
+        bool knownPlayer = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back(call);
+            verifyNow = verify;
+            knownPlayer = players.count(call.playerId) > 0;
+        }
+        const int64_t now = ServerTime();
+        if (verifyNow && ((call.signedCall && !call.signatureValid) || (knownPlayer && !call.signedCall)))
+        {
+            return Content(ContentReply::Code(401, "Invalid request signature"), now);
+        }
+        BackendHandler handler;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const std::string& endpoint : {call.endpoint, std::string("*")})
+            {
+                auto queue = queued.find({call.http.method, endpoint});
+                if (queue != queued.end() && !queue->second.empty())
+                {
+                    auto reply = std::move(queue->second.front());
+                    queue->second.pop_front();
+                    return reply(now);
+                }
+            }
+            for (const std::string& endpoint : {call.endpoint, std::string("*")})
+            {
+                auto found = handlers.find({call.http.method, endpoint});
+                if (found != handlers.end())
+                {
+                    handler = found->second;
+                    break;
+                }
+            }
+        }
+        if (handler)
+        {
+            return handler(call);
+        }
+        return BuiltIn(call, now);
+    }
+};
+
+TestBackend::TestBackend(const TestCertificates& certificates)
+    : m_server(certificates), m_state(std::make_shared<State>())
+{
+    std::weak_ptr<State> weak = m_state;
+    m_server.SetDefaultHandler([weak](const RecordedRequest& request)
+                               {
+                                   if (auto state = weak.lock())
+                                   {
+                                       try
+                                       {
+                                           return state->Answer(request);
+                                       }
+                                       catch (const std::exception& error)
+                                       {
+                                           return TestReply::Text(500, std::string("backend failed: ") + error.what());
+                                       }
+                                   }
+                                   return TestReply::Text(503, "backend stopped");
+                               });
+}
+
+TestBackend::~TestBackend()
+{
+    Stop();
+}
+
+void TestBackend::Start()
+{
+    m_server.Start();
+}
+
+void TestBackend::Stop()
+{
+    m_server.Stop();
+}
+
+std::string TestBackend::BaseUrl() const
+{
+    return m_server.BaseUrl() + "/";
+}
+
+void TestBackend::Reset()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->calls.clear();
+    m_state->queued.clear();
+    m_state->handlers.clear();
+    m_state->players.clear();
+    m_state->verify = true;
+    m_state->clock = SystemMillis;
+}
+
+void TestBackend::Enqueue(const std::string& method, const std::string& endpoint, TestReply reply)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->queued[{method, endpoint}].push_back([reply](int64_t) { return reply; });
+}
+
+void TestBackend::Enqueue(const std::string& method, const std::string& endpoint, const ContentReply& reply)
+{
+    // Built when the call arrives, so "time" is the backend's clock at that moment.
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->queued[{method, endpoint}].push_back([reply](int64_t now) { return Content(reply, now); });
+}
+
+void TestBackend::SetHandler(const std::string& method, const std::string& endpoint, BackendHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->handlers[{method, endpoint}] = std::move(handler);
+}
+
+void TestBackend::AddPlayer(const std::string& playerId, const std::string& creationKey)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->players[playerId] = creationKey;
+}
+
+std::string TestBackend::CreationKeyOf(const std::string& playerId) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto found = m_state->players.find(playerId);
+    return found != m_state->players.end() ? found->second : std::string();
+}
+
+void TestBackend::SetVerifySignatures(bool verify)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->verify = verify;
+}
+
+void TestBackend::ServeFolder(const std::filesystem::path& folder)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->folder = folder;
+}
+
+void TestBackend::SetClock(std::function<int64_t()> clock)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->clock = clock ? std::move(clock) : std::function<int64_t()>(SystemMillis);
+}
+
+std::vector<BackendCall> TestBackend::Calls() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->calls;
+}
+
+size_t TestBackend::CallCount() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->calls.size();
+}
+
+std::vector<BackendCall> TestBackend::CallsTo(const std::string& endpoint) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    std::vector<BackendCall> found;
+    for (const BackendCall& call : m_state->calls)
+    {
+        if (call.endpoint == endpoint)
+        {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+bool TestBackend::WaitForCalls(size_t count, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (CallCount() < count)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::string TestBackend::Envelope(const JsonTable& content)
+{
+    const std::string text = JSON::JsonEncode(JsonValue(content)).value_or("{}");
+    return JSON::JsonEncode(JsonValue(JsonTable{{"response", JsonValue(text)}})).value_or("{}");
+}
+
+TestReply TestBackend::Content(const ContentReply& reply, int64_t serverTime)
+{
+    JsonTable status;
+    if (!reply.omitCode)
+    {
+        status.Set("code", JsonValue(reply.code));
+    }
+    status.Set("message", JsonValue(reply.message));
+    JsonTable content{{"status", JsonValue(std::move(status))}, {"resources", reply.resources}};
+    if (!reply.omitTime)
+    {
+        content.Set("time", JsonValue(reply.time.value_or(serverTime)));
+    }
+    TestReply wire = TestReply::Text(reply.httpStatus, Envelope(content), "application/json");
+    wire.delay = reply.delay;
+    return wire;
+}
+
+TestReply TestBackend::MessageError(int httpStatus, const std::string& message)
+{
+    const std::string body =
+        JSON::JsonEncode(JsonValue(JsonTable{{"message", JsonValue(message)}, {"status", JsonValue(httpStatus)}}))
+            .value_or("{}");
+    return TestReply::Text(httpStatus, body, "application/json");
+}
+
+std::string TestBackend::Sign(const std::string& key, const std::string& data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+         data.size(), digest, &length);
+    std::string encoded(4 * ((length + 2) / 3) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest, static_cast<int>(length));
+    encoded.resize(static_cast<size_t>(std::max(written, 0)));
+    return encoded;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "support/TestHttpsServer.h"
+
+#include "core/JsonValue.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TestSupport
+{
+
+class TestCertificates;
+
+// One call as the loopback backend understood it.
+struct BackendCall
+{
+    RecordedRequest http;
+    // The path after the base address's "/": "users", "users/p-1", "zorblit/levels", "/postcards".
+    std::string endpoint;
+    // The auth payload: the query string of a GET (decoded, in the order sent), the JSON body otherwise.
+    JsonTable payload;
+    // "auth_player_id": from the payload, or from the address's query for a body-carrying method.
+    std::string playerId;
+    // The "request_data" text as received, and decoded.
+    std::string requestData;
+    JsonTable requestDataTable;
+    // The call carried "request_data_hash", and it equals HMAC-SHA256 (Base64) of the received
+    // "request_data" text under the creation key the backend issued to the calling player.
+    bool signedCall = false;
+    bool signatureValid = false;
+
+    std::string PayloadText(const std::string& key) const;
+};
+
+// The reply content of the backend's wire form:
+//   {"response": "<JSON text of {\"status\": {\"code\", \"message\"}, \"resources\", \"time\"}>"}
+struct ContentReply
+{
+    int httpStatus = 200;
+    int code = 200;
+    std::string message = "OK";
+    // Left out of the status block (the client treats that as code -1).
+    bool omitCode = false;
+    JsonValue resources = JsonValue(JsonTable());
+    // The server clock written into "time"; absent: the backend's clock; omitTime: no "time".
+    std::optional<int64_t> time;
+    bool omitTime = false;
+    // Waited before answering.
+    std::chrono::milliseconds delay{0};
+
+    static ContentReply Ok(JsonTable resources = {});
+    static ContentReply Code(int code, std::string message, JsonTable resources = {});
+};
+
+using BackendHandler = std::function<TestReply(const BackendCall&)>;
+
+// A loopback backend over TLS on top of TestHttpsServer. It decodes the client's auth payload,
+// verifies request signatures, records every call and answers in the wire form: first from
+// the replies queued for the call's method and endpoint (then for "*"), then from a handler
+// set for them, then from its built-in behaviour:
+//   POST "users": creates a player (new id and creation key) and answers its record;
+//   GET "users/<id>": the record of a player it created;
+//   GET <endpoint> with a folder set: "<folder>/<endpoint>.json" holds the reply's resources;
+//   anything else: content code 404.
+// A call that carries a signature which does not verify, or a call of a known player without
+// one, is answered with content code 401 (unless verification is switched off).
+class TestBackend
+{
+public:
+    explicit TestBackend(const TestCertificates& certificates);
+    ~TestBackend();
+    TestBackend(const TestBackend&) = delete;
+    TestBackend& operator=(const TestBackend&) = delete;
+
+    void Start();
+    void Stop();
+    // "https://127.0.0.1:<port>/".
+    std::string BaseUrl() const;
+    TestHttpsServer& Http() { return m_server; }
+
+    // Forgets queued replies, handlers, recorded calls and created players (not the folder).
+    void Reset();
+
+    void Enqueue(const std::string& method, const std::string& endpoint, TestReply reply);
+    void Enqueue(const std::string& method, const std::string& endpoint, const ContentReply& reply);
+    void SetHandler(const std::string& method, const std::string& endpoint, BackendHandler handler);
+
+    // A player the backend knows, with the key it verifies that player's signatures with.
+    void AddPlayer(const std::string& playerId, const std::string& creationKey);
+    std::string CreationKeyOf(const std::string& playerId) const;
+    void SetVerifySignatures(bool verify);
+    // Serves GET requests from JSON files.
+    void ServeFolder(const std::filesystem::path& folder);
+    // Epoch milliseconds written as "time" (the system clock by default).
+    void SetClock(std::function<int64_t()> clock);
+
+    std::vector<BackendCall> Calls() const;
+    size_t CallCount() const;
+    // The recorded calls of an endpoint, in arrival order.
+    std::vector<BackendCall> CallsTo(const std::string& endpoint) const;
+    // Polls (real time) until at least `count` calls arrived.
+    bool WaitForCalls(size_t count, std::chrono::milliseconds timeout) const;
+
+    // The wire form.
+    static TestReply Content(const ContentReply& reply, int64_t serverTime);
+    static std::string Envelope(const JsonTable& content);
+    // {"message", "status"}: an error raised before the backend's own handling.
+    static TestReply MessageError(int httpStatus, const std::string& message);
+    // Base64 of HMAC-SHA256 of `data` under `key`, computed independently of the client.
+    static std::string Sign(const std::string& key, const std::string& data);
+
+private:
+    struct State;
+
+    TestHttpsServer m_server;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace TestSupport
