@@ -1,0 +1,730 @@
+#include "core/WebImage.h"
+
+#include "ads/Dispatcher.h"
+#include "platform/App.h"
+#include "platform/Engine.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/Texture.h"
+#include "platform/Time.h"
+#include "support/KernelFixture.h"
+#include "support/TempDir.h"
+#include "support/TestCertificates.h"
+#include "support/TestHttpsServer.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Core::Analytics::Dispatcher;
+using Core::Utils::ProgressResponse;
+using TestSupport::TestCertificates;
+using TestSupport::TestHttpsServer;
+using TestSupport::TestReply;
+
+namespace
+{
+
+// A PNG file of width x height whose top-left pixel is red and every other pixel the given
+// grey, or noise (incompressible) when noisy.
+std::string PngBytes(int width, int height, uint8_t grey = 128, bool noisy = false)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, grey);
+    uint32_t state = 2463534242u;
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        if (noisy)
+        {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            pixels[i] = static_cast<uint8_t>(state);
+        }
+        else if (i % 4 == 3)
+        {
+            pixels[i] = 255;
+        }
+    }
+    pixels[0] = 255;
+    pixels[1] = 0;
+    pixels[2] = 0;
+    pixels[3] = 255;
+    std::string out;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), size); },
+        &out, width, height, 4, pixels.data(), width * 4);
+    return out;
+}
+
+void AppendChunk(std::string& png, const char* type, const std::string& data)
+{
+    const auto length = static_cast<uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        png.push_back(static_cast<char>(length >> shift));
+    }
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        png.push_back(static_cast<char>(crc >> shift));
+    }
+}
+
+// A 1 x 1 PNG whose pixel data expands to `expandedBytes` (far more than one pixel needs).
+std::string ExpandingPng(size_t expandedBytes)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    AppendChunk(png, "IHDR", std::string("\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 13));
+    const std::string raw(expandedBytes, '\0');
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 9);
+    packed.resize(packedSize);
+    AppendChunk(png, "IDAT", packed);
+    AppendChunk(png, "IEND", "");
+    return png;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+void SetAge(const fs::path& path, std::chrono::seconds age)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+// Everything one request reported.
+struct Outcome
+{
+    std::vector<WebImage::ServerImage> images;
+    std::vector<std::string> errors;
+    std::vector<ProgressResponse> progress;
+
+    size_t Calls() const { return images.size() + errors.size(); }
+};
+
+class WebImageTest : public KernelFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_certificates = std::make_unique<TestCertificates>("Zorblit Image CA");
+        ASSERT_TRUE(Platform::HttpClient::Shared().SetExtraCaFile(s_certificates->CaFile()));
+        // One server for the suite: stopping a server waits for the client's idle connections.
+        s_server = std::make_unique<TestHttpsServer>(*s_certificates);
+        s_server->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        Platform::HttpClient::Shared().SetExtraCaFile({});
+        s_certificates.reset();
+    }
+
+    void SetUp() override
+    {
+        KernelFixture::SetUp();
+        m_previousDataPath = Platform::App::DataPath();
+        m_data = std::make_unique<TempDir>("zorblit-webimage");
+        Platform::App::SetDataPath(m_data->Path());
+        m_server = s_server.get();
+        m_server->ClearRequests();
+        WebImage::ClearCache();
+        WebImage::SetCacheTimeoutSource({});
+        Dispatcher::ClearSentEvents();
+    }
+
+    void TearDown() override
+    {
+        KernelFixture::TearDown(); // stops the routines, and with them their downloads
+        WebImage::ClearCache();
+        WebImage::SetCacheTimeoutSource({});
+        WebImage::SetPrefixURL("");
+        Platform::App::SetDataPath(m_previousDataPath);
+        m_data.reset();
+    }
+
+    void Serve(const std::string& path, TestReply reply)
+    {
+        m_server->SetHandler("GET", path, [reply](const TestSupport::RecordedRequest&) { return reply; });
+    }
+    void ServeImage(const std::string& path, const std::string& bytes)
+    {
+        Serve(path, TestReply::Text(200, bytes, "image/png"));
+    }
+
+    static void Ask(const std::string& url, Outcome& outcome, const std::string& key = "owner", float timeout = -1.0f)
+    {
+        WebImage::Request(
+            url, [&outcome](const WebImage::ServerImage& image) { outcome.images.push_back(image); },
+            [&outcome](const std::string& error) { outcome.errors.push_back(error); },
+            [&outcome](const ProgressResponse& progress) { outcome.progress.push_back(progress); }, key, timeout);
+    }
+
+    // Runs frames (with a little real time for the transfers) until done answers true.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > end)
+            {
+                return false;
+            }
+            Frames(1);
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    // Runs frames for a while of real time (to show that nothing more happens).
+    void RunFor(std::chrono::milliseconds span)
+    {
+        RunUntil([] { return false; }, span);
+    }
+
+    static size_t OverSizeEvents()
+    {
+        size_t count = 0;
+        for (const Dispatcher::SentEvent& event : Dispatcher::GetSentEvents())
+        {
+            count += event.name == WebImage::OVER_SIZE_EVENT ? 1 : 0;
+        }
+        return count;
+    }
+
+    static fs::path FileOf(const std::string& url) { return WebImage::GetCacheFilePath(WebImage::GetHashCodeInt64(url)); }
+
+    static std::unique_ptr<TestCertificates> s_certificates;
+    std::unique_ptr<TempDir> m_data;
+    static std::unique_ptr<TestHttpsServer> s_server;
+    TestHttpsServer* m_server = nullptr;
+    fs::path m_previousDataPath;
+};
+
+std::unique_ptr<TestCertificates> WebImageTest::s_certificates;
+std::unique_ptr<TestHttpsServer> WebImageTest::s_server;
+
+TEST(WebImageHashTest, CodesHalvesOfTheUtf16Text)
+{
+    struct Case
+    {
+        const char* name;
+        std::string input;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"even length", "ab", (97ull << 32) | 98ull},
+        {"odd length: the first half is shorter", "abc", (97ull << 32) | (98ull * 31 + 99)},
+        {"one unit: all in the second half", "a", 97ull},
+        {"empty", "", 0ull},
+        {"a negative second hash fills the high bits", "polygenelubricantspolygenelubricants",
+         0xFFFFFFFF80000000ull},
+        {"a two-byte character is one unit", "a\xC3\xA9", (97ull << 32) | 0xE9ull},
+        {"a character past U+FFFF is two units", "\xF0\x9F\x98\x80", (0xD83Dull << 32) | 0xDE00ull},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WebImage::GetHashCodeInt64(c.input), c.expected);
+    }
+    EXPECT_EQ(WebImage::GetCacheFilePath(123).filename().string(), "CACHE123");
+}
+
+TEST_F(WebImageTest, DownloadFillsBothCachesThenMemoryAndDiskAnswer)
+{
+    const std::string bytes = PngBytes(6, 4);
+    ServeImage("/pic.png", bytes);
+    const std::string url = m_server->Url("/pic.png");
+
+    Outcome first;
+    Ask(url, first);
+    EXPECT_EQ(first.Calls(), 0u) << "a download answers from a later frame";
+    ASSERT_TRUE(RunUntil([&] { return first.Calls() > 0 && fs::exists(FileOf(url)); }));
+    ASSERT_EQ(first.images.size(), 1u);
+    EXPECT_TRUE(first.errors.empty());
+    WebImage::ServerImage image = first.images[0];
+    ASSERT_NE(image.texture, nullptr);
+    EXPECT_FALSE(image.isCached);
+    EXPECT_EQ(image.texture->Width(), 6);
+    EXPECT_EQ(image.texture->Height(), 4);
+    EXPECT_EQ(image.texture->GetPixel(0, 3), (Platform::Color32{255, 0, 0, 255})) << "the file's top row is on top";
+    EXPECT_EQ(image.texture->GetPixel(0, 0), (Platform::Color32{128, 128, 128, 255}));
+    ASSERT_FALSE(first.progress.empty());
+    EXPECT_TRUE(first.progress.back().isDone);
+    EXPECT_EQ(ReadFile(FileOf(url)), bytes) << "the file holds the bytes as received";
+
+    Outcome fromMemory;
+    Ask(url, fromMemory);
+    ASSERT_EQ(fromMemory.images.size(), 1u) << "a live texture answers at once";
+    EXPECT_TRUE(fromMemory.images[0].isCached);
+    EXPECT_EQ(fromMemory.images[0].texture, image.texture);
+    ASSERT_EQ(fromMemory.progress.size(), 1u);
+    EXPECT_EQ(fromMemory.progress[0].progress, 1.0f);
+    EXPECT_TRUE(fromMemory.progress[0].isDone);
+
+    // Once nobody holds the texture, the disk copy answers.
+    image = {};
+    first.images.clear();
+    fromMemory.images.clear();
+    Outcome fromDisk;
+    Ask(url, fromDisk);
+    ASSERT_TRUE(RunUntil([&] { return fromDisk.Calls() > 0; }));
+    ASSERT_EQ(fromDisk.images.size(), 1u);
+    EXPECT_FALSE(fromDisk.images[0].isCached);
+    EXPECT_EQ(fromDisk.images[0].texture->Width(), 6);
+    EXPECT_EQ(m_server->RequestCount(), 1u) << "memory and disk answers fetch nothing";
+}
+
+TEST_F(WebImageTest, DiskCopyIsUsedWhileYoungerThanTheTimeOut)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t settingsTimeoutMs;
+        std::chrono::seconds age;
+        bool fromDisk;
+    };
+    const Case cases[] = {
+        {"4319 s with a time-out of 0", 0, 4319s, true},
+        {"4320 s with a time-out of 0", 0, 4320s, false},
+        {"80000 s with a time-out of one day", 86400000, 80000s, true},
+        {"86401 s with a time-out of one day", 86400000, 86401s, false},
+        {"the default settings keep a file of a day", WebImage::DEFAULT_SETTINGS_CACHE_TIMEOUT_MS, 86400s, true},
+    };
+    const std::string onDisk = PngBytes(3, 3);
+    const std::string onServer = PngBytes(5, 5);
+    ServeImage("/aged.png", onServer);
+    int caseNumber = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string url = m_server->Url("/aged.png?case=" + std::to_string(++caseNumber));
+        if (c.settingsTimeoutMs == WebImage::DEFAULT_SETTINGS_CACHE_TIMEOUT_MS)
+        {
+            WebImage::SetCacheTimeoutSource({});
+        }
+        else
+        {
+            const int64_t timeout = c.settingsTimeoutMs;
+            WebImage::SetCacheTimeoutSource([timeout] { return timeout; });
+        }
+        WriteFile(FileOf(url), onDisk);
+        SetAge(FileOf(url), c.age);
+        const size_t requestsBefore = m_server->RequestCount();
+
+        Outcome outcome;
+        Ask(url, outcome);
+        ASSERT_TRUE(RunUntil([&] { return outcome.Calls() > 0; }));
+        ASSERT_EQ(outcome.images.size(), 1u);
+        EXPECT_EQ(outcome.images[0].texture->Width(), c.fromDisk ? 3 : 5);
+        EXPECT_EQ(m_server->RequestCount() - requestsBefore, c.fromDisk ? 0u : 1u);
+        if (!c.fromDisk)
+        {
+            ASSERT_TRUE(RunUntil([&] { return ReadFile(FileOf(url)) == onServer; })) << "the old copy is overwritten";
+        }
+    }
+}
+
+TEST_F(WebImageTest, SizeLimitsOfDownloads)
+{
+    const std::string large = PngBytes(300, 300, 0, true); // about 360 kB of noise
+    ASSERT_GT(large.size(), static_cast<size_t>(WebImage::ANALYTICS_TRIGGER_SIZE_DEFAULT));
+    const std::string tooLarge(static_cast<size_t>(WebImage::MAX_SIZE_BYTES) + 4096, 'x');
+
+    struct Case
+    {
+        const char* name;
+        TestReply reply;
+        bool succeeds;
+        size_t events;
+    };
+    TestReply chunked = TestReply::Text(200, tooLarge, "image/png");
+    chunked.chunkSize = 64 * 1024;
+    chunked.announceLength = false;
+    TestReply slowLarge = TestReply::Text(200, large, "image/png");
+    slowLarge.chunkSize = 32 * 1024;
+    slowLarge.chunkInterval = 5ms;
+    slowLarge.announceLength = false;
+    const Case cases[] = {
+        {"a small image", TestReply::Text(200, PngBytes(8, 8), "image/png"), true, 0},
+        {"past the trigger size, announced", TestReply::Text(200, large, "image/png"), true, 1},
+        {"past the trigger size, arriving slowly", slowLarge, true, 1},
+        {"past the limit, announced", TestReply::Text(200, tooLarge, "image/png"), false, 1},
+        {"past the limit, no length", chunked, false, 1},
+    };
+    int caseNumber = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Dispatcher::ClearSentEvents();
+        WebImage::ClearCache();
+        const std::string path = "/size" + std::to_string(++caseNumber) + ".png";
+        Serve(path, c.reply);
+        const std::string url = m_server->Url(path);
+
+        Outcome outcome;
+        Ask(url, outcome);
+        ASSERT_TRUE(RunUntil([&] { return outcome.Calls() > 0; }));
+        RunFor(50ms);
+        EXPECT_EQ(outcome.Calls(), 1u);
+        EXPECT_EQ(outcome.images.size(), c.succeeds ? 1u : 0u);
+        EXPECT_EQ(OverSizeEvents(), c.events);
+        if (c.events > 0)
+        {
+            const Dispatcher::SentEvent& event = Dispatcher::GetSentEvents().back();
+            ASSERT_TRUE(event.params.has_value());
+            EXPECT_EQ(event.params->Get("url").AsString(), url);
+            EXPECT_GT(std::max(event.params->Get("contentLength").AsLong(), event.params->Get("downloadedBytes").AsLong()),
+                      WebImage::ANALYTICS_TRIGGER_SIZE_DEFAULT);
+        }
+        if (!c.succeeds)
+        {
+            ASSERT_EQ(outcome.errors.size(), 1u);
+            EXPECT_EQ(outcome.errors[0], "file too large");
+            EXPECT_FALSE(fs::exists(FileOf(url))) << "nothing is written";
+            EXPECT_EQ(WebImage::CacheEntryCount(), 0u) << "nothing is cached in memory";
+        }
+    }
+}
+
+TEST_F(WebImageTest, BytesThatAreNoImageFailAndAreNeverKept)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"text", "<html>not an image</html>"},
+        {"a truncated file", PngBytes(20, 20, 10, true).substr(0, 200)},
+        {"wider than the limit", PngBytes(WebImage::MAX_IMAGE_SIDE + 1, 1)},
+        {"higher than the limit", PngBytes(1, WebImage::MAX_IMAGE_SIDE + 1)},
+        {"a chunk announcing a gigabyte", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x05\0\0\0\x02\x08\0\0\0\0"
+                                                      "\xb5\x01\x49\x81\x3e\x49\x44\x41IDATx^c",
+                                                      44)},
+        {"pixel data expanding far past its size", ExpandingPng(16u << 20)},
+    };
+    int caseNumber = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/bad" + std::to_string(++caseNumber) + ".png";
+        ServeImage(path, c.body);
+        const std::string url = m_server->Url(path);
+        Outcome outcome;
+        Ask(url, outcome);
+        ASSERT_TRUE(RunUntil([&] { return outcome.Calls() > 0; }));
+        RunFor(30ms);
+        ASSERT_EQ(outcome.errors.size(), 1u);
+        EXPECT_EQ(outcome.errors[0], "decode failed");
+        EXPECT_TRUE(outcome.images.empty());
+        EXPECT_FALSE(fs::exists(FileOf(url)));
+    }
+    EXPECT_EQ(WebImage::CacheEntryCount(), 0u);
+
+    // The largest size allowed still loads.
+    ServeImage("/widest.png", PngBytes(WebImage::MAX_IMAGE_SIDE, 1));
+    Outcome widest;
+    Ask(m_server->Url("/widest.png"), widest);
+    ASSERT_TRUE(RunUntil([&] { return widest.Calls() > 0; }));
+    ASSERT_EQ(widest.images.size(), 1u);
+    EXPECT_EQ(widest.images[0].texture->Width(), WebImage::MAX_IMAGE_SIDE);
+}
+
+TEST_F(WebImageTest, DamagedDiskCopyIsDeletedAndDownloadedAgain)
+{
+    const std::string good = PngBytes(7, 2);
+    ServeImage("/damaged.png", good);
+    const std::string url = m_server->Url("/damaged.png");
+    WriteFile(FileOf(url), "garbage that is no image");
+
+    Outcome outcome;
+    Ask(url, outcome);
+    ASSERT_TRUE(RunUntil([&] { return outcome.Calls() > 0 && ReadFile(FileOf(url)) == good; }));
+    ASSERT_EQ(outcome.images.size(), 1u);
+    EXPECT_TRUE(outcome.errors.empty());
+    EXPECT_EQ(outcome.images[0].texture->Width(), 7);
+    EXPECT_EQ(m_server->RequestCount(), 1u);
+}
+
+TEST_F(WebImageTest, FailuresOfTheDownload)
+{
+    Serve("/missing.png", TestReply::Text(404, "gone"));
+    TestReply slow = TestReply::Text(200, PngBytes(2, 2), "image/png");
+    slow.delay = 1500ms;
+    Serve("/slow.png", slow);
+
+    Outcome missing;
+    Ask(m_server->Url("/missing.png"), missing);
+    ASSERT_TRUE(RunUntil([&] { return missing.Calls() > 0; }));
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_NE(missing.errors[0].find("404"), std::string::npos) << missing.errors[0];
+    EXPECT_FALSE(fs::exists(FileOf(m_server->Url("/missing.png"))));
+
+    Outcome late;
+    const double start = Platform::Time::TimeSinceStart();
+    Ask(m_server->Url("/slow.png"), late, "owner", 0.1f);
+    ASSERT_TRUE(RunUntil([&] { return late.Calls() > 0; }, 1000ms));
+    ASSERT_EQ(late.errors.size(), 1u);
+    EXPECT_EQ(late.errors[0], "timeout");
+    EXPECT_NEAR(Platform::Time::TimeSinceStart() - start, 0.1, 0.05) << "the time-out counts game time";
+    EXPECT_EQ(WebImage::PendingRequestCount("owner"), 0u);
+}
+
+TEST_F(WebImageTest, OnlyWebAddressesAreFetchedAndAKeyIsNeeded)
+{
+    const char* refused[] = {"ftp://example.invalid/a.png", "file:///etc/hostname", "/local/a.png", "", "https://"};
+    for (const char* url : refused)
+    {
+        SCOPED_TRACE(url);
+        Outcome outcome;
+        Ask(url, outcome);
+        ASSERT_EQ(outcome.errors.size(), 1u) << "refused at once";
+        EXPECT_EQ(outcome.errors[0], "unsupported url");
+    }
+    EXPECT_EQ(m_server->RequestCount(), 0u);
+
+    std::vector<std::string> lines;
+    const uint64_t listener = Platform::Log::AddListener(
+        [&lines](Platform::LogLevel, const std::string& line)
+        {
+            if (line.find("without a cancel key") != std::string::npos)
+            {
+                lines.push_back(line);
+            }
+        });
+    ServeImage("/keyless.png", PngBytes(2, 2));
+    Outcome keyless;
+    Ask(m_server->Url("/keyless.png"), keyless, "");
+    WebImage::CancelRequest("");
+    RunFor(100ms);
+    Platform::Log::RemoveListener(listener);
+    EXPECT_EQ(keyless.Calls() + keyless.progress.size(), 0u) << "no key: nothing loads, nothing calls back";
+    EXPECT_EQ(m_server->RequestCount(), 0u);
+    EXPECT_EQ(lines.size(), 2u) << "the request and the cancel without a key are both logged";
+
+    // The prefix goes before addresses without "http".
+    ServeImage("/prefixed.png", PngBytes(2, 3));
+    WebImage::SetPrefixURL(m_server->BaseUrl());
+    Outcome prefixed;
+    Ask("/prefixed.png", prefixed);
+    ASSERT_TRUE(RunUntil([&] { return prefixed.Calls() > 0; }));
+    ASSERT_EQ(prefixed.images.size(), 1u);
+    EXPECT_EQ(prefixed.images[0].texture->Height(), 3);
+}
+
+TEST_F(WebImageTest, CancelledDownloadCallsNothingButStillFillsTheCaches)
+{
+    TestReply slow = TestReply::Text(200, PngBytes(4, 4), "image/png");
+    slow.delay = 150ms;
+    Serve("/cancel.png", slow);
+    const std::string url = m_server->Url("/cancel.png");
+
+    Outcome cancelled;
+    Outcome other;
+    Ask(url, cancelled, "screen");
+    Ask(url, other, "other");
+    Frames(2);
+    const size_t progressBefore = cancelled.progress.size();
+    EXPECT_EQ(WebImage::PendingRequestCount("screen"), 1u);
+    WebImage::CancelRequest("screen");
+    EXPECT_EQ(WebImage::PendingRequestCount("screen"), 0u);
+
+    ASSERT_TRUE(RunUntil([&] { return other.Calls() > 0 && fs::exists(FileOf(url)); }));
+    RunFor(50ms);
+    EXPECT_EQ(cancelled.Calls(), 0u);
+    EXPECT_EQ(cancelled.progress.size(), progressBefore) << "no progress after the cancel either";
+    ASSERT_EQ(other.images.size(), 1u) << "another key's request is untouched";
+    EXPECT_EQ(m_server->RequestCount(), 2u);
+
+    Outcome afterwards;
+    Ask(url, afterwards, "screen");
+    EXPECT_EQ(afterwards.images.size(), 1u) << "the image reached the memory cache";
+}
+
+TEST_F(WebImageTest, SharedRequestsEachEndOnce)
+{
+    ServeImage("/shared.png", PngBytes(3, 2));
+    const std::string url = m_server->Url("/shared.png");
+
+    Outcome sameKeyA;
+    Outcome sameKeyB;
+    Outcome otherKey;
+    Ask(url, sameKeyA, "popup");
+    Ask(url, sameKeyB, "popup");
+    Ask(url, otherKey, "list");
+    ASSERT_TRUE(RunUntil([&] { return sameKeyA.Calls() + sameKeyB.Calls() + otherKey.Calls() == 3; }));
+    RunFor(50ms);
+    for (const Outcome* outcome : {&sameKeyA, &sameKeyB, &otherKey})
+    {
+        ASSERT_EQ(outcome->images.size(), 1u);
+        EXPECT_TRUE(outcome->errors.empty());
+    }
+    EXPECT_EQ(m_server->RequestCount(), 3u) << "none finds the others in the memory cache before they finish";
+
+    // The first texture stays the cached one while it lives.
+    Outcome later;
+    Ask(url, later, "popup");
+    ASSERT_EQ(later.images.size(), 1u);
+    EXPECT_EQ(later.images[0].texture, sameKeyA.images[0].texture);
+    EXPECT_EQ(WebImage::PendingRequestCount("popup"), 0u);
+}
+
+TEST_F(WebImageTest, DiskLoadsStartAtMostFivePerFrame)
+{
+    const std::string bytes = PngBytes(2, 2);
+    std::vector<std::string> urls;
+    for (int i = 0; i < 8; ++i)
+    {
+        urls.push_back(m_server->Url("/disk" + std::to_string(i) + ".png"));
+        WriteFile(FileOf(urls.back()), bytes);
+    }
+
+    std::vector<Outcome> outcomes(urls.size());
+    for (size_t i = 0; i < 7; ++i)
+    {
+        Ask(urls[i], outcomes[i], "list");
+    }
+    Ask(urls[7], outcomes[7], "gone");
+    auto answered = [&] {
+        size_t count = 0;
+        for (const Outcome& outcome : outcomes)
+        {
+            count += outcome.images.size();
+        }
+        return count;
+    };
+    EXPECT_EQ(answered(), 5u) << "the first five read at once, the others wait for the end of the frame";
+    WebImage::CancelRequest("gone");
+    Frames(3);
+    EXPECT_EQ(answered(), 7u);
+    EXPECT_EQ(outcomes[7].Calls(), 0u) << "a load cancelled while it waits calls nothing";
+    EXPECT_EQ(m_server->RequestCount(), 0u);
+}
+
+TEST_F(WebImageTest, ThrowingCallbackIsContained)
+{
+    ServeImage("/throws.png", PngBytes(2, 2));
+    const std::string url = m_server->Url("/throws.png");
+    bool called = false;
+    WebImage::Request(
+        url, [&called](const WebImage::ServerImage&) { called = true; throw std::runtime_error("widget gone"); }, nullptr,
+        nullptr, "owner");
+    ASSERT_TRUE(RunUntil([&] { return called && fs::exists(FileOf(url)); }));
+
+    // Missing callbacks are skipped.
+    ServeImage("/quiet.png", PngBytes(2, 2));
+    WebImage::Request(m_server->Url("/quiet.png"), nullptr, nullptr, nullptr, "owner");
+    ASSERT_TRUE(RunUntil([&] { return fs::exists(FileOf(m_server->Url("/quiet.png"))); }));
+}
+
+TEST_F(WebImageTest, DeadMemoryEntriesArePrunedOnInsert)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        ServeImage("/prune" + std::to_string(i) + ".png", PngBytes(2, 2));
+    }
+    Outcome dropped;
+    Ask(m_server->Url("/prune0.png"), dropped);
+    Ask(m_server->Url("/prune1.png"), dropped);
+    ASSERT_TRUE(RunUntil([&] { return dropped.Calls() == 2; }));
+    EXPECT_EQ(WebImage::CacheEntryCount(), 2u);
+    dropped.images.clear();
+
+    Outcome kept;
+    Ask(m_server->Url("/prune2.png"), kept);
+    ASSERT_TRUE(RunUntil([&] { return kept.Calls() == 1; }));
+    EXPECT_EQ(WebImage::CacheEntryCount(), 1u) << "only the live texture's entry is left";
+
+    const int clears = WebImage::ClearCount();
+    WebImage::ClearCache();
+    EXPECT_EQ(WebImage::CacheEntryCount(), 0u);
+    EXPECT_EQ(WebImage::ClearCount(), clears + 1);
+}
+
+TEST_F(WebImageTest, DiskLoadsReadOnlyInsideTheCacheFolder)
+{
+    const fs::path cache = Platform::App::CachePath();
+    const fs::path inside = cache / "pictures" / "shot.png";
+    WriteFile(inside, PngBytes(5, 1));
+    const fs::path outside = m_data->Path() / "outside.png";
+    WriteFile(outside, PngBytes(5, 1));
+    fs::create_symlink(outside, cache / "link.png");
+    WriteFile(cache / "junk.png", "junk");
+
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        const char* error; // null: loads
+    };
+    const Case cases[] = {
+        {"a file inside", inside.string(), nullptr},
+        {"a file URL inside", "file://" + inside.string(), nullptr},
+        {"a file outside", outside.string(), "unsupported path"},
+        {"a way out through ..", (cache / ".." / "outside.png").string(), "unsupported path"},
+        {"a link pointing outside", (cache / "link.png").string(), "unsupported path"},
+        {"the folder itself", cache.string(), "unsupported path"},
+        {"a missing file", (cache / "none.png").string(), "file not found"},
+        {"a file that is no image", (cache / "junk.png").string(), "decode failed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Outcome outcome;
+        WebImage::LoadImageFromDisk(
+            c.path, [&outcome](const WebImage::ServerImage& image) { outcome.images.push_back(image); },
+            [&outcome](const std::string& error) { outcome.errors.push_back(error); }, nullptr,
+            WebImage::DEFAULT_DISK_CANCEL_KEY);
+        Frames(2);
+        ASSERT_EQ(outcome.Calls(), 1u);
+        if (c.error == nullptr)
+        {
+            ASSERT_EQ(outcome.images.size(), 1u);
+            EXPECT_EQ(outcome.images[0].texture->Width(), 5);
+        }
+        else
+        {
+            ASSERT_EQ(outcome.errors.size(), 1u);
+            EXPECT_EQ(outcome.errors[0], c.error);
+        }
+    }
+    EXPECT_TRUE(fs::exists(cache / "junk.png")) << "files the app did not download are left alone";
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+} // namespace
