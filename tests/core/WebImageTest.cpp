@@ -596,11 +596,14 @@ TEST_F(WebImageTest, SharedRequestsEachEndOnce)
     }
     EXPECT_EQ(m_server->RequestCount(), 3u) << "none finds the others in the memory cache before they finish";
 
-    // The first texture stays the cached one while it lives.
+    // The texture of whichever download finished first stays the cached one while it lives
+    // (the three transfers may finish in any order).
     Outcome later;
     Ask(url, later, "popup");
     ASSERT_EQ(later.images.size(), 1u);
-    EXPECT_EQ(later.images[0].texture, sameKeyA.images[0].texture);
+    const auto cached = later.images[0].texture;
+    EXPECT_TRUE(cached == sameKeyA.images[0].texture || cached == sameKeyB.images[0].texture ||
+                cached == otherKey.images[0].texture);
     EXPECT_EQ(WebImage::PendingRequestCount("popup"), 0u);
 }
 
