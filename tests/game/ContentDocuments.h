@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/JSON.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// The packaged content documents of content/documents, as the JSON reader decodes them.
+inline JsonList ReadContentDocuments(const std::string& fileName)
+{
+    const std::string path = std::string(ZORBLIT_SOURCE_DIR) + "/content/documents/" + fileName;
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.good()) << "cannot open " << path;
+    std::stringstream text;
+    text << file.rdbuf();
+    bool success = false;
+    JsonValue decoded = JSON::JsonDecode(text.str(), success);
+    EXPECT_TRUE(success) << path << " is not valid JSON";
+    EXPECT_TRUE(decoded.IsList()) << path << " does not hold a list of documents";
+    return decoded.AsList();
+}
+
+inline JsonValue DecodeOrFail(const std::string& text)
+{
+    bool success = false;
+    JsonValue decoded = JSON::JsonDecode(text, success);
+    EXPECT_TRUE(success) << text;
+    return decoded;
+}
+
+// Compares two decoded JSON values member by member and answers the path of the first
+// difference (empty when they agree). Integers compare by value whatever their width, so a
+// 64-bit member written back from a small JSON integer still matches it; an integer never
+// matches a float. With emptyListIsNull an empty list on the left matches null on the right
+// (the object model leaves an empty JSON array absent), and a key missing on the left matches
+// null or an empty table on the right (how a member the source did not send is written back).
+inline std::string FirstDifference(const JsonValue& expected, const JsonValue& actual, bool emptyListIsNull,
+                                   const std::string& path = "$")
+{
+    if (expected.IsInteger() && actual.IsInteger())
+    {
+        return expected.AsLong() == actual.AsLong() ? std::string() : path;
+    }
+    if ((expected.IsFloat() || expected.IsDouble()) && (actual.IsFloat() || actual.IsDouble()))
+    {
+        return expected.AsFloat() == actual.AsFloat() ? std::string() : path;
+    }
+    if (emptyListIsNull && expected.IsList() && expected.AsList().empty() && actual.IsNull())
+    {
+        return {};
+    }
+    if (expected.GetKind() != actual.GetKind())
+    {
+        return path + " (kind)";
+    }
+    if (expected.IsList())
+    {
+        const JsonList& left = expected.AsList();
+        const JsonList& right = actual.AsList();
+        if (left.size() != right.size())
+        {
+            return path + " (length)";
+        }
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            std::string difference =
+                FirstDifference(left[i], right[i], emptyListIsNull, path + "[" + std::to_string(i) + "]");
+            if (!difference.empty())
+            {
+                return difference;
+            }
+        }
+        return {};
+    }
+    if (expected.IsTable())
+    {
+        const JsonTable& left = expected.AsTable();
+        const JsonTable& right = actual.AsTable();
+        for (const auto& [key, value] : left)
+        {
+            const JsonValue* other = right.Find(key);
+            if (other == nullptr)
+            {
+                return path + "." + key + " (missing)";
+            }
+            std::string difference = FirstDifference(value, *other, emptyListIsNull, path + "." + key);
+            if (!difference.empty())
+            {
+                return difference;
+            }
+        }
+        for (const auto& [key, value] : right)
+        {
+            const bool absent = value.IsNull() || (value.IsTable() && value.AsTable().Empty());
+            if (!left.Contains(key) && !(emptyListIsNull && absent))
+            {
+                return path + "." + key + " (unexpected)";
+            }
+        }
+        return {};
+    }
+    return expected == actual ? std::string() : path;
+}
