@@ -8,6 +8,7 @@ PACKAGES=(
   libcpp-httplib-dev libstb-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev rapidjson-dev
+  libsdl2-dev libgl-dev libgl1-mesa-dri xvfb xauth
   openssl gzip
 )
 

@@ -38,6 +38,30 @@ bool ParseSeconds(const std::string& text, double& out)
     return true;
 }
 
+// "WIDTHxHEIGHT", each side a whole number from 1 to AppOptions::MAX_SIDE.
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size())
+    {
+        return false;
+    }
+    const auto side = [](const std::string& part, int& out) {
+        if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos)
+        {
+            return false;
+        }
+        const int value = std::stoi(part);
+        if (value < 1 || value > AppOptions::MAX_SIDE)
+        {
+            return false;
+        }
+        out = value;
+        return true;
+    };
+    return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
+}
+
 } // namespace
 
 std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args, std::string& error)
@@ -67,6 +91,36 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
         else if (arg == "--fast")
         {
             options.fast = true;
+        }
+        else if (arg == "--size")
+        {
+            if (!value(text))
+            {
+                return std::nullopt;
+            }
+            if (!ParseSize(text, options.width, options.height))
+            {
+                error = "--size needs WIDTHxHEIGHT in pixels (1 to " + std::to_string(MAX_SIDE) + " each), got '" + text + "'";
+                return std::nullopt;
+            }
+            options.sizeGiven = true;
+        }
+        else if (arg == "--screenshot")
+        {
+            if (!value(text))
+            {
+                return std::nullopt;
+            }
+            if (text.empty())
+            {
+                error = "--screenshot needs a file name";
+                return std::nullopt;
+            }
+            options.screenshot = text;
+        }
+        else if (arg == "--stats")
+        {
+            options.stats = true;
         }
         else if (arg == "--frames")
         {
@@ -112,11 +166,37 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             }
             options.assetsDir = text;
         }
+        else if (arg == "--backend")
+        {
+            if (!value(text))
+            {
+                return std::nullopt;
+            }
+            if (text.rfind("https://", 0) != 0 || text.size() <= 8)
+            {
+                error = "--backend needs an https:// address, got '" + text + "'";
+                return std::nullopt;
+            }
+            options.backendUrl = text;
+        }
+        else if (arg == "--ca-file")
+        {
+            if (!value(text))
+            {
+                return std::nullopt;
+            }
+            options.caFile = text;
+        }
         else
         {
             error = "unknown option '" + arg + "'";
             return std::nullopt;
         }
+    }
+    if (options.headless && !options.screenshot.empty())
+    {
+        error = "--screenshot needs the window, so it cannot go with --headless";
+        return std::nullopt;
     }
     return options;
 }
@@ -124,11 +204,16 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
 std::string AppOptions::Usage()
 {
     return "usage: zorblit [options]\n"
-           "  --headless         run without a window (the default)\n"
+           "  --headless         run without a window even when a display exists\n"
+           "  --size WxH         the window's size in pixels (default 1280x720)\n"
            "  --frames N         stop after N frames, then quit as a player closing the app would\n"
            "  --seconds S        stop after S seconds of simulated time, then quit the same way\n"
-           "  --fast             run frames as fast as possible instead of at the wall clock's pace\n"
+           "  --fast             run frames as fast as possible instead of at the wall clock's (or display's) pace\n"
+           "  --screenshot FILE  write the last frame as PNG at exit (needs the window)\n"
+           "  --stats            print the mean and 99th-percentile frame time at exit\n"
            "  --data-dir DIR     the persistent data folder (default: $XDG_DATA_HOME/zorblit)\n"
            "  --assets DIR       the packaged assets (default: the build's copy)\n"
+           "  --backend URL      the backend's base address (https://host:port/), for whichever environment is current\n"
+           "  --ca-file FILE     also trust the CA certificates in FILE (PEM) when connecting to the backend\n"
            "  --help             this text\n";
 }

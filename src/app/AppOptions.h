@@ -8,13 +8,30 @@
 // Command-line options of the zorblit executable.
 struct AppOptions
 {
-    bool headless = true;
+    static constexpr int DEFAULT_WIDTH = 1280;
+    static constexpr int DEFAULT_HEIGHT = 720;
+    static constexpr int MAX_SIDE = 16384;
+
+    // No window even when a display exists.
+    bool headless = false;
+    // The window's size (and the screen size a headless run reports) in pixels.
+    int width = DEFAULT_WIDTH;
+    int height = DEFAULT_HEIGHT;
+    bool sizeGiven = false;
+    // Where the last frame goes as PNG at exit (needs the window); empty for none.
+    std::filesystem::path screenshot;
+    // Print the mean and 99th-percentile frame time at exit.
+    bool stats = false;
     bool fast = false;
     bool help = false;
     std::optional<long long> frames;
     std::optional<double> seconds;
     std::filesystem::path dataDir;
     std::filesystem::path assetsDir;
+    // Replaces the backend's base address of the current environment.
+    std::string backendUrl;
+    // A PEM file of CA certificates trusted in addition to the system's.
+    std::filesystem::path caFile;
 
     // Parses argv; on a bad option answers nothing and fills error.
     static std::optional<AppOptions> Parse(const std::vector<std::string>& args, std::string& error);

@@ -1,20 +1,21 @@
 #include "app/AppOptions.h"
+#include "app/FrameLoop.h"
 
+#include "backend/Server.h"
 #include "game/ZorblitBootstrap.h"
 
 #include "platform/App.h"
 #include "platform/Assets.h"
 #include "platform/CredentialStore.h"
 #include "platform/Engine.h"
+#include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Time.h"
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <iostream>
-#include <thread>
 
 namespace
 {
@@ -25,8 +26,6 @@ void OnSignal(int)
 {
     g_stop = true;
 }
-
-constexpr double FRAME_TIME = 1.0 / 60.0;
 
 } // namespace
 
@@ -68,42 +67,55 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (!options->caFile.empty() && !Platform::HttpClient::Shared().SetExtraCaFile(options->caFile))
+    {
+        std::cerr << "zorblit: " << options->caFile << " holds no readable CA certificate\n";
+        return 2;
+    }
+    if (!options->backendUrl.empty())
+    {
+        Grovik::Server::SetBaseAddressOverride(options->backendUrl);
+    }
+
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
     Platform::Log::Info("zorblit " + Platform::App::Version() + " starting, data in " + dataDir.string());
-    ZorblitBootstrap::CreateFirstScene();
-
-    Platform::Engine& engine = Platform::Engine::Get();
-    auto start = std::chrono::steady_clock::now();
-    long long frame = 0;
-    for (;;)
+    // The window (when there is one) opens before the scene, so the scene sees the screen's size.
+    FrameLoop loop(*options);
+    if (!loop.Start(error))
     {
-        if (g_stop || Platform::App::QuitRequested())
+        std::cerr << "zorblit: " << error << "\n";
+        Platform::Log::Error(error);
+        try
         {
-            break;
+            Platform::Preferences::CloseShared();
+            Platform::CredentialStore::CloseShared();
         }
-        if (options->frames && frame >= *options->frames)
+        catch (const std::exception& e)
         {
-            break;
+            Platform::Log::Error(std::string("Saving preferences failed: ") + e.what());
         }
-        if (options->seconds && Platform::Time::UnscaledTimeSinceStart() + 1e-9 >= *options->seconds)
-        {
-            break;
-        }
-        engine.Step(FRAME_TIME);
-        ++frame;
-        if (!options->fast)
-        {
-            // Pace frames to the wall clock like a real app, so network replies arrive in step with play.
-            auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                   std::chrono::duration<double>(frame * FRAME_TIME));
-            std::this_thread::sleep_until(due);
-        }
+        Platform::Log::CloseFile();
+        return 2;
+    }
+    ZorblitBootstrap::CreateFirstScene();
+    const long long frame = loop.Run(g_stop);
+    const bool screenshotWritten = loop.WriteScreenshot(error);
+    if (!screenshotWritten)
+    {
+        std::cerr << "zorblit: " << error << "\n";
+        Platform::Log::Error("Screenshot failed: " + error);
     }
 
     // Leave as a player closing the app would: pause, then the quit hooks.
     Platform::App::Quit();
+    loop.Close();
+    if (options->stats)
+    {
+        std::cout << loop.Stats().Summary() << "\n";
+        Platform::Log::Info(loop.Stats().Summary());
+    }
     try
     {
         Platform::Preferences::CloseShared();
@@ -117,5 +129,5 @@ int main(int argc, char** argv)
     Platform::Log::Info("zorblit stopped after " + std::to_string(frame) + " frames");
     Platform::Engine::Get().Reset();
     Platform::Log::CloseFile();
-    return 0;
+    return screenshotWritten ? 0 : 1;
 }

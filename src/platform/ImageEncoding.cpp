@@ -28,9 +28,9 @@ void AppendBytes(void* context, void* data, int size)
     out->insert(out->end(), bytes, bytes + size);
 }
 
-} // namespace
-
-std::vector<uint8_t> ImageEncoding::EncodeJpeg(const Texture& texture, int quality)
+// Textures keep the bottom row first; image files start with the top row. Empty when the
+// texture holds no pixels.
+std::vector<uint8_t> TopDownPixels(const Texture& texture)
 {
     const std::vector<uint8_t>& pixels = texture.Pixels();
     const int width = texture.Width();
@@ -40,16 +40,46 @@ std::vector<uint8_t> ImageEncoding::EncodeJpeg(const Texture& texture, int quali
     {
         return {};
     }
-    // Textures keep the bottom row first; image files start with the top row.
     std::vector<uint8_t> topDown(pixels.size());
     for (int row = 0; row < height; ++row)
     {
         std::memcpy(topDown.data() + static_cast<size_t>(row) * rowBytes,
                     pixels.data() + static_cast<size_t>(height - 1 - row) * rowBytes, rowBytes);
     }
+    return topDown;
+}
+
+} // namespace
+
+std::vector<uint8_t> ImageEncoding::EncodeJpeg(const Texture& texture, int quality)
+{
+    const int width = texture.Width();
+    const int height = texture.Height();
+    const std::vector<uint8_t> topDown = TopDownPixels(texture);
+    if (topDown.empty())
+    {
+        return {};
+    }
     std::vector<uint8_t> encoded;
     int ok = stbi_write_jpg_to_func(&AppendBytes, &encoded, width, height, 4, topDown.data(),
                                     std::clamp(quality, 1, 100));
+    if (ok == 0)
+    {
+        return {};
+    }
+    return encoded;
+}
+
+std::vector<uint8_t> ImageEncoding::EncodePng(const Texture& texture)
+{
+    const std::vector<uint8_t> topDown = TopDownPixels(texture);
+    if (topDown.empty())
+    {
+        return {};
+    }
+    std::vector<uint8_t> encoded;
+    const int ok = stbi_write_png_to_func(&AppendBytes, &encoded, texture.Width(), texture.Height(), 4, topDown.data(),
+                                          texture.Width() * 4);
     if (ok == 0)
     {
         return {};

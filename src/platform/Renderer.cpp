@@ -19,6 +19,12 @@ std::unique_ptr<Renderer>& CurrentSlot()
     return current;
 }
 
+Lighting& LightingSlot()
+{
+    static Lighting lighting;
+    return lighting;
+}
+
 } // namespace
 
 void Renderer::RenderFrame()
@@ -75,6 +81,16 @@ void Renderer::AttachToLoop()
     }
     attached = true;
     Engine::Get().AddLateFrameSystem([] { Renderer::Current().RenderFrame(); });
+}
+
+const Lighting& Renderer::GetLighting()
+{
+    return LightingSlot();
+}
+
+void Renderer::SetLighting(const Lighting& lighting)
+{
+    LightingSlot() = lighting;
 }
 
 } // namespace Platform

@@ -1,11 +1,23 @@
 #pragma once
 
+#include <glm/glm.hpp>
+
 #include <memory>
 
 namespace Platform
 {
 
 class Camera;
+
+// The scene's light, shared by every renderer that shades: one directional light plus an even
+// ambient light. A surface shows its colour times (ambient + color * the cosine between its
+// normal and the way back to the light), each channel capped at 1.
+struct Lighting
+{
+    glm::vec3 direction{-0.3f, -1.0f, 0.6f}; // the way the light travels (any length but 0)
+    glm::vec3 color{0.45f};
+    glm::vec3 ambient{0.55f};
+};
 
 // Draws cameras. The loop runs the frame pass once per frame, after the late per-frame hooks
 // and before the routines waiting for the end of the frame: every enabled camera on an active
@@ -29,6 +41,9 @@ public:
     // Registers the frame pass with the loop; later calls do nothing. Cameras call it when
     // they are created.
     static void AttachToLoop();
+
+    static const Lighting& GetLighting();
+    static void SetLighting(const Lighting& lighting);
 };
 
 } // namespace Platform

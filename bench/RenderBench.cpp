@@ -1,0 +1,124 @@
+// Building the meshes of the game's shapes, and drawing a level-sized scene in the window.
+// The drawing benchmark needs a display: run it as
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/bench_RenderBench
+// to measure Mesa's software renderer at 1280 x 720.
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/GlRenderer.h"
+#include "platform/Mesh.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Renderer.h"
+#include "platform/SceneObject.h"
+#include "platform/Window.h"
+
+#include <benchmark/benchmark.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include <memory>
+#include <string>
+
+using namespace Platform;
+
+namespace
+{
+
+void BM_BuildRingSegmentMesh(benchmark::State& state)
+{
+    const SectorSlabShape shape{0.35f, 1.2f, 0.0f, static_cast<float>(state.range(0)), -0.08f, 0.08f};
+    for (auto _ : state)
+    {
+        Mesh mesh = Mesh::Build(shape);
+        benchmark::DoNotOptimize(mesh);
+    }
+}
+BENCHMARK(BM_BuildRingSegmentMesh)->Arg(30)->Arg(360);
+
+void BM_BuildSphereMesh(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Mesh mesh = Mesh::Build(SphereShape{0.2f});
+        benchmark::DoNotOptimize(mesh);
+    }
+}
+BENCHMARK(BM_BuildSphereMesh);
+
+// A level as the game builds it: 40 rings of 12 segments 0.3 apart, the pole, the ball,
+// shards of a broken ring and a few splats, seen by a perspective camera from above the top.
+void BuildLevel()
+{
+    Camera* camera = SceneObject::CreateWith<Camera>("Main Camera");
+    camera->SetMain(true);
+    camera->SetBackgroundColor({0.18f, 1.0f, 0.96f, 1.0f});
+    camera->Object()->GetTransform().SetPosition({0.0f, 2.5f, -5.0f});
+    camera->Object()->GetTransform().SetRotation(glm::angleAxis(glm::radians(25.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
+    for (int ring = 0; ring < 40; ++ring)
+    {
+        SceneObject* object = SceneObject::Create("Ring");
+        object->GetTransform().SetLocalPosition({0.0f, -0.3f * static_cast<float>(ring + 1), 0.0f});
+        object->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(9.0f * ring), glm::vec3(0.0f, 1.0f, 0.0f)));
+        for (int segment = 0; segment < 12; ++segment)
+        {
+            const float start = 30.0f * static_cast<float>(segment);
+            SceneObject* part = SceneObject::Create("Segment", object);
+            auto* renderer = part->AddComponent<MeshRenderer>(SectorSlabShape{0.35f, 1.2f, start, start + 30.0f, -0.08f, 0.08f});
+            renderer->GetMaterial().SetColor(segment < 10 ? glm::vec4(0.37f, 0.16f, 0.92f, 1.0f) : glm::vec4(1.0f, 0.36f, 0.0f, 1.0f));
+            renderer->GetMaterial().SetColor(Material::TOP_COLOR, renderer->GetMaterial().Color() * glm::vec4(0.85f, 0.85f, 0.85f, 1.0f));
+        }
+    }
+    auto* pole = SceneObject::Create("Pole")->AddComponent<MeshRenderer>(CylinderShape{0.3f, 30.0f});
+    pole->GetMaterial().SetColor({1.0f, 0.93f, 0.0f, 1.0f});
+    auto* ball = SceneObject::Create("Ball")->AddComponent<MeshRenderer>(SphereShape{0.2f});
+    ball->Object()->GetTransform().SetPosition({0.0f, 0.3f, -0.8f});
+    for (int i = 0; i < 30; ++i)
+    {
+        auto* shard = SceneObject::Create("Shard")->AddComponent<MeshRenderer>(BoxShape{{0.06f, 0.03f, 0.1f}});
+        shard->Object()->GetTransform().SetPosition({-1.5f + 0.1f * i, 0.2f + 0.02f * i, -0.5f});
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* splat = SceneObject::Create("Splat")->AddComponent<MeshRenderer>(QuadShape{{0.25f, 0.25f}});
+        splat->GetMaterial().SetColor({0.9f, 0.2f, 0.4f, 0.6f});
+        splat->Object()->GetTransform().SetPosition({0.3f * i, -0.21f, -0.8f});
+    }
+}
+
+void BM_DrawLevelFrame(benchmark::State& state)
+{
+    if (!Window::DisplayAvailable())
+    {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    WindowOptions options;
+    options.vsync = false;
+    std::string error;
+    std::unique_ptr<Window> window = Window::Open(options, error);
+    if (!window)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto owned = std::make_unique<GlRenderer>(&Window::GetProcAddress);
+    GlRenderer* renderer = owned.get();
+    Renderer::SetCurrent(std::move(owned));
+    Engine::Get().Reset();
+    BuildLevel();
+    Engine::Get().Step(1.0 / 60.0);
+    for (auto _ : state)
+    {
+        window->PumpEvents();
+        Engine::Get().Step(1.0 / 60.0);
+        renderer->Finish();
+        window->Present();
+    }
+    state.counters["draw_calls"] = renderer->LastFrameDrawCalls();
+    state.counters["meshes"] = static_cast<double>(renderer->CachedMeshCount());
+    Engine::Get().Reset();
+    Renderer::SetCurrent(nullptr);
+}
+BENCHMARK(BM_DrawLevelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Renderer.h"
+
+#include <memory>
+#include <string>
+
+namespace Platform
+{
+
+class Texture2D;
+
+// Draws the scene's mesh renderers with OpenGL 3.3 (core profile), for the window.
+//
+// Each camera clears its view to its background colour and draws every drawn mesh renderer
+// through its own view and projection matrices (Camera::WorldToCameraMatrix and
+// ProjectionMatrix): opaque objects first, then transparent ones blended, by sorting order and
+// from the farthest to the nearest. Surfaces are shaded with the scene's Lighting. A camera
+// without a target texture draws to the screen, whose pixel size is Input's screen size; one
+// with a target draws off screen and its target's pixels are filled from the result.
+// A frame in which no camera draws to the screen shows black.
+//
+// Meshes are built once per distinct shape and kept while some renderer uses them.
+// Everything here needs the context it was created in to be current on the calling thread.
+class GlRenderer : public Renderer
+{
+public:
+    // How the window's layer finds OpenGL functions by name.
+    using ProcLoader = void* (*)(const char* name);
+
+    // Loads the functions and builds the shaders in the current context. Throws
+    // std::runtime_error (with the reason) when a function is missing or a shader fails.
+    explicit GlRenderer(ProcLoader loader);
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    void Render(Camera& camera) override;
+    void RenderFrame() override;
+
+    // The screen's current picture (the frame drawn last, before it is shown), opaque, bottom
+    // row first; null when the screen has no pixels.
+    std::unique_ptr<Texture2D> ReadScreen();
+    // Waits until the drawing sent so far is done (for honest frame times).
+    void Finish();
+
+    // The driver's own name and version, for the log.
+    std::string Description() const;
+    // Meshes held for drawing and draw calls of the last frame pass, for measurements.
+    size_t CachedMeshCount() const;
+    int LastFrameDrawCalls() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace Platform

@@ -1,0 +1,343 @@
+#define SDL_MAIN_HANDLED
+#include "platform/Window.h"
+
+#include "platform/App.h"
+#include "platform/Input.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace Platform
+{
+
+namespace
+{
+
+bool MapKey(SDL_Keycode code, Key& key)
+{
+    switch (code)
+    {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+        key = Key::Escape;
+        return true;
+    case SDLK_SPACE:
+        key = Key::Space;
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        key = Key::Return;
+        return true;
+    case SDLK_F1:
+        key = Key::F1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasText(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+} // namespace
+
+void WindowEvents::SetSizes(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight)
+{
+    m_windowWidth = windowWidth > 0 ? windowWidth : 1;
+    m_windowHeight = windowHeight > 0 ? windowHeight : 1;
+    m_pixelWidth = pixelWidth > 0 ? pixelWidth : m_windowWidth;
+    m_pixelHeight = pixelHeight > 0 ? pixelHeight : m_windowHeight;
+}
+
+bool WindowEvents::TakeResized()
+{
+    const bool resized = m_resized;
+    m_resized = false;
+    return resized;
+}
+
+void WindowEvents::Pointer(int phase, float x, float y)
+{
+    m_lastX = x;
+    m_lastY = y;
+    PointerEvent event;
+    event.phase = static_cast<PointerPhase>(phase);
+    event.pointerId = 0;
+    event.x = x;
+    event.y = y;
+    Input::QueuePointer(event);
+}
+
+void WindowEvents::Lift()
+{
+    if (m_finger != Finger::None)
+    {
+        m_finger = Finger::None;
+        Pointer(static_cast<int>(PointerPhase::Up), m_lastX, m_lastY);
+    }
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i)
+    {
+        if (m_keysHeld[i])
+        {
+            m_keysHeld[i] = false;
+            Input::QueueKeyUp(static_cast<Key>(i));
+        }
+    }
+}
+
+void WindowEvents::Handle(const SDL_Event& event)
+{
+    // Window units to pixels, at the centre of the pixel, with the origin at the bottom-left.
+    const auto mouseX = [&](int x) {
+        return (static_cast<float>(x) + 0.5f) * static_cast<float>(m_pixelWidth) / static_cast<float>(m_windowWidth);
+    };
+    const auto mouseY = [&](int y) {
+        return (static_cast<float>(m_windowHeight - y) - 0.5f) * static_cast<float>(m_pixelHeight)
+               / static_cast<float>(m_windowHeight);
+    };
+    const auto touchX = [&](float x) { return x * static_cast<float>(m_pixelWidth); };
+    const auto touchY = [&](float y) { return (1.0f - y) * static_cast<float>(m_pixelHeight); };
+    const int down = static_cast<int>(PointerPhase::Down);
+    const int up = static_cast<int>(PointerPhase::Up);
+    const int move = static_cast<int>(PointerPhase::Move);
+
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        App::RequestQuit();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Lift();
+            App::Pause();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            App::Resume();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            m_resized = true;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            App::RequestQuit();
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && m_finger == Finger::None)
+        {
+            m_finger = Finger::Mouse;
+            Pointer(down, mouseX(event.button.x), mouseY(event.button.y));
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && m_finger == Finger::Mouse)
+        {
+            m_finger = Finger::None;
+            Pointer(up, mouseX(event.button.x), mouseY(event.button.y));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID && m_finger == Finger::Mouse)
+        {
+            Pointer(move, mouseX(event.motion.x), mouseY(event.motion.y));
+        }
+        break;
+    case SDL_FINGERDOWN:
+        if (m_finger == Finger::None)
+        {
+            m_finger = Finger::Touch;
+            m_touchFinger = static_cast<long long>(event.tfinger.fingerId);
+            Pointer(down, touchX(event.tfinger.x), touchY(event.tfinger.y));
+        }
+        break;
+    case SDL_FINGERUP:
+        if (m_finger == Finger::Touch && m_touchFinger == static_cast<long long>(event.tfinger.fingerId))
+        {
+            m_finger = Finger::None;
+            Pointer(up, touchX(event.tfinger.x), touchY(event.tfinger.y));
+        }
+        break;
+    case SDL_FINGERMOTION:
+        if (m_finger == Finger::Touch && m_touchFinger == static_cast<long long>(event.tfinger.fingerId))
+        {
+            Pointer(move, touchX(event.tfinger.x), touchY(event.tfinger.y));
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    {
+        Key key = Key::Escape;
+        if (event.key.repeat != 0 || !MapKey(event.key.keysym.sym, key))
+        {
+            break;
+        }
+        bool& held = m_keysHeld[static_cast<int>(key)];
+        if (event.type == SDL_KEYDOWN && !held)
+        {
+            held = true;
+            Input::QueueKeyDown(key);
+        }
+        else if (event.type == SDL_KEYUP && held)
+        {
+            held = false;
+            Input::QueueKeyUp(key);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool Window::DisplayAvailable()
+{
+    return HasText("DISPLAY") || HasText("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error)
+{
+    if (options.width < 1 || options.height < 1)
+    {
+        error = "window size " + std::to_string(options.width) + " x " + std::to_string(options.height) + " is empty";
+        return nullptr;
+    }
+    // The runner handles its own signals; touches come as touches, not as a mouse.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Only a display the player can see: the one named by the environment (SDL_VIDEODRIVER,
+    // when set, still wins), never an off-screen stand-in.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, HasText("WAYLAND_DISPLAY") ? "wayland,x11" : "x11", SDL_HINT_DEFAULT);
+    SDL_SetMainReady();
+    // The video system starts once and stays up until the process ends: stopping it unloads the
+    // display's extension libraries, whose records of the open display would be lost with them.
+    static bool videoStarted = false;
+    if (!videoStarted)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        {
+            error = std::string("no video: ") + SDL_GetError();
+            return nullptr;
+        }
+        videoStarted = true;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    std::unique_ptr<Window> window(new Window());
+    window->m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        options.width, options.height,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window->m_window == nullptr)
+    {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    window->m_context = SDL_GL_CreateContext(window->m_window);
+    if (window->m_context == nullptr)
+    {
+        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        return nullptr; // the destructor closes the window
+    }
+    if (SDL_GL_MakeCurrent(window->m_window, static_cast<SDL_GLContext>(window->m_context)) != 0)
+    {
+        error = std::string("cannot use the OpenGL context: ") + SDL_GetError();
+        return nullptr;
+    }
+    window->m_vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!options.vsync)
+    {
+        SDL_GL_SetSwapInterval(0);
+    }
+    window->UpdateSizes();
+    return window;
+}
+
+Window::~Window()
+{
+    if (m_context != nullptr)
+    {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    }
+    if (m_window != nullptr)
+    {
+        SDL_DestroyWindow(m_window);
+    }
+}
+
+void Window::UpdateSizes()
+{
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(m_window, &m_pixelWidth, &m_pixelHeight);
+    m_events.SetSizes(windowWidth, windowHeight, m_pixelWidth, m_pixelHeight);
+    Input::SetScreenSize(m_pixelWidth, m_pixelHeight);
+}
+
+void Window::PumpEvents(int timeoutMilliseconds)
+{
+    SDL_Event event;
+    bool have = timeoutMilliseconds > 0 ? SDL_WaitEventTimeout(&event, timeoutMilliseconds) != 0 : SDL_PollEvent(&event) != 0;
+    while (have)
+    {
+        m_events.Handle(event);
+        if (m_events.TakeResized())
+        {
+            UpdateSizes();
+        }
+        have = SDL_PollEvent(&event) != 0;
+    }
+}
+
+void Window::Present()
+{
+    SDL_GL_SwapWindow(m_window);
+}
+
+void Window::SetSize(int width, int height)
+{
+    if (width > 0 && height > 0)
+    {
+        SDL_SetWindowSize(m_window, width, height);
+    }
+}
+
+int Window::RefreshRate() const
+{
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+    {
+        return 0;
+    }
+    return mode.refresh_rate;
+}
+
+std::string Window::DriverName() const
+{
+    const char* name = SDL_GetCurrentVideoDriver();
+    return name != nullptr ? name : "";
+}
+
+void* Window::GetProcAddress(const char* name)
+{
+    return SDL_GL_GetProcAddress(name);
+}
+
+} // namespace Platform

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace Platform
+{
+
+struct WindowOptions
+{
+    int width = 1280;
+    int height = 720;
+    std::string title = "Zorblit";
+    // Show each frame at the display's refresh (when the driver allows it).
+    bool vsync = true;
+};
+
+// Turns window events into the loop's input and the application's notifications:
+//   - the left mouse button, or the first finger on a touch screen, held is the finger:
+//     pointer 0 goes Down, Moves and goes Up, in screen pixels with the origin at the bottom-left
+//     (other buttons and further fingers are ignored while it is held);
+//   - Escape is the back key; Space, Return and F1 are passed on too (key repeats are not);
+//   - losing focus pauses the application, and lifts a held finger and held keys, since their
+//     release would not reach the window; regaining focus resumes it;
+//   - closing the window asks the application to quit (App::RequestQuit), as a player closing it.
+// The screen size is the drawable's size in pixels; window coordinates scale to it.
+class WindowEvents
+{
+public:
+    void SetSizes(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
+    void Handle(const SDL_Event& event);
+
+    bool FingerHeld() const { return m_finger != Finger::None; }
+    // Set when the window's size changed since the last call; the caller then reads the new size.
+    bool TakeResized();
+
+private:
+    enum class Finger
+    {
+        None,
+        Mouse,
+        Touch,
+    };
+
+    void Pointer(int phase, float x, float y);
+    void Lift();
+
+    Finger m_finger = Finger::None;
+    long long m_touchFinger = 0;
+    float m_lastX = 0.0f;
+    float m_lastY = 0.0f;
+    int m_windowWidth = 1;
+    int m_windowHeight = 1;
+    int m_pixelWidth = 1;
+    int m_pixelHeight = 1;
+    bool m_resized = false;
+    bool m_keysHeld[4] = {};
+};
+
+// A desktop window with an OpenGL 3.3 core context, on SDL2. One window at a time; its context
+// is current on the thread that opened it. The video system under it starts with the first
+// window and stays up until the process ends.
+class Window
+{
+public:
+    // Whether a display may be there to open a window on (DISPLAY or WAYLAND_DISPLAY set).
+    static bool DisplayAvailable();
+    // Opens the window; null, with the reason in error, when no window or context can be had.
+    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Hands every pending event to the input (see WindowEvents) and follows size changes into
+    // Input::SetScreenSize. With a timeout, waits up to that long for the first event.
+    void PumpEvents(int timeoutMilliseconds = 0);
+    // Shows the frame drawn since the last call.
+    void Present();
+    // Asks for a new size of the drawing area in window units (the window system decides).
+    void SetSize(int width, int height);
+
+    int PixelWidth() const { return m_pixelWidth; }
+    int PixelHeight() const { return m_pixelHeight; }
+    bool VsyncEnabled() const { return m_vsync; }
+    // The window system in use ("x11", "wayland").
+    std::string DriverName() const;
+    // The display's refresh rate in hertz; 0 when the display does not say.
+    int RefreshRate() const;
+
+    // The context's functions by name (for GlRenderer).
+    static void* GetProcAddress(const char* name);
+
+private:
+    Window() = default;
+    void UpdateSizes();
+
+    SDL_Window* m_window = nullptr;
+    void* m_context = nullptr;
+    WindowEvents m_events;
+    int m_pixelWidth = 0;
+    int m_pixelHeight = 0;
+    bool m_vsync = false;
+};
+
+} // namespace Platform

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The window under a virtual X display with the software OpenGL renderer: the window tests draw
+# a fixed scene and check its pixels; then the game opens its window for a fixed number of
+# frames, writes the last one as PNG and reports its frame times. Without a display the game
+# runs headless and refuses a screenshot.
+set -euo pipefail
+game="$1"
+tests="$2"
+if ! command -v xvfb-run > /dev/null 2>&1; then
+  echo "SKIPPED: xvfb-run is missing (scripts/setup.sh installs xvfb)"
+  exit 77
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+# A virtual display has no session message bus: name one that is not there, so the window's
+# library does not try to start one (a failed start also leaks inside the bus library).
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$work/no-session-bus}"
+fail() { echo "$1"; [ -f "${2:-}" ] && cat "$2"; exit 1; }
+
+# 1. The fixed scene, pixel by pixel.
+xvfb "$tests" --gtest_filter='WindowScene*' > "$work/scene.txt" 2>&1 || fail "window scene tests failed:" "$work/scene.txt"
+if grep -q '\[  SKIPPED \]' "$work/scene.txt"; then
+  fail "window scene tests were skipped under Xvfb:" "$work/scene.txt"
+fi
+grep -q '\[  PASSED  \] 4 tests' "$work/scene.txt" || fail "not every window scene test ran:" "$work/scene.txt"
+
+# 2. The game in its window, paced at 60 frames per second.
+data="$work/data"
+mkdir "$data"
+xvfb "$game" --frames 90 --size 640x360 --screenshot "$work/shot.png" --stats --data-dir "$data" \
+  > "$work/game.txt" 2>&1 || fail "zorblit in a window exited with $?:" "$work/game.txt"
+log="$data/zorblit.log"
+grep -q 'Window of 640 x 360 pixels' "$log" || fail "no window was opened:" "$log"
+grep -q 'zorblit stopped after 90 frames' "$log" || fail "did not stop after 90 frames:" "$log"
+grep -Eq '^frame time: mean [0-9.]+ ms, 99th percentile [0-9.]+ ms over 90 frames$' "$work/game.txt" \
+  || fail "no frame time summary:" "$work/game.txt"
+[ -f "$work/shot.png" ] || fail "no screenshot written:" "$log"
+[ ! -e "$work/shot.png.partial" ] || fail "a partial screenshot was left behind"
+signature=$(head -c 8 "$work/shot.png" | od -An -tx1 | tr -d ' \n')
+[ "$signature" = "89504e470d0a1a0a" ] || fail "the screenshot is no PNG file"
+size=$(od -An -tu1 -j16 -N8 "$work/shot.png" | tr -s ' \n' ' ')
+read -r w3 w2 w1 w0 h3 h2 h1 h0 <<< "$size"
+width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
+height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
+[ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
+
+# 3. No display: headless as before, and no screenshot.
+headless="$work/headless"
+mkdir "$headless"
+env -u DISPLAY -u WAYLAND_DISPLAY "$game" --frames 5 --fast --data-dir "$headless" > "$work/headless.txt" 2>&1 \
+  || fail "zorblit without a display exited with $?:" "$work/headless.txt"
+grep -q 'Running headless: no display' "$headless/zorblit.log" || fail "did not fall back to headless:" "$headless/zorblit.log"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$game" --frames 5 --fast --screenshot "$work/none.png" --data-dir "$headless" \
+  > "$work/refused.txt" 2>&1 || status=$?
+[ "$status" = 2 ] || fail "a screenshot without a display should fail with status 2, got $status:" "$work/refused.txt"
+grep -q 'needs the window' "$work/refused.txt" || fail "no clear reason for refusing the screenshot:" "$work/refused.txt"
+[ ! -e "$work/none.png" ] || fail "a screenshot appeared without a window"
+echo "window ok"
