@@ -2,6 +2,7 @@
 #include "app/FrameLoop.h"
 
 #include "backend/Server.h"
+#include "core/utils/WaitForThreadedTask.h"
 #include "game/ZorblitBootstrap.h"
 
 #include "platform/App.h"
@@ -110,6 +111,8 @@ int main(int argc, char** argv)
 
     // Leave as a player closing the app would: pause, then the quit hooks.
     Platform::App::Quit();
+    // No worker thread outlives the app.
+    WaitForThreadedTask::JoinAll();
     loop.Close();
     if (options->stats)
     {
