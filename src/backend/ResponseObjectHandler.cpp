@@ -125,7 +125,12 @@ std::shared_ptr<ServerObjectDocument> ResponseObjectHandler::Lookup(const std::s
 bool ResponseObjectHandler::IsExactlyInMap(const std::string& id, std::type_index type) const
 {
     std::shared_ptr<ServerObjectDocument> document = MapEntry(id).objectData;
-    return document && std::type_index(typeid(*document)) == type;
+    if (!document)
+    {
+        return false;
+    }
+    const ServerObjectDocument& object = *document;
+    return std::type_index(typeid(object)) == type;
 }
 
 std::shared_ptr<ServerObjectDocument> ResponseObjectHandler::GetHit(const std::string& id) const
@@ -184,9 +189,128 @@ void ResponseObjectHandler::SetObjectsAsImportant(bool important)
 
 std::string ResponseObjectHandler::ToString() const
 {
-    return "\n\t\t\t\tm_creationTime " + std::to_string(m_creationTime) + "\n\t\t\t\tm_creationKey " +
-           m_creationKey.value_or("") + "\n\t\t\t\tm_hitObjectIDs " + std::to_string(m_hitObjectIDs.size()) +
-           "\n\t\t\t\tm_helperObjectIDs " + std::to_string(m_helperObjectIDs.size()) + "\n\t\t\t";
+    const std::string key = m_creationKey ? (m_creationKey->empty() ? std::string() : std::string("****")) : std::string();
+    return "\n\t\t\t\tm_creationTime " + std::to_string(m_creationTime) + "\n\t\t\t\tm_creationKey " + key +
+           "\n\t\t\t\tm_hitObjectIDs " + std::to_string(m_hitObjectIDs.size()) + "\n\t\t\t\tm_helperObjectIDs " +
+           std::to_string(m_helperObjectIDs.size()) + "\n\t\t\t";
+}
+
+void ResponseObjectHandler::PrepareForSerialize()
+{
+    m_serializableHitObjectIDs = m_hitOrder;
+    m_serializableHelperObjectIDs = m_helperOrder;
+    auto cache = m_cache.lock();
+    if (!cache)
+    {
+        return;
+    }
+    for (const auto* ids : {&m_hitOrder, &m_helperOrder})
+    {
+        for (const std::string& id : *ids)
+        {
+            if (const ServerCache::CacheItem* entry = cache->CachedObjects().Find(id); entry != nullptr && entry->objectData)
+            {
+                entry->objectData->SetWriteToDisk(true);
+            }
+        }
+    }
+}
+
+void ResponseObjectHandler::StuffCache()
+{
+    auto cache = m_cache.lock();
+    if (!cache)
+    {
+        return;
+    }
+    for (const auto* ids : {&m_hitOrder, &m_helperOrder})
+    {
+        for (const std::string& id : *ids)
+        {
+            auto fallback = m_cacheFallback.find(id);
+            if (fallback != m_cacheFallback.end() && fallback->second.objectData)
+            {
+                fallback->second.objectData->SetWriteToDisk(true);
+                cache->SetObject(id, fallback->second.objectData);
+            }
+        }
+    }
+}
+
+JsonTable ResponseObjectHandler::GenerateHashTable() const
+{
+    auto idList = [](const std::vector<std::string>& ids)
+    {
+        JsonList list;
+        list.reserve(ids.size());
+        for (const std::string& id : ids)
+        {
+            list.emplace_back(id);
+        }
+        return JsonValue(std::move(list));
+    };
+    JsonTable record;
+    record.Set("creation_time", JsonValue(m_creationTime));
+    // Nothing reads the key back, and the snapshot is no place for the player's secret.
+    record.Set("creation_key", JsonValue());
+    record.Set("order", idList(m_order));
+    record.Set("hit_ids", idList(m_serializableHitObjectIDs.empty() ? m_hitOrder : m_serializableHitObjectIDs));
+    record.Set("helper_object_ids",
+               idList(m_serializableHelperObjectIDs.empty() ? m_helperOrder : m_serializableHelperObjectIDs));
+    return record;
+}
+
+void ResponseObjectHandler::LoadFromHashtable(const JsonTable& record)
+{
+    const JsonValue& time = record.Get("creation_time");
+    m_creationTime = time.IsInteger() ? time.AsLong() : (time.IsNumber() ? static_cast<int64_t>(time.AsDouble()) : 0);
+    if (const std::string* key = record.Get("creation_key").TryString())
+    {
+        m_creationKey = *key;
+    }
+    else
+    {
+        m_creationKey.reset();
+    }
+    auto readIds = [&record](const char* name)
+    {
+        std::vector<std::string> ids;
+        if (const JsonList* list = record.Get(name).TryList())
+        {
+            for (const JsonValue& value : *list)
+            {
+                if (const std::string* id = value.TryString())
+                {
+                    ids.push_back(*id);
+                }
+            }
+        }
+        return ids;
+    };
+    m_order = readIds("order");
+    m_serializableHitObjectIDs = readIds("hit_ids");
+    m_serializableHelperObjectIDs = readIds("helper_object_ids");
+    HandlePostDeserialize();
+}
+
+void ResponseObjectHandler::HandlePostDeserialize()
+{
+    for (const std::string& id : m_serializableHitObjectIDs)
+    {
+        AddHitID(id);
+        ServerCache::CacheItem entry = MapEntry(id);
+        if (entry.objectData)
+        {
+            m_cacheFallback[id] = entry;
+        }
+    }
+    for (const std::string& id : m_serializableHelperObjectIDs)
+    {
+        AddHelperID(id);
+        m_cacheFallback[id] = MapEntry(id);
+    }
+    m_serializableHitObjectIDs.clear();
+    m_serializableHelperObjectIDs.clear();
 }
 
 void ResponseObjectHandler::ParseResponseData(JsonTable& resources)

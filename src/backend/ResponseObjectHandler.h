@@ -127,7 +127,19 @@ public:
     // Drops hits whose document carries a "deleted_on".
     void RemoveDeletedHits();
 
+    // The creation key is masked: it is the player's signing secret.
     std::string ToString() const;
+
+    // Snapshot support. Before writing: fills the serializable id lists and marks every held
+    // document write-to-disk; StuffCache puts the view's own copies back into the object map.
+    void PrepareForSerialize();
+    void StuffCache();
+    // {"creation_time", "creation_key" (always null), "order", "hit_ids", "helper_object_ids"}.
+    JsonTable GenerateHashTable() const;
+    // Reads a record written by GenerateHashTable into an empty view and takes the object
+    // map's entries as its own copies.
+    void LoadFromHashtable(const JsonTable& record);
+    void HandlePostDeserialize();
 
     // Steps of building a view from a reply.
     void ParseResponseData(JsonTable& resources);
@@ -162,6 +174,8 @@ private:
     ServerString m_deletedDependantObjectID;
     bool m_writeToDisk = false;
     bool m_important = false;
+    std::vector<std::string> m_serializableHitObjectIDs;
+    std::vector<std::string> m_serializableHelperObjectIDs;
 };
 
 } // namespace Grovik

@@ -3,8 +3,13 @@
 #include "backend/CacheSearchCriteria.h"
 #include "backend/OrderedMap.h"
 #include "backend/objects/ServerObjectDocument.h"
+#include "core/JsonValue.h"
+#include "platform/Routine.h"
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,10 +63,31 @@ public:
     // Empties both maps and deletes the snapshot files.
     void NukeLocalCache();
 
-    // Snapshot files.
+    // Snapshot files. Loads the newest snapshot that decodes (newest, previous, older files,
+    // then the packaged one) or, with no snapshot anywhere, the plain-text cache.
     void LoadCache();
+    // A new app version: in frozen mode the old snapshot plus the change files of the versions;
+    // otherwise the packaged snapshot with the kept types' documents and the saved requests of
+    // the old one. Ends with a synchronous write.
     void CleanAndLoadCache(const std::vector<std::string>& typesToKeep, const std::vector<std::string>& changeVersions);
+    // Captures the cache now (main thread) and writes it, at once or on a worker thread.
     void WriteOutSerializeCache(bool threaded);
+    void LoadAndApplyDiff(const std::string& version);
+
+    // What one write puts on disk: built on the main thread, encoded and written by the writer.
+    struct SnapshotCapture
+    {
+        JsonTable payload;
+        uint64_t sequence = 0;
+    };
+    SnapshotCapture CaptureSnapshot();
+    // Encodes, compresses and writes a capture under m_cacheWriteLock; a capture older than the
+    // last one written is skipped (false). A failure is logged and gives false.
+    bool ProcessFileCacheWrite(const std::filesystem::path& folder, const SnapshotCapture& capture);
+    // Whether a threaded write has not ended yet.
+    bool IsThreadedWriteRunning() const { return m_threadedWrites.load() > 0; }
+    // The decoded payload of framed snapshot bytes: a JSON object whose three members are objects.
+    static std::optional<JsonTable> DecodeSnapshot(std::string_view framed);
 
     // A locally made document, added to the object map.
     template <class T>
@@ -80,12 +106,36 @@ public:
     const OrderedMap<CacheItem>& CachedObjects() const { return m_cachedObjects; }
     const OrderedMap<std::shared_ptr<ResponseObjectHandler>>& CachedRequests() const { return m_requestCache; }
 
+    static constexpr const char* FILE_TO_LOAD_KEY = "FILE_TO_LOAD";
+    static constexpr const char* SAVED_REQUEST_PREFIX = "saved_request_";
+
     // Number of the snapshot file read first.
     int m_fileToLoad = 1;
     std::mutex m_cacheWriteLock;
 
 private:
     void AddCreatedObject(const std::shared_ptr<ServerObjectDocument>& document);
+
+    void LoadCache(bool mayDiscard);
+    void LoadCacheSerialized(bool mayDiscard);
+    void LoadCacheJSON();
+    // The three steps of reading a payload; members that are missing or not objects are skipped.
+    void ReadPayload(const JsonTable& payload);
+    void ReadCachedObjects(const JsonTable& objects);
+    void ReadSavedRequests(const JsonTable& queue);
+    void ReadCachedRequests(const JsonTable& views);
+    // Takes the "FILE_TO_LOAD" preference into m_fileToLoad.
+    void TakeFileToLoad();
+    // The numbered snapshot of m_fileToLoad, trying the next number once when it fails.
+    std::optional<JsonTable> ReadNumberedSnapshot(const std::filesystem::path& folder);
+    void SaveSuccess() {}
+    static Platform::Routine ThreadedWrite(std::shared_ptr<ServerCache> cache, std::filesystem::path folder,
+                                           std::shared_ptr<SnapshotCapture> capture);
+
+    std::atomic<uint64_t> m_captureSequence{0};
+    // Guarded by m_cacheWriteLock.
+    uint64_t m_lastWrittenSequence = 0;
+    std::atomic<int> m_threadedWrites{0};
 
     Server* m_server = nullptr;
     OrderedMap<CacheItem> m_cachedObjects;

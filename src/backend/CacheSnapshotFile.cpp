@@ -1,0 +1,175 @@
+#include "backend/CacheSnapshotFile.h"
+
+#include "core/utils/GZip.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Grovik
+{
+
+namespace
+{
+
+std::string SystemError(const std::string& what, const std::filesystem::path& file)
+{
+    return what + " " + file.string() + ": " + std::strerror(errno);
+}
+
+void SyncFolder(const std::filesystem::path& folder)
+{
+    int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (handle >= 0)
+    {
+        ::fsync(handle);
+        ::close(handle);
+    }
+}
+
+} // namespace
+
+std::string CacheSnapshotFile::Frame(std::string_view payload)
+{
+    if (payload.size() > static_cast<size_t>(MAX_PAYLOAD))
+    {
+        throw std::length_error("snapshot payload of " + std::to_string(payload.size()) + " bytes is too large");
+    }
+    const uint32_t length = static_cast<uint32_t>(payload.size());
+    std::string framed;
+    framed.push_back(static_cast<char>(length & 0xff));
+    framed.push_back(static_cast<char>((length >> 8) & 0xff));
+    framed.push_back(static_cast<char>((length >> 16) & 0xff));
+    framed.push_back(static_cast<char>((length >> 24) & 0xff));
+    framed += Core::Utils::GZip::Compress(payload);
+    return framed;
+}
+
+std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
+{
+    if (bytes.size() < 4)
+    {
+        return std::nullopt;
+    }
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int32_t length = static_cast<int32_t>(static_cast<uint32_t>(raw[0]) | (static_cast<uint32_t>(raw[1]) << 8) |
+                                                (static_cast<uint32_t>(raw[2]) << 16) |
+                                                (static_cast<uint32_t>(raw[3]) << 24));
+    const int64_t compressed = static_cast<int64_t>(bytes.size()) - 4;
+    if (length <= 0 || length > MAX_PAYLOAD || length > compressed * MAX_RATIO + RATIO_SLACK)
+    {
+        return std::nullopt;
+    }
+
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    {
+        return std::nullopt;
+    }
+    std::string payload(static_cast<size_t>(length), '\0');
+    stream.next_in = const_cast<Bytef*>(raw + 4);
+    stream.avail_in = static_cast<uInt>(compressed);
+    stream.next_out = reinterpret_cast<Bytef*>(payload.data());
+    stream.avail_out = static_cast<uInt>(length);
+    int status = Z_OK;
+    while (stream.avail_out > 0)
+    {
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK)
+        {
+            break;
+        }
+    }
+    const size_t produced = static_cast<size_t>(length) - stream.avail_out;
+    inflateEnd(&stream);
+    // Full: L bytes inflated (anything after them is not read). Ended early: the member ended
+    // cleanly and the rest is padding. Anything else is cut short or corrupt.
+    const bool full = stream.avail_out == 0 && (status == Z_OK || status == Z_STREAM_END);
+    const bool endedEarly = status == Z_STREAM_END;
+    if (!full && !endedEarly)
+    {
+        return std::nullopt;
+    }
+    payload.resize(produced);
+    while (!payload.empty() && payload.back() == '\0')
+    {
+        payload.pop_back();
+    }
+    return payload;
+}
+
+std::optional<std::string> CacheSnapshotFile::ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+    {
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (stream.bad())
+    {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void CacheSnapshotFile::WriteRotated(const std::filesystem::path& folder, std::string_view framed)
+{
+    const std::filesystem::path temporary = folder / TEMPORARY_FILE;
+    const std::filesystem::path newest = folder / NEWEST_FILE;
+    const std::filesystem::path previous = folder / PREVIOUS_FILE;
+
+    int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (handle < 0)
+    {
+        throw std::runtime_error(SystemError("cannot create", temporary));
+    }
+    size_t written = 0;
+    while (written < framed.size())
+    {
+        const ssize_t count = ::write(handle, framed.data() + written, framed.size() - written);
+        if (count < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            const std::string reason = SystemError("cannot write", temporary);
+            ::close(handle);
+            ::unlink(temporary.c_str());
+            throw std::runtime_error(reason);
+        }
+        written += static_cast<size_t>(count);
+    }
+    if (::fsync(handle) != 0)
+    {
+        const std::string reason = SystemError("cannot flush", temporary);
+        ::close(handle);
+        ::unlink(temporary.c_str());
+        throw std::runtime_error(reason);
+    }
+    ::close(handle);
+
+    struct stat info{};
+    if (::stat(newest.c_str(), &info) == 0 && ::rename(newest.c_str(), previous.c_str()) != 0)
+    {
+        const std::string reason = SystemError("cannot rotate", newest);
+        ::unlink(temporary.c_str());
+        throw std::runtime_error(reason);
+    }
+    if (::rename(temporary.c_str(), newest.c_str()) != 0)
+    {
+        const std::string reason = SystemError("cannot move into place", newest);
+        ::unlink(temporary.c_str());
+        throw std::runtime_error(reason);
+    }
+    SyncFolder(folder);
+}
+
+} // namespace Grovik
