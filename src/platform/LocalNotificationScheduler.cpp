@@ -2,6 +2,7 @@
 
 #include "platform/App.h"
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -285,32 +286,6 @@ private:
         }
     }
 
-    static void AppendUtf8(std::string& out, uint32_t code)
-    {
-        if (code < 0x80)
-        {
-            out.push_back(static_cast<char>(code));
-        }
-        else if (code < 0x800)
-        {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-        else if (code < 0x10000)
-        {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-        else
-        {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-    }
-
     bool ReadHex4(uint32_t& code)
     {
         if (m_pos + 4 > m_text.size())
@@ -405,7 +380,7 @@ private:
                     }
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 }
-                AppendUtf8(out, code);
+                Utf8::Append(out, code);
                 break;
             }
             default:
