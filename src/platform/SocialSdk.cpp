@@ -28,10 +28,10 @@ bool SocialSdk::IsInitialized()
     return State().initialized;
 }
 
-void SocialSdk::Init(InitCallback onInit, HideCallback onHideUnity)
+void SocialSdk::Init(InitCallback onInit, HideCallback onHide)
 {
     State().initialized = true;
-    State().onHide = std::move(onHideUnity);
+    State().onHide = std::move(onHide);
     if (onInit)
     {
         Engine::Guard(nullptr, "social SDK init callback", onInit);

@@ -18,7 +18,7 @@ public:
     using HideCallback = std::function<void(bool isGameShown)>;
 
     static bool IsInitialized();
-    static void Init(InitCallback onInit, HideCallback onHideUnity);
+    static void Init(InitCallback onInit, HideCallback onHide);
     static void ActivateApp();
     static int ActivationCount();
     // Simulates the SDK covering the game (a login dialog) and uncovering it.
