@@ -1,0 +1,69 @@
+#include "game/RingSmash.h"
+
+#include "game/GameEvents.h"
+#include "game/Ring.h"
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/Templates.h"
+
+#include <utility>
+
+RingSmash::RingSmash(std::string ringShatterModel, std::string goodSmashModel)
+    : m_ringShatterModel(std::move(ringShatterModel)), m_goodSmashModel(std::move(goodSmashModel))
+{
+}
+
+void RingSmash::OnCreate()
+{
+    BaseBehaviour::OnCreate();
+    Platform::SceneObject* parent = Object() != nullptr ? Object()->Parent() : nullptr;
+    m_ring = parent != nullptr ? parent->GetComponent<Ring>() : nullptr;
+    if (!m_ring)
+    {
+        Platform::Log::Warning("RingSmash: segment " + Object()->Name() + " has no ring above it");
+    }
+}
+
+Ring* RingSmash::GetRing() const
+{
+    return m_ring.Get();
+}
+
+void RingSmash::DoSmash(bool awardPoints)
+{
+    if (m_smashed || !awardPoints || Object() == nullptr || IsDestroyed())
+    {
+        return;
+    }
+    m_smashed = true;
+
+    glm::vec3 position = Object()->GetTransform().Position();
+    if (!m_ringShatterModel.empty())
+    {
+        // The effect's template is registered inactive, so it is placed before its pieces come
+        // to life and launch from where the segment stood.
+        Platform::SceneObject* effect = Platform::Templates::Instantiate(m_ringShatterModel);
+        if (effect != nullptr)
+        {
+            effect->GetTransform().SetPosition(position);
+            if (!effect->ActiveSelf())
+            {
+                effect->SetActive(true);
+            }
+        }
+    }
+    if (!m_goodSmashModel.empty())
+    {
+        Platform::Templates::Instantiate(m_goodSmashModel);
+    }
+
+    Ring* ring = m_ring.Get();
+    GameEvents::SendRingSmashedEvent(ring, true);
+
+    if (ring != nullptr && ring->Object() != nullptr && !ring->Object()->IsDestroyed())
+    {
+        Platform::Engine::Get().Destroy(ring->Object());
+    }
+}

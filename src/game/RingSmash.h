@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/BaseBehaviour.h"
+
+#include <string>
+
+class Ring;
+
+// A breakable segment: a child of its ring's object, tagged "RingSmash". Smashing it shatters
+// the whole ring: a shatter effect and a smash sound appear where it stood, RingSmashed is
+// raised and the ring's object is destroyed with all its segments.
+class RingSmash : public Core::BaseBehaviour
+{
+public:
+    RingSmash() = default;
+    // Template paths of the shatter effect and of the smash sound object (empty: none).
+    RingSmash(std::string ringShatterModel, std::string goodSmashModel);
+
+    void SetRingShatterModel(const std::string& path) { m_ringShatterModel = path; }
+    const std::string& GetRingShatterModel() const { return m_ringShatterModel; }
+    void SetGoodSmashModel(const std::string& path) { m_goodSmashModel = path; }
+    const std::string& GetGoodSmashModel() const { return m_goodSmashModel; }
+
+    // The ring of the parent object, found when the segment is created (null when it has none).
+    Ring* GetRing() const;
+    bool IsSmashed() const { return m_smashed; }
+
+    // Shatters the segment's ring once; does nothing when awardPoints is false or the segment
+    // has already shattered.
+    void DoSmash(bool awardPoints);
+
+    void OnCreate() override;
+
+private:
+    Platform::Ref<Ring> m_ring;
+    bool m_smashed = false;
+    std::string m_ringShatterModel;
+    std::string m_goodSmashModel;
+};
