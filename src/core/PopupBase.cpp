@@ -122,5 +122,5 @@ void PopupBase::OnDestroy()
         m_closed = true;
         LowerCount();
     }
-    Core::BaseBehaviour::OnDestroy();
+    Grovik::RequestBaseBehaviour::OnDestroy();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/BaseBehaviour.h"
+#include "backend/RequestBaseBehaviour.h"
 
 #include <functional>
 #include <string>
@@ -14,7 +14,7 @@ class SceneObject;
 // Base of every popup: created from a packaged template above every screen, with a result
 // callback, a closing animation and the system back key. One process-wide count tells how many
 // popups opened through ShowPopup are still open.
-class PopupBase : public Core::BaseBehaviour
+class PopupBase : public Grovik::RequestBaseBehaviour
 {
 public:
     using Callback = std::function<void(int)>;
