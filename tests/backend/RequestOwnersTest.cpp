@@ -136,6 +136,10 @@ TEST_F(RequestOwnersTest, PopupDestroyedInFlightCancelsItsRequestsAndImages)
     ContentReply slow = ContentReply::Ok(ProbeResources());
     slow.delay = std::chrono::milliseconds(100);
     s_live->Enqueue("GET", "owner-probe", slow);
+    // The picture answers late too, so the popup is surely gone before any image outcome.
+    ContentReply slowPicture = ContentReply::Ok();
+    slowPicture.delay = std::chrono::milliseconds(1000);
+    s_live->Enqueue("GET", "picture.png", slowPicture);
     auto* popup = MakeComponent<OwnersProbe::ProbePopup>("popup");
     ProbeServer server(popup);
     CallbackLog log;
