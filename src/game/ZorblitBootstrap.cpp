@@ -1,6 +1,8 @@
 #include "game/ZorblitBootstrap.h"
 
 #include "core/native/NativeShare.h"
+#include "game/ZorblitSaveManager.h"
+#include "game/ZorblitServer.h"
 #include "services/GDPRData.h"
 #include "services/ServiceTemplates.h"
 
@@ -43,4 +45,20 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     driver->SetGDPRData(&SceneConsentData());
     driverObject->SetActive(true);
     return driver;
+}
+
+void ZorblitBootstrap::InitServer()
+{
+    if (ZorblitServer* server = ZorblitServer::Instance())
+    {
+        server->Touch();
+    }
+}
+
+void ZorblitBootstrap::InitSaveDataManager()
+{
+    if (ZorblitSaveManager* store = ZorblitSaveManager::Instance())
+    {
+        store->Touch();
+    }
 }
