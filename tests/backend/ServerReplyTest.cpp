@@ -329,9 +329,11 @@ TEST_F(ServerReplyTest, TransportFailuresAreRetriedTwiceAtTheSlowPaceThenReporte
 
 TEST_F(ServerReplyTest, AHangingConnectionTimesOutAndFollowsTheRetryRule)
 {
-    Server::SetTransferTimeouts(std::chrono::seconds(3), std::chrono::milliseconds(300));
+    // The total time-out leaves room for the TLS handshake on a loaded machine, so every send
+    // reaches the backend before it expires; the reply comes far later.
+    Server::SetTransferTimeouts(std::chrono::seconds(3), std::chrono::milliseconds(1000));
     TestReply hang = TestBackend::Content(ContentReply::Ok(), 1);
-    hang.delay = std::chrono::milliseconds(2000);
+    hang.delay = std::chrono::milliseconds(4000);
     for (int i = 0; i < 3; ++i)
     {
         s_live->Enqueue("GET", "palettes", hang);
