@@ -1,6 +1,7 @@
 #include "platform/CredentialStore.h"
 
 #include "platform/Log.h"
+#include "support/SqlFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,6 @@ using Platform::StorageError;
 
 namespace
 {
-
-void RunSql(const std::filesystem::path& file, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 mode_t ModeOf(const std::filesystem::path& file)
 {

@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 
+#include "support/SqlFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,6 @@ using Platform::StorageError;
 
 namespace
 {
-
-// Runs SQL on the file through a connection of its own, as a person with the sqlite3 shell would.
-void RunSql(const std::filesystem::path& file, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 // Every row of a query, its columns as text joined by "|".
 std::vector<std::string> QueryRows(const std::filesystem::path& file, const std::string& sql)

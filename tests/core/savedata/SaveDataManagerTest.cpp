@@ -1,4 +1,5 @@
 #include "SaveDataFixture.h"
+#include "support/SqlFile.h"
 
 #include <sqlite3.h>
 
@@ -23,18 +24,6 @@ std::vector<std::string> BucketNames(const SaveDataManager& store)
         names.push_back(bucket->GetBucketKey());
     }
     return names;
-}
-
-void RunSql(const std::filesystem::path& file, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
 TEST_F(SaveDataManagerTest, TheRunningGameHasItsNineteenBucketsInOrder)
