@@ -1,6 +1,7 @@
 #include "platform/Preferences.h"
 
 #include "support/SqlFile.h"
+#include "support/KilledWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -405,19 +406,12 @@ TEST_F(PreferencesTest, AKilledWriterLeavesTheLastSavedGenerationWhole)
     int interrupted = 0;
     for (int round = 0; round < ROUNDS; ++round)
     {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            ::close(ready[0]);
-            try
-            {
+        const std::chrono::microseconds delay(delayMicroseconds(random));
+        KilledWriter writer = KilledWriter::Run(
+            [&](const std::function<void()>& ready) {
                 Preferences prefs(file);
                 int generation = prefs.GetInt("generation");
                 auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                bool signalled = false;
                 while (std::chrono::steady_clock::now() < deadline)
                 {
                     ++generation;
@@ -435,32 +429,12 @@ TEST_F(PreferencesTest, AKilledWriterLeavesTheLastSavedGenerationWhole)
                     }
                     prefs.SetInt("generation", generation);
                     prefs.Save();
-                    if (!signalled)
-                    {
-                        signalled = ::write(ready[1], "r", 1) == 1;
-                    }
+                    ready();
                 }
-            }
-            catch (...)
-            {
-                ::_exit(2);
-            }
-            ::_exit(3);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        ssize_t got = ::read(ready[0], &byte, 1);
-        ::close(ready[0]);
-        if (got == 1)
-        {
-            ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "round " << round << ": the writer ended on its own, status " << status;
-        ASSERT_EQ(got, 1) << "round " << round << ": the writer never saved";
+            },
+            delay);
+        ASSERT_TRUE(writer.killed) << "round " << round << ": the writer ended on its own, status " << writer.status;
+        ASSERT_TRUE(writer.ready) << "round " << round << ": the writer never saved";
 
         std::filesystem::path journal = file;
         journal += "-journal";

@@ -1,4 +1,5 @@
 #include "SaveDataFixture.h"
+#include "support/KilledWriter.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,18 +75,11 @@ TEST_F(SaveDataCrashTest, AKilledProcessLeavesTheValuesOfItsLastSave)
     int lastGeneration = 0;
     for (int round = 0; round < ROUNDS; ++round)
     {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            ::close(ready[0]);
-            try
-            {
+        const std::chrono::microseconds delay(delayMicroseconds(random));
+        KilledWriter writer = KilledWriter::Run(
+            [&](const std::function<void()>& ready) {
                 GameSaveStore* store = Open(folder);
                 int generation = SaveDataManager::GetInt("SCORE");
-                bool signalled = false;
                 auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 while (std::chrono::steady_clock::now() < deadline)
                 {
@@ -99,29 +93,12 @@ TEST_F(SaveDataCrashTest, AKilledProcessLeavesTheValuesOfItsLastSave)
                         SaveDataManager::SetInt("stats_session_count", std::to_string(i), generation);
                     }
                     store->Save();
-                    if (!signalled)
-                    {
-                        signalled = ::write(ready[1], "r", 1) == 1;
-                    }
+                    ready();
                 }
-            }
-            catch (...)
-            {
-                ::_exit(2);
-            }
-            ::_exit(3);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        ssize_t got = ::read(ready[0], &byte, 1);
-        ::close(ready[0]);
-        if (got == 1)
-        {
-            ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        }
-        ::kill(child, SIGKILL);
-        ASSERT_EQ(WaitForKill(child), SIGKILL) << "round " << round;
-        ASSERT_EQ(got, 1) << "round " << round << ": the player never saved";
+            },
+            delay);
+        ASSERT_TRUE(writer.killed) << "round " << round << ", status " << writer.status;
+        ASSERT_TRUE(writer.ready) << "round " << round << ": the player never saved";
 
         ExpectNoUnreadableRecords(folder);
         Open(folder);
