@@ -122,6 +122,24 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
         {
             options.stats = true;
         }
+        else if (arg == "--autoplay")
+        {
+            options.autoplay = true;
+        }
+        else if (arg == "--levels")
+        {
+            long long count = 0;
+            if (!value(text))
+            {
+                return std::nullopt;
+            }
+            if (!ParseCount(text, count) || count < 1)
+            {
+                error = "--levels needs a whole number of levels (1 or more), got '" + text + "'";
+                return std::nullopt;
+            }
+            options.levels = count;
+        }
         else if (arg == "--frames")
         {
             long long count = 0;
@@ -198,6 +216,11 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
         error = "--screenshot needs the window, so it cannot go with --headless";
         return std::nullopt;
     }
+    if (options.levels && !options.autoplay)
+    {
+        error = "--levels goes with --autoplay";
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -211,6 +234,8 @@ std::string AppOptions::Usage()
            "  --fast             run frames as fast as possible instead of at the wall clock's (or display's) pace\n"
            "  --screenshot FILE  write the last frame as PNG at exit (needs the window)\n"
            "  --stats            print the mean and 99th-percentile frame time at exit\n"
+           "  --autoplay         play the levels by itself, printing one line per level\n"
+           "  --levels N         with --autoplay: quit after N levels\n"
            "  --data-dir DIR     the persistent data folder (default: $XDG_DATA_HOME/zorblit)\n"
            "  --assets DIR       the packaged assets (default: the build's copy)\n"
            "  --backend URL      the backend's base address (https://host:port/), for whichever environment is current\n"

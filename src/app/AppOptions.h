@@ -11,6 +11,8 @@ struct AppOptions
     static constexpr int DEFAULT_WIDTH = 1280;
     static constexpr int DEFAULT_HEIGHT = 720;
     static constexpr int MAX_SIDE = 16384;
+    // Levels played by itself when no window can be opened and nothing else was asked for.
+    static constexpr long long FALLBACK_AUTOPLAY_LEVELS = 5;
 
     // No window even when a display exists.
     bool headless = false;
@@ -23,6 +25,10 @@ struct AppOptions
     // Print the mean and 99th-percentile frame time at exit.
     bool stats = false;
     bool fast = false;
+    // Plays the levels by itself through the real input events, one line per level on stdout.
+    bool autoplay = false;
+    // With autoplay: quit after this many levels were played (completed or lost).
+    std::optional<long long> levels;
     bool help = false;
     std::optional<long long> frames;
     std::optional<double> seconds;

@@ -1,4 +1,5 @@
 #include "app/AppOptions.h"
+#include "app/AutoPlayer.h"
 #include "app/FrameLoop.h"
 
 #include "backend/Server.h"
@@ -100,8 +101,20 @@ int main(int argc, char** argv)
         Platform::Log::CloseFile();
         return 2;
     }
+    // Without a window and with nothing else asked for, the game shows what it does by playing
+    // a few levels by itself.
+    if (!loop.Windowed() && !options->headless && !options->autoplay && !options->frames && !options->seconds)
+    {
+        options->autoplay = true;
+        options->levels = AppOptions::FALLBACK_AUTOPLAY_LEVELS;
+        std::cout << "zorblit: no window can be opened here: playing " << *options->levels
+                  << " levels by itself (see --help)" << std::endl;
+    }
     ZorblitBootstrap::CreateFirstScene();
+    AutoPlayer* autoPlayer = options->autoplay ? AutoPlayer::Create(options->levels, std::cout) : nullptr;
     const long long frame = loop.Run(g_stop);
+    const long long levelsPlayed = autoPlayer != nullptr ? autoPlayer->LevelsPlayed() : 0;
+    const long long levelsCompleted = autoPlayer != nullptr ? autoPlayer->LevelsCompleted() : 0;
     const bool screenshotWritten = loop.WriteScreenshot(error);
     if (!screenshotWritten)
     {
@@ -128,6 +141,10 @@ int main(int argc, char** argv)
     {
         Platform::Log::Error(std::string("Saving preferences at quit failed: ") + e.what());
         return 1;
+    }
+    if (autoPlayer != nullptr)
+    {
+        std::cout << "autoplay: " << levelsCompleted << " of " << levelsPlayed << " levels completed\n";
     }
     Platform::Log::Info("zorblit stopped after " + std::to_string(frame) + " frames");
     Platform::Engine::Get().Reset();

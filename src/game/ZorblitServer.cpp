@@ -3,31 +3,26 @@
 #include "core/PopupBase.h"
 #include "game/ZorblitServerObjects.h"
 #include "platform/Log.h"
+#include "platform/Templates.h"
 #include "ui/PopupForceUpgrade.h"
 
 #include <string>
-#include <type_traits>
 
 namespace
 {
 
-// Shows the forced-upgrade popup from its packaged template, with no callback. While the popup
-// type cannot be shown through the popup base, the refusal is logged instead.
-template <class Popup>
+// Shows the forced-upgrade popup from its packaged template, with no callback. The template is
+// registered here when the app's start-up has not done so.
 void ShowForceUpgradePopup()
 {
-    if constexpr (std::is_base_of_v<PopupBase, Popup>)
+    Platform::Log::Warning(std::string("This app version must be updated; showing ") + PopupForceUpgrade::PREFAB_NAME);
+    if (!Platform::Templates::Exists(PopupForceUpgrade::PREFAB_NAME))
     {
-        if (PopupBase::ShowPopup<Popup>(Popup::PREFAB_NAME) == nullptr)
-        {
-            Platform::Log::Error(std::string("This app version must be updated; the popup ") + Popup::PREFAB_NAME +
-                                 " could not be shown");
-        }
+        PopupForceUpgrade::RegisterTemplate();
     }
-    else
+    if (PopupBase::ShowPopup<PopupForceUpgrade>(PopupForceUpgrade::PREFAB_NAME) == nullptr)
     {
-        Platform::Log::Error(std::string("This app version must be updated; the popup ") + Popup::PREFAB_NAME +
-                             " is not available");
+        Platform::Log::Error(std::string("The popup ") + PopupForceUpgrade::PREFAB_NAME + " could not be shown");
     }
 }
 
@@ -54,5 +49,5 @@ void ZorblitServer::NewAuthPlayer()
 void ZorblitServer::ProcessUpdateAvailable()
 {
     Server::ProcessUpdateAvailable();
-    ShowForceUpgradePopup<PopupForceUpgrade>();
+    ShowForceUpgradePopup();
 }

@@ -30,6 +30,8 @@ public:
 
     int GetQueuedQuestListCount() const { return static_cast<int>(m_queuedQuests.size()); }
     int GetActiveQuestCount() const { return static_cast<int>(m_activeQuests.size()); }
+    // The active quests in the order they became active.
+    const std::vector<std::shared_ptr<Quest>>& GetActiveQuests() const { return m_activeQuests; }
     // Starts the waiting quest at index (it moves to the active list) and answers it; null when
     // there is no waiting quest at that index.
     Quest* StartQuestByIndex(int index);

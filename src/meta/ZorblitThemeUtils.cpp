@@ -1,13 +1,26 @@
 #include "meta/ZorblitThemeUtils.h"
 
 #include "core/savedata/SaveDataManager.h"
+#include "game/BallTemplates.h"
+#include "meta/BallThemeAccessor.h"
 #include "meta/QuestSystem.h"
 #include "meta/TargetValueMetadata.h"
+#include "platform/Templates.h"
 
 const BallThemeAccessor* ZorblitThemeUtils::GetCurrentlyEquippedBall() const
 {
-    // The equipped items come from the item-theme manager, which holds no descriptors yet.
-    return nullptr;
+    // The equipped items come from the item-theme manager, which holds no descriptors yet: the
+    // default skin is worn, once its ball template is packaged.
+    static const BallThemeAccessor defaultBall = []
+    {
+        BallThemeAccessor ball;
+        ball.clientID = DEFAULT_BALL_THEME;
+        ball.category = BALL_CATEGORY_ID;
+        ball.isDefault = true;
+        ball.m_ball = BallTemplates::DEFAULT_BALL;
+        return ball;
+    }();
+    return Platform::Templates::Exists(defaultBall.m_ball) ? &defaultBall : nullptr;
 }
 
 void ZorblitThemeUtils::TryUnequipFreeTrialSkin()

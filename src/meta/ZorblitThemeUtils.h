@@ -14,8 +14,9 @@ public:
     static constexpr const char* FREE_TRIAL_SKIN = "FREE_TRIAL_SKIN";
     static constexpr const char* PREVIOUS_SKIN_BEFORE_TRIAL = "PREVIOUS_SKIN_BEFORE_TRIAL";
 
-    // The ball skin equipped in the category "balls" (or the category's default), or null
-    // when nothing is equipped.
+    // The ball skin equipped in the category "balls" (or the category's default, "Character",
+    // whose ball is BallTemplates::DEFAULT_BALL), or null when nothing is equipped or the
+    // skin's ball template is not registered.
     const BallThemeAccessor* GetCurrentlyEquippedBall() const;
     // Ends a running free trial: the skin worn before it is equipped again and the trial
     // record is cleared.

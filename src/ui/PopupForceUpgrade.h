@@ -1,16 +1,23 @@
 #pragma once
 
-#include "core/BaseBehaviour.h"
+#include "core/PopupBase.h"
 
-// Shown when the backend answers that this app version must be updated. It cannot be closed;
-// its button opens the app's store page.
-class PopupForceUpgrade : public Core::BaseBehaviour
+// Shown when the backend answers that this app version must be updated. It cannot be closed
+// (neither by the back key nor otherwise); its button opens the app's store page.
+class PopupForceUpgrade : public PopupBase
 {
 public:
     static constexpr const char* PREFAB_NAME = "Prefabs/Popups/ForceUpgradePopup";
+    static constexpr const char* FORCED_UPGRADE_EVENT = "forced_upgrade_popup";
 
-    // Opens the app's store page.
+    // Registers the packaged template at PREFAB_NAME (again: registering twice replaces it).
+    static void RegisterTemplate();
+
+    // Opens the app's store page (the build configuration's store link).
     void OnUpgradePressed();
     // Does nothing: this popup stays until the app ends.
-    void Close() {}
+    void Close() override {}
+
+    // Reports the popup to analytics with the running app version.
+    void OnCreate() override;
 };

@@ -72,6 +72,36 @@ TEST(AppOptionsTest, AScreenshotNeedsTheWindow)
     EXPECT_TRUE(Parse({"--headless", "--stats", "--size", "720x1280"}, error)) << error;
 }
 
+TEST(AppOptionsTest, AutoplayAndItsLevelCount)
+{
+    std::string error;
+    const auto options = Parse({"--headless", "--autoplay", "--levels", "3"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->autoplay);
+    ASSERT_TRUE(options->levels);
+    EXPECT_EQ(*options->levels, 3);
+
+    const auto endless = Parse({"--autoplay"}, error);
+    ASSERT_TRUE(endless) << error;
+    EXPECT_FALSE(endless->levels);
+
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string error;
+    } bad[] = {
+        {{"--levels", "3"}, "--levels goes with --autoplay"},
+        {{"--autoplay", "--levels", "0"}, "--levels needs a whole number of levels (1 or more), got '0'"},
+        {{"--autoplay", "--levels", "two"}, "--levels needs a whole number of levels (1 or more), got 'two'"},
+        {{"--autoplay", "--levels"}, "--levels needs a value"},
+    };
+    for (const auto& c : bad)
+    {
+        EXPECT_FALSE(Parse(c.args, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(FrameStatsTest, MeanAndNearestRankPercentile)
 {
     FrameStats empty;

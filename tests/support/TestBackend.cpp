@@ -182,6 +182,14 @@ struct TestBackend::State
     std::map<std::pair<std::string, std::string>, std::deque<std::function<TestReply(int64_t)>>> queued;
     std::map<std::pair<std::string, std::string>, BackendHandler> handlers;
     std::map<std::string, std::string> players;
+    // Player id -> the values of its record beyond the document keys.
+    std::map<std::string, JsonTable> playerFields;
+    std::map<std::string, JsonTable> playerHelpers;
+    // (player id, storage key; "" for the legacy table) -> stored data.
+    std::map<std::pair<std::string, std::string>, JsonTable> storedData;
+    // Every answered document carries a later "updated_on" than the one before, so the
+    // client's cache always takes the newest copy.
+    int64_t lastUpdate = 0;
     int nextPlayer = 1;
     bool verify = true;
     std::filesystem::path folder;
@@ -238,35 +246,142 @@ struct TestBackend::State
         return call;
     }
 
+    // Under the lock.
+    int64_t NextUpdate(int64_t now)
+    {
+        lastUpdate = std::max(now, lastUpdate + 1);
+        return lastUpdate;
+    }
+
+    // Under the lock.
+    JsonTable RecordOf(const std::string& id, int64_t time)
+    {
+        JsonTable record = PlayerRecord(id, time);
+        auto fields = playerFields.find(id);
+        if (fields != playerFields.end())
+        {
+            for (const auto& [key, value] : fields->second)
+            {
+                record.Set(key, value);
+            }
+        }
+        return record;
+    }
+
+    static JsonTable Single(const std::string& id, JsonTable document)
+    {
+        return JsonTable{{"hits", JsonValue(JsonTable{{id, JsonValue(std::move(document))}})},
+                         {"order", JsonValue(JsonList{JsonValue(id)})}};
+    }
+
+    // GET and PUT of the calling player's stored game data; nothing for other calls.
+    std::optional<TestReply> Storage(const BackendCall& call, int64_t now)
+    {
+        static const std::string LEGACY = "player-game_storage";
+        static const std::string MULTI = "player-game-multi-storage/";
+        std::string storageKey;
+        if (call.endpoint == LEGACY)
+        {
+            storageKey.clear();
+        }
+        else if (call.endpoint.rfind(MULTI, 0) == 0 && call.endpoint.size() > MULTI.size())
+        {
+            storageKey = call.endpoint.substr(MULTI.size());
+        }
+        else
+        {
+            return std::nullopt;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (players.count(call.playerId) == 0)
+        {
+            return Content(ContentReply::Code(401, "Unknown player"), now);
+        }
+        const auto slot = std::make_pair(call.playerId, storageKey);
+        if (call.http.method == "PUT")
+        {
+            const JsonTable* args = call.requestDataTable.Get("args").TryTable();
+            const JsonTable* data = args != nullptr ? args->Get("stored_data").TryTable() : nullptr;
+            if (data == nullptr)
+            {
+                return Content(ContentReply::Code(400, "stored_data missing"), now);
+            }
+            storedData[slot] = *data;
+        }
+        else if (call.http.method != "GET")
+        {
+            return std::nullopt;
+        }
+        auto stored = storedData.find(slot);
+        if (stored == storedData.end())
+        {
+            return Content(ContentReply::Ok(JsonTable{{"hits", JsonValue(JsonTable())}, {"order", JsonValue(JsonList())}}),
+                           now);
+        }
+        const std::string id = "storage-" + call.playerId + (storageKey.empty() ? std::string() : "-" + storageKey);
+        const int64_t time = NextUpdate(now);
+        JsonTable document{{"object_type", JsonValue(storageKey.empty() ? "player_game_storage" : "player_game_multi_storage")},
+                           {"object_id", JsonValue(id)},
+                           {"created_on", JsonValue(time)},
+                           {"updated_on", JsonValue(time)},
+                           {"deleted_on", JsonValue(int64_t{0})},
+                           {"stored_data", JsonValue(stored->second)}};
+        if (!storageKey.empty())
+        {
+            document.Set("storage_key", JsonValue(storageKey));
+        }
+        return Content(ContentReply::Code(call.http.method == "PUT" ? 203 : 200, "OK", Single(id, std::move(document))),
+                       now);
+    }
+
     TestReply BuiltIn(const BackendCall& call, int64_t now)
     {
+        if (std::optional<TestReply> storage = Storage(call, now))
+        {
+            return *storage;
+        }
         if (call.http.method == "POST" && call.endpoint == "users")
         {
             std::string id;
             std::string key = RandomKey();
+            JsonTable resources;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 id = "player-" + std::to_string(nextPlayer++);
                 players[id] = key;
+                resources = Single(id, RecordOf(id, NextUpdate(now)));
             }
-            JsonTable resources{{"hits", JsonValue(JsonTable{{id, JsonValue(PlayerRecord(id, now))}})},
-                                {"order", JsonValue(JsonList{JsonValue(id)})},
-                                {"creation_key", JsonValue(key)}};
+            resources.Set("creation_key", JsonValue(key));
             return Content(ContentReply::Code(201, "Created", std::move(resources)), now);
         }
-        if (call.http.method == "GET" && call.endpoint.rfind("users/", 0) == 0)
+        if ((call.http.method == "GET" || call.http.method == "PUT") && call.endpoint.rfind("users/", 0) == 0)
         {
             const std::string id = call.endpoint.substr(6);
-            bool known = false;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (players.count(id) > 0)
             {
-                std::lock_guard<std::mutex> lock(mutex);
-                known = players.count(id) > 0;
-            }
-            if (known)
-            {
-                JsonTable resources{{"hits", JsonValue(JsonTable{{id, JsonValue(PlayerRecord(id, now))}})},
-                                    {"order", JsonValue(JsonList{JsonValue(id)})}};
-                return Content(ContentReply::Ok(std::move(resources)), now);
+                if (call.http.method == "PUT")
+                {
+                    // The update's values, as the user update sends them.
+                    const JsonTable* args = call.requestDataTable.Get("args").TryTable();
+                    for (const char* key : {"country", "push_notification_token", "advertising_id", "vendor_id",
+                                            "name", "facebook_id"})
+                    {
+                        const JsonValue& value = args != nullptr ? args->Get(key) : JsonValue::NullValue();
+                        if (!value.IsNull())
+                        {
+                            playerFields[id].Set(key, value);
+                        }
+                    }
+                }
+                JsonTable resources = Single(id, RecordOf(id, NextUpdate(now)));
+                auto helpers = playerHelpers.find(id);
+                if (call.http.method == "GET" && helpers != playerHelpers.end())
+                {
+                    resources.Set("helper_objects", JsonValue(helpers->second));
+                }
+                return Content(ContentReply::Code(call.http.method == "PUT" ? 203 : 200, "OK", std::move(resources)),
+                               now);
             }
         }
         std::filesystem::path folderCopy;
@@ -393,8 +508,19 @@ void TestBackend::Reset()
     m_state->queued.clear();
     m_state->handlers.clear();
     m_state->players.clear();
+    m_state->playerFields.clear();
+    m_state->playerHelpers.clear();
+    m_state->storedData.clear();
     m_state->verify = true;
     m_state->clock = SystemMillis;
+}
+
+void TestBackend::ForgetCalls()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->calls.clear();
+    m_state->queued.clear();
+    m_state->handlers.clear();
 }
 
 void TestBackend::Enqueue(const std::string& method, const std::string& endpoint, TestReply reply)
@@ -427,6 +553,53 @@ std::string TestBackend::CreationKeyOf(const std::string& playerId) const
     std::lock_guard<std::mutex> lock(m_state->mutex);
     auto found = m_state->players.find(playerId);
     return found != m_state->players.end() ? found->second : std::string();
+}
+
+void TestBackend::SetPlayerFields(const std::string& playerId, const JsonTable& fields)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    for (const auto& [key, value] : fields)
+    {
+        m_state->playerFields[playerId].Set(key, value);
+    }
+}
+
+JsonTable TestBackend::PlayerRecordOf(const std::string& playerId) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    JsonTable record = PlayerRecord(playerId, m_state->lastUpdate);
+    auto fields = m_state->playerFields.find(playerId);
+    if (fields != m_state->playerFields.end())
+    {
+        for (const auto& [key, value] : fields->second)
+        {
+            record.Set(key, value);
+        }
+    }
+    return record;
+}
+
+void TestBackend::SetPlayerHelpers(const std::string& playerId, const JsonTable& helpers)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->playerHelpers[playerId] = helpers;
+}
+
+void TestBackend::SetStoredData(const std::string& playerId, const std::string& storageKey, const JsonTable& data)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->storedData[{playerId, storageKey}] = data;
+}
+
+std::optional<JsonTable> TestBackend::StoredDataOf(const std::string& playerId, const std::string& storageKey) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto found = m_state->storedData.find({playerId, storageKey});
+    if (found == m_state->storedData.end())
+    {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 void TestBackend::SetVerifySignatures(bool verify)

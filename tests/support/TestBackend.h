@@ -66,7 +66,11 @@ using BackendHandler = std::function<TestReply(const BackendCall&)>;
 // the replies queued for the call's method and endpoint (then for "*"), then from a handler
 // set for them, then from its built-in behaviour:
 //   POST "users": creates a player (new id and creation key) and answers its record;
-//   GET "users/<id>": the record of a player it created;
+//   GET "users/<id>": the record of a known player, with its helper objects;
+//   PUT "users/<id>": takes the update's values into the player's record and answers it;
+//   GET/PUT "player-game_storage": the calling player's legacy table ("stored_data");
+//   GET/PUT "player-game-multi-storage/<bucket>": the calling player's copy of one bucket;
+//     a GET of a copy that does not exist answers no hits;
 //   GET <endpoint> with a folder set: "<folder>/<endpoint>.json" holds the reply's resources;
 //   anything else: content code 404.
 // A call that carries a signature which does not verify, or a call of a known player without
@@ -85,8 +89,11 @@ public:
     std::string BaseUrl() const;
     TestHttpsServer& Http() { return m_server; }
 
-    // Forgets queued replies, handlers, recorded calls and created players (not the folder).
+    // Forgets queued replies, handlers, recorded calls and created players with their records
+    // and stored data (not the folder).
     void Reset();
+    // Forgets queued replies, handlers and recorded calls only.
+    void ForgetCalls();
 
     void Enqueue(const std::string& method, const std::string& endpoint, TestReply reply);
     void Enqueue(const std::string& method, const std::string& endpoint, const ContentReply& reply);
@@ -95,6 +102,15 @@ public:
     // A player the backend knows, with the key it verifies that player's signatures with.
     void AddPlayer(const std::string& playerId, const std::string& creationKey);
     std::string CreationKeyOf(const std::string& playerId) const;
+    // The player's record as the backend answers it: the document keys plus every value set
+    // here or by an update (a known player without one answers the bare document keys).
+    void SetPlayerFields(const std::string& playerId, const JsonTable& fields);
+    JsonTable PlayerRecordOf(const std::string& playerId) const;
+    // Documents answered as "helper_objects" with every fetch of the player (id -> document).
+    void SetPlayerHelpers(const std::string& playerId, const JsonTable& helpers);
+    // A player's stored game data: the legacy table under an empty key, else one bucket's copy.
+    void SetStoredData(const std::string& playerId, const std::string& storageKey, const JsonTable& data);
+    std::optional<JsonTable> StoredDataOf(const std::string& playerId, const std::string& storageKey) const;
     void SetVerifySignatures(bool verify);
     // Serves GET requests from JSON files.
     void ServeFolder(const std::filesystem::path& folder);

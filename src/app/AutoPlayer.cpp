@@ -1,0 +1,214 @@
+#include "app/AutoPlayer.h"
+
+#include "game/BallTemplates.h"
+#include "game/GameEvents.h"
+#include "game/LevelManager.h"
+#include "game/PlayerBall.h"
+#include "game/RingSpawner.h"
+#include "game/RingTemplates.h"
+#include "game/ScoreManager.h"
+#include "game/Tags.h"
+#include "ui/ZorblitScreenManager.h"
+
+#include "platform/App.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+AutoPlayer* AutoPlayer::Create(std::optional<long long> levels, std::ostream& out)
+{
+    Platform::SceneObject* object = Platform::SceneObject::Create("AutoPlayer");
+    object->SetPersistent(true);
+    object->SetActive(false);
+    auto* player = object->AddComponent<AutoPlayer>();
+    player->m_levels = levels;
+    player->m_out = &out;
+    object->SetActive(true);
+    return player;
+}
+
+bool AutoPlayer::ShouldHold(const glm::vec3& ballPosition, float ballRadius)
+{
+    // Scan straight down from the ball's centre and from both sides of it, across the direction
+    // the rings turn (round the column's axis), so a solid edge under the ball's rim counts.
+    glm::vec3 radial(ballPosition.x, 0.0f, ballPosition.z);
+    const float distance = std::sqrt(radial.x * radial.x + radial.z * radial.z);
+    glm::vec3 side(1.0f, 0.0f, 0.0f);
+    if (distance > 1e-4f)
+    {
+        side = glm::vec3(-radial.z / distance, 0.0f, radial.x / distance);
+    }
+    const glm::vec3 down(0.0f, -1.0f, 0.0f);
+    const float length = ballRadius + LOOK_AHEAD;
+    for (const float offset : {0.0f, -0.8f * ballRadius, 0.8f * ballRadius})
+    {
+        const auto hits = Platform::Physics::RayCastAll(ballPosition + side * offset, down, length,
+                                                         RingTemplates::SEGMENT_LAYER_MASK);
+        if (!hits.empty() && hits.front().object != nullptr && hits.front().object->CompareTag(Tags::TAG_RING_SOLID))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AutoPlayer::OnStart()
+{
+    m_smashed = GameEvents::RingSmashed.Subscribe(this, [this](Ring*, bool) {
+        ++m_ringsBroken;
+        m_lastProgress = Platform::Time::TimeSinceStart();
+    });
+    m_complete = GameEvents::LevelComplete.Subscribe(this, [this] {
+        if (m_state == State::Playing && !m_result)
+        {
+            m_result = true;
+        }
+    });
+    m_gameOver = GameEvents::GameOver.Subscribe(this, [this] {
+        if (m_state == State::Playing && !m_result)
+        {
+            m_result = false;
+        }
+    });
+}
+
+void AutoPlayer::OnDestroy()
+{
+    GameEvents::RingSmashed.Unsubscribe(m_smashed);
+    GameEvents::LevelComplete.Unsubscribe(m_complete);
+    GameEvents::GameOver.Unsubscribe(m_gameOver);
+}
+
+void AutoPlayer::SetFinger(bool down)
+{
+    if (down == m_fingerDown)
+    {
+        return;
+    }
+    m_fingerDown = down;
+    m_fingerDownSince = Platform::Time::TimeSinceStart();
+    Platform::PointerEvent event;
+    event.phase = down ? Platform::PointerPhase::Down : Platform::PointerPhase::Up;
+    event.pointerId = 0;
+    event.x = static_cast<float>(Platform::Input::ScreenWidth()) * 0.5f;
+    event.y = static_cast<float>(Platform::Input::ScreenHeight()) * 0.5f;
+    Platform::Input::QueuePointer(event);
+}
+
+void AutoPlayer::StartLevel()
+{
+    LevelManager* levels = LevelManager::Instance();
+    ScoreManager* score = ScoreManager::Instance();
+    m_levelIndex = levels != nullptr ? levels->GetLevel() : 0;
+    m_scoreAtStart = score != nullptr ? score->score() : 0;
+    m_ringsBroken = 0;
+    m_result.reset();
+    m_levelStart = Platform::Time::TimeSinceStart();
+    m_lastProgress = m_levelStart;
+    // What a tap on the start screen does.
+    GameEvents::SendGameStartedEvent();
+    GameEvents::SendStartPressed();
+    ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::GAME_SCREEN);
+    m_state = State::Playing;
+}
+
+void AutoPlayer::EndLevel(bool complete)
+{
+    SetFinger(false);
+    ScoreManager* score = ScoreManager::Instance();
+    RingSpawner* spawner = RingSpawner::Instance();
+    const int points = score != nullptr ? score->score() - m_scoreAtStart : 0;
+    const int built = spawner != nullptr ? spawner->GetTotalRings() : 0;
+    const double seconds = Platform::Time::TimeSinceStart() - m_levelStart;
+    char line[160];
+    std::snprintf(line, sizeof line, "level %d %s score %d rings %d/%d time %.2fs", m_levelIndex + 1,
+                  complete ? "complete" : "failed", points, m_ringsBroken, built, seconds);
+    *m_out << line << std::endl;
+    Platform::Log::Info(std::string("Autoplay: ") + line);
+    ++m_levelsPlayed;
+    if (complete)
+    {
+        ++m_levelsCompleted;
+    }
+
+    // What the end screens do when they open: the level-end report.
+    if (LevelManager* levels = LevelManager::Instance())
+    {
+        levels->SendGameOverEvent(complete);
+    }
+    if (m_levels && m_levelsPlayed >= *m_levels)
+    {
+        m_state = State::Done;
+        Platform::App::RequestQuit();
+        return;
+    }
+    // Then their buttons: next level after a completion, play again after a game over.
+    if (LevelManager* levels = LevelManager::Instance())
+    {
+        levels->PlayAgain(!complete);
+    }
+    m_state = State::Waiting;
+    m_wait = BETWEEN_LEVELS_DELAY;
+}
+
+void AutoPlayer::OnFrame()
+{
+    switch (m_state)
+    {
+    case State::Done:
+        return;
+    case State::Waiting:
+        m_wait -= Platform::Time::DeltaTime();
+        if (m_wait <= 0.0f)
+        {
+            StartLevel();
+        }
+        return;
+    case State::Playing:
+        break;
+    }
+
+    if (m_result)
+    {
+        EndLevel(*m_result);
+        return;
+    }
+    const double now = Platform::Time::TimeSinceStart();
+    if (now - m_levelStart > LEVEL_TIME_LIMIT)
+    {
+        Platform::Log::Warning("Autoplay: the level did not end in time");
+        EndLevel(false);
+        return;
+    }
+    RingSpawner* spawner = RingSpawner::Instance();
+    Platform::SceneObject* ball = spawner != nullptr ? spawner->GetPlayerBallObject() : nullptr;
+    if (ball == nullptr)
+    {
+        SetFinger(false);
+        return;
+    }
+    bool hold = ShouldHold(ball->GetTransform().Position(), BallTemplates::BALL_RADIUS);
+    // Rings that turn too slowly (or not at all) may keep a solid segment under the ball:
+    // after a while without progress, go for it.
+    if (!hold && now - m_lastProgress > STUCK_AFTER)
+    {
+        hold = true;
+    }
+    // A held finger only smashes from its press on: a ball that bounced while the finger stayed
+    // down needs the finger lifted and put down again.
+    PlayerBall* playerBall = spawner->GetPlayerBall();
+    if (hold && m_fingerDown && playerBall != nullptr && !playerBall->IsSmashing())
+    {
+        if (now - m_fingerDownSince > REPRESS_AFTER)
+        {
+            hold = false;
+        }
+    }
+    SetFinger(hold);
+}

@@ -1,0 +1,38 @@
+#include "backend/AdvertisingIdentifier.h"
+
+#include <utility>
+
+namespace Grovik
+{
+
+namespace
+{
+
+AdvertisingIdentifier::Source& InstalledSource()
+{
+    static AdvertisingIdentifier::Source source;
+    return source;
+}
+
+} // namespace
+
+void AdvertisingIdentifier::Request(Answer answer)
+{
+    if (!answer)
+    {
+        return;
+    }
+    if (InstalledSource())
+    {
+        InstalledSource()(std::move(answer));
+        return;
+    }
+    answer(std::string(), false, "no advertising identifier on this device");
+}
+
+void AdvertisingIdentifier::SetSource(Source source)
+{
+    InstalledSource() = std::move(source);
+}
+
+} // namespace Grovik

@@ -1,0 +1,98 @@
+#include "game/BallTemplates.h"
+
+#include "core/components/AutoKill.h"
+#include "game/KillMe.h"
+#include "game/PlayerBall.h"
+#include "game/PlayerShard.h"
+#include "game/PlayerShield.h"
+#include "game/RingShard.h"
+#include "game/RingTemplates.h"
+#include "ui/UIAnimator.h"
+
+#include "platform/Colliders.h"
+#include "platform/MeshRenderer.h"
+#include "platform/RigidBody.h"
+#include "platform/SceneObject.h"
+#include "platform/Templates.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+
+constexpr glm::vec4 BALL_COLOUR{0.96f, 0.96f, 0.96f, 1.0f};
+constexpr glm::vec4 SHIELD_COLOUR{0.45f, 0.85f, 1.0f, 0.45f};
+constexpr glm::vec4 SPLAT_COLOUR{0.96f, 0.96f, 0.96f, 1.0f};
+
+void BuildBall(Platform::SceneObject& root)
+{
+    Platform::SceneObject* model = Platform::SceneObject::Create("Model", &root);
+    auto* renderer = model->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS});
+    renderer->GetMaterial().SetColor(BALL_COLOUR);
+    auto* animator = model->AddComponent<UIAnimator>();
+    animator->AddState(PlayerBall::ANIM_BALL_STRETCH);
+    animator->AddState(PlayerBall::ANIM_BALL_SQUASH);
+
+    root.AddComponent<Platform::RigidBody>(BallTemplates::BALL_MASS);
+    root.AddComponent<Platform::SphereCollider>(BallTemplates::BALL_RADIUS);
+    auto* ball = root.AddComponent<PlayerBall>();
+    ball->SetSmashedState(BallTemplates::SMASHED_STATE);
+    ball->SetPaintSplat(BallTemplates::PAINT_SPLAT);
+    ball->SetShieldModel(BallTemplates::SHIELD);
+    ball->SetObjectModel(model);
+    ball->SetSmashableLayer(RingTemplates::SEGMENT_LAYER_MASK);
+}
+
+void BuildSmashedState(Platform::SceneObject& root)
+{
+    root.AddComponent<Core::AutoKill>(BallTemplates::SMASHED_LIFETIME);
+    const float radius = BallTemplates::BALL_RADIUS * 0.5f;
+    for (int i = 0; i < BallTemplates::SHARD_COUNT; ++i)
+    {
+        float radians = glm::radians((static_cast<float>(i) + 0.5f) * (360.0f / BallTemplates::SHARD_COUNT));
+        char name[16];
+        std::snprintf(name, sizeof(name), "Piece%02d", i);
+        Platform::SceneObject* piece = Platform::SceneObject::Create(name, &root);
+        piece->GetTransform().SetLocalPosition(glm::vec3(std::cos(radians) * radius, 0.0f, -std::sin(radians) * radius));
+        Platform::SceneObject* mesh = Platform::SceneObject::Create("Mesh", piece);
+        mesh->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS * 0.4f})
+            ->GetMaterial()
+            .SetColor(BALL_COLOUR);
+        // No collider: the pieces fly through the rings.
+        piece->AddComponent<Platform::RigidBody>(1.0f);
+        piece->AddComponent<RingShard>();
+        piece->AddComponent<PlayerShard>();
+    }
+}
+
+void BuildPaintSplat(Platform::SceneObject& root)
+{
+    auto* renderer = root.AddComponent<Platform::MeshRenderer>(Platform::QuadShape{glm::vec2(1.0f)});
+    renderer->GetMaterial().SetColor(SPLAT_COLOUR);
+    renderer->SetSortingOrder(1);
+    root.AddComponent<KillMe>(renderer);
+}
+
+void BuildShield(Platform::SceneObject& root)
+{
+    Platform::SceneObject* mesh = Platform::SceneObject::Create("Mesh", &root);
+    auto* renderer = mesh->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS * 1.4f});
+    renderer->GetMaterial().SetColor(SHIELD_COLOUR);
+    renderer->SetSortingOrder(2);
+    Platform::SceneObject* sprite = Platform::SceneObject::Create("Sprite", &root);
+    Platform::SceneObject* effect = Platform::SceneObject::Create("BreakEffect", &root);
+    effect->SetActive(false);
+    root.AddComponent<PlayerShield>()->SetParts(effect, renderer, sprite);
+}
+
+} // namespace
+
+void RegisterBallTemplates()
+{
+    Platform::Templates::Register(BallTemplates::DEFAULT_BALL, BuildBall);
+    // Inactive, so that the ball places it before its pieces launch.
+    Platform::Templates::Register(BallTemplates::SMASHED_STATE, BuildSmashedState, false);
+    Platform::Templates::Register(BallTemplates::PAINT_SPLAT, BuildPaintSplat);
+    Platform::Templates::Register(BallTemplates::SHIELD, BuildShield);
+}

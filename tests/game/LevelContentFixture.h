@@ -1,0 +1,98 @@
+#pragma once
+
+#include "game/BallTemplates.h"
+#include "game/ContentDocuments.h"
+#include "game/RingTemplates.h"
+#include "game/ZorblitServerObjects.h"
+
+#include "backend/Server.h"
+#include "backend/ServerCache.h"
+#include "backend/objects/ServerObjectFactory.h"
+#include "core/Date.h"
+
+#include "platform/App.h"
+#include "platform/CredentialStore.h"
+#include "platform/Preferences.h"
+#include "support/KernelFixture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A fresh data folder, store and backend cache per test, no network, a clock set by hand, the
+// game's document types and the packaged ring and ball templates. Level content reaches the
+// game through the object cache, as on a first start.
+class LevelContentFixture : public KernelFixture
+{
+public:
+    static constexpr int64_t START_TIME = 1'800'000'000'000;
+    // The epoch milliseconds the clock shows.
+    static inline int64_t s_now = START_TIME;
+
+protected:
+    explicit LevelContentFixture(std::string folderName) : m_folderName(std::move(folderName)) {}
+
+    void SetUp() override
+    {
+        KernelFixture::SetUp();
+        s_now = START_TIME;
+        m_dir = std::make_unique<TempDir>(m_folderName);
+        Platform::App::SetDataPath(m_dir->Path());
+        Platform::App::OverrideReachability(Platform::NetworkReachability::NotReachable);
+        Platform::Preferences::OpenShared(m_dir->Path());
+        Platform::CredentialStore::OpenShared(m_dir->Path());
+        Core::Utils::Date::SetClockForTesting([] { return s_now; });
+        ZorblitServerObjects::RegisterFrameworkContentTypes();
+        ZorblitServerObjects::RegisterGameTypes();
+        RegisterRingTemplates();
+        RegisterBallTemplates();
+    }
+
+    void TearDown() override
+    {
+        KernelFixture::TearDown();
+        Core::Utils::Date::ResetClockForTesting();
+        Platform::Preferences::CloseShared();
+        Platform::CredentialStore::CloseShared();
+        m_dir.reset();
+    }
+
+    template <class T = Grovik::ServerObjectDocument>
+    static std::shared_ptr<T> Make(const JsonValue& source)
+    {
+        auto built = std::dynamic_pointer_cast<T>(Grovik::ServerObjectFactory::CreateInstanceFor(source["object_type"]));
+        EXPECT_NE(built, nullptr) << source["object_type"].AsString();
+        if (built != nullptr)
+        {
+            built->ParseResponse(source, true);
+        }
+        return built;
+    }
+
+    static void Cache(const JsonValue& source)
+    {
+        auto document = Make<Grovik::ServerObjectDocument>(source);
+        ASSERT_NE(document, nullptr);
+        Grovik::Server::Instance()->GetServerCache().SetObject(document->objectID.value_or(""), document);
+    }
+
+    // Puts the packaged levels, chunks and level order into the object cache.
+    static void CachePackagedContent()
+    {
+        for (const char* file : {"levels.json", "level_chunks.json", "level_order.json"})
+        {
+            for (const JsonValue& source : ReadContentDocuments(file))
+            {
+                Cache(source);
+            }
+        }
+    }
+
+    std::unique_ptr<TempDir> m_dir;
+
+private:
+    std::string m_folderName;
+};
