@@ -1,5 +1,5 @@
 #include "app/AppOptions.h"
-#include "app/AutoPlayer.h"
+#include "app/LevelRunner.h"
 #include "app/FrameLoop.h"
 
 #include "backend/Server.h"
@@ -111,10 +111,11 @@ int main(int argc, char** argv)
                   << " levels by itself (see --help)" << std::endl;
     }
     ZorblitBootstrap::CreateFirstScene();
-    AutoPlayer* autoPlayer = options->autoplay ? AutoPlayer::Create(options->levels, std::cout) : nullptr;
+    // Until the screens exist, the runner drives the level flow they drive.
+    LevelRunner* runner = LevelRunner::Create(options->autoplay, options->levels, std::cout);
     const long long frame = loop.Run(g_stop);
-    const long long levelsPlayed = autoPlayer != nullptr ? autoPlayer->LevelsPlayed() : 0;
-    const long long levelsCompleted = autoPlayer != nullptr ? autoPlayer->LevelsCompleted() : 0;
+    const long long levelsPlayed = runner->LevelsPlayed();
+    const long long levelsCompleted = runner->LevelsCompleted();
     const bool screenshotWritten = loop.WriteScreenshot(error);
     if (!screenshotWritten)
     {
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
         Platform::Log::Error(std::string("Saving preferences at quit failed: ") + e.what());
         return 1;
     }
-    if (autoPlayer != nullptr)
+    if (options->autoplay)
     {
         std::cout << "autoplay: " << levelsCompleted << " of " << levelsPlayed << " levels completed\n";
     }

@@ -2,7 +2,7 @@
 
 #include "ads/Dispatcher.h"
 #include "ads/Handler.h"
-#include "backend/AdvertisingIdentifier.h"
+#include "platform/AdvertisingIdentifier.h"
 #include "backend/GrovikEvents.h"
 #include "backend/Server.h"
 #include "backend/objects/ServerObjectFactory.h"
@@ -106,6 +106,12 @@ void PlayerHandler::SetPlayer(std::shared_ptr<Player> player)
     {
         return;
     }
+    // Replies of requests that travelled together may arrive out of order: an older copy of the
+    // held record would undo the newer one.
+    if (m_player && m_player->objectID == player->objectID && player->updatedOn < m_player->updatedOn)
+    {
+        return;
+    }
     if (m_player && m_player->country != player->country)
     {
         GrovikEvents::SendServerRecievedCountryCodeEvent();
@@ -116,7 +122,7 @@ void PlayerHandler::SetPlayer(std::shared_ptr<Player> player)
     {
         m_requestedAdvertisingIDThisBoot = true;
         Platform::Ref<PlayerHandler> self(this);
-        AdvertisingIdentifier::Request(
+        Platform::AdvertisingIdentifier::Request(
             [self](const std::string& advertisingId, bool trackingEnabled, const std::string& error)
             {
                 if (PlayerHandler* handler = self.Get())

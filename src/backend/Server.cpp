@@ -3,6 +3,8 @@
 #include "ads/Dispatcher.h"
 #include "backend/GrovikEvents.h"
 #include "backend/ResponseObjectHandler.h"
+#include "backend/objects/GameStorage.h"
+#include "backend/objects/Player.h"
 #include "backend/objects/ServerObjectBase.h"
 #include "backend/objects/ServerObjectDocument.h"
 #include "backend/objects/ServerObjectFactory.h"
@@ -260,6 +262,11 @@ void Server::RegisterServerObjects()
 {
     // The document classes of the backend's replies register here, each under its "object_type".
     MakeServerObject<ServerObjectDocument>();
+    // The player's record and the cloud copies of its save data, so a packaged or cached copy
+    // is typed before the account and the save store first ask for them.
+    ServerObjectFactory::RegisterType<GrovikObjects::Player>("player");
+    ServerObjectFactory::RegisterType<GrovikObjects::GameStorage>("player_game_storage");
+    ServerObjectFactory::RegisterType<GrovikObjects::GameStorage>("player_game_multi_storage");
 }
 
 void Server::SetURLForEnviroment()

@@ -9,6 +9,7 @@
 #include "game/RingSpawner.h"
 #include "game/RingTemplates.h"
 #include "game/ScoreManager.h"
+#include "game/ZorblitGameSettingsManager.h"
 
 #include "platform/SceneObject.h"
 
@@ -17,10 +18,14 @@ GameScene::Objects GameScene::Build()
     RegisterRingTemplates();
     RegisterBallTemplates();
 
+    // The camera and the level read the settings when they start; the first read takes the
+    // document (from the cache on a first start) and asks the backend for a newer one.
+    ZorblitGameSettingsManager::GetCurrentGameSettings();
+
     Objects objects;
-    objects.pole = Pole::CreateForGameScene();
     objects.spawner = RingSpawner::CreateForGameScene();
-    objects.camera = CameraTracker::CreateForGameScene(objects.spawner, objects.pole->Object());
+    // The camera comes with the pole that follows it.
+    objects.camera = CameraTracker::CreateForGameScene(objects.spawner);
 
     Platform::SceneObject* touch = Platform::SceneObject::Create("TouchArea");
     touch->AddComponent<InputTouchArea>();

@@ -1,7 +1,6 @@
 #pragma once
 
 class CameraTracker;
-class Pole;
 class RingSpawner;
 
 // The game's own scene objects, as the first scene holds them: the ring column (its spawner and
@@ -16,7 +15,6 @@ public:
     struct Objects
     {
         RingSpawner* spawner = nullptr;
-        Pole* pole = nullptr;
         CameraTracker* camera = nullptr;
     };
 

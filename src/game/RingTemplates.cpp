@@ -6,6 +6,7 @@
 #include "game/RingShard.h"
 #include "game/RingSmash.h"
 #include "game/Tags.h"
+#include "game/palette/ColourController.h"
 
 #include "platform/Colliders.h"
 #include "platform/MeshRenderer.h"
@@ -65,6 +66,8 @@ void BuildSegment(Platform::SceneObject& ring, const RingTemplates::Profile& pro
     segment->AddComponent<Platform::RingSegmentCollider>(shape);
     auto* renderer = segment->AddComponent<Platform::MeshRenderer>(Platform::MeshShape(shape));
     Paint(*renderer, breakable ? SMASHABLE_COLOUR : SOLID_COLOUR);
+    // The level's palette repaints the segment when the ring starts and at every restart.
+    ColourController::AddForRingSegment(*segment, breakable);
     if (breakable)
     {
         segment->AddComponent<RingSmash>(RingTemplates::SHATTER_EFFECT, RingTemplates::GOOD_SMASH);

@@ -1,6 +1,6 @@
 #include "backend/BackendFixture.h"
 
-#include "backend/AdvertisingIdentifier.h"
+#include "platform/AdvertisingIdentifier.h"
 #include "backend/PlayerHandler.h"
 #include "backend/objects/Player.h"
 #include "core/JSON.h"
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,8 @@ protected:
         m_newPlayer = GrovikEvents::NewPlayer.Subscribe(
             [this](const std::shared_ptr<Player>& player) { m_newPlayers.push_back(player); });
         m_countryChanged = GrovikEvents::ServerRecievedCountryCode.Subscribe([this] { ++m_countryChanges; });
-        Grovik::AdvertisingIdentifier::SetSource(
-            [this](Grovik::AdvertisingIdentifier::Answer answer)
+        Platform::AdvertisingIdentifier::SetSource(
+            [this](Platform::AdvertisingIdentifier::Answer answer)
             {
                 ++m_advertisingRequests;
                 answer(m_advertisingId, m_trackingEnabled, std::string());
@@ -77,7 +78,7 @@ protected:
 
     void TearDown() override
     {
-        Grovik::AdvertisingIdentifier::SetSource(nullptr);
+        Platform::AdvertisingIdentifier::SetSource(nullptr);
         GrovikEvents::NewPlayer.Unsubscribe(m_newPlayer);
         GrovikEvents::ServerRecievedCountryCode.Unsubscribe(m_countryChanged);
         BackendFixture::TearDown();
@@ -304,6 +305,7 @@ TEST_F(PlayerAccountTest, FetchedRecordsReplaceTheHeldOneAndAnnounceCountryChang
     Core::DeviceSettings::RecievedCountryCode.Send("");
     Core::DeviceSettings::RecievedCountryCode.Send("DE");
     Core::DeviceSettings::RecievedCountryCode.Send("IT");
+    Settle();
     AppDelegateLoudspeaker::RegisteredForRemoteNotifications.Send("token-2");
     Settle();
 
@@ -321,6 +323,30 @@ TEST_F(PlayerAccountTest, FetchedRecordsReplaceTheHeldOneAndAnnounceCountryChang
         EXPECT_EQ(call.http.target.find("token-early"), std::string::npos);
         EXPECT_EQ(call.http.body.find("token-early"), std::string::npos);
     }
+}
+
+TEST_F(PlayerAccountTest, AnOlderCopyOfTheHeldRecordArrivingLateIsIgnored)
+{
+    auto record = [](int64_t updatedOn, const std::string& country)
+    {
+        auto player = std::make_shared<Player>();
+        player->ParseResponse(JSON::JsonDecode(R"({"object_type": "player", "object_id": "player-7", "updated_on": )" +
+                                               std::to_string(updatedOn) + R"(, "country": ")" + country + "\"}"),
+                              true);
+        return player;
+    };
+    PlayerHandler* handler = Launch();
+    handler->SetPlayer(record(10, "FR"));
+    handler->SetPlayer(record(30, "DE"));
+    ASSERT_EQ(m_countryChanges, 1);
+    // The reply of an update sent before the last one, answered by the backend earlier.
+    handler->SetPlayer(record(20, "FR"));
+    EXPECT_EQ(handler->GetPlayer()->country, "DE");
+    EXPECT_EQ(m_countryChanges, 1);
+    handler->SetPlayer(record(30, "DE"));
+    handler->SetPlayer(record(40, "IT"));
+    EXPECT_EQ(handler->GetPlayer()->country, "IT");
+    EXPECT_EQ(m_countryChanges, 2);
 }
 
 TEST_F(PlayerAccountTest, CountryCodeBeforeThePlayerExistsDoesNotUseUpTheRunsUpdate)
@@ -343,6 +369,11 @@ struct AdvertisingCase
     bool recordHoldsHash;
     bool expectUpdate;
 };
+
+void PrintTo(const AdvertisingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PlayerAdvertisingIdTest : public PlayerAccountTest, public ::testing::WithParamInterface<AdvertisingCase>
 {

@@ -20,6 +20,7 @@
 #include "platform/SceneObject.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,8 +96,8 @@ std::vector<PaletteSpec> NumberedPalettes(int count)
     std::vector<PaletteSpec> specs;
     for (int i = 0; i < count; ++i)
     {
-        char index[3];
-        std::snprintf(index, sizeof(index), "%02x", i);
+        char index[16];
+        std::snprintf(index, sizeof(index), "%02x", static_cast<unsigned>(i & 0xff));
         specs.push_back({"p" + std::to_string(i), "Numbered" + std::to_string(i), std::string("0000") + index,
                          std::string("0100") + index, std::string("0200") + index, std::string("0300") + index});
     }
@@ -594,10 +595,12 @@ TEST_F(PaletteColouringTest, ScenePartsTakeTheLevelsColoursAtStartRestartAndGame
                                                          Platform::Material::COLOR));
     ExpectColour(scene.ball->GetMaterial().Color(), Rgb(2, 0, 1), "ball");
 
-    // Play again moves to the next level, then raises Restart.
+    // Play again moves to the next level, then raises Restart. (The level is set again right
+    // before each event: the level manager's own scene may finish a level meanwhile.)
     SetLevel(2);
     Frames(3);
     ExpectNumbered(scene, 1, "before the restart");
+    SetLevel(2);
     GameEvents::SendRestartEvent(false);
     ExpectNumbered(scene, 2, "restart");
 
@@ -618,6 +621,7 @@ TEST_F(PaletteColouringTest, ScenePartsTakeTheLevelsColoursAtStartRestartAndGame
     }
     Frames(1);
     SaveDataManager::SetBool(BucketPalette::COLOR_BLIND_ON, false);
+    SetLevel(3);
     GameEvents::SendRestartEvent(false);
     GameEvents::SendGameOverEvent();
     ExpectColour(scene.solid->GetMaterial().Color(), Rgb(3, 0, 0), "solid after the others left");

@@ -1,8 +1,8 @@
-#include "backend/AdvertisingIdentifier.h"
+#include "platform/AdvertisingIdentifier.h"
 
 #include <utility>
 
-namespace Grovik
+namespace Platform
 {
 
 namespace
@@ -35,4 +35,4 @@ void AdvertisingIdentifier::SetSource(Source source)
     InstalledSource() = std::move(source);
 }
 
-} // namespace Grovik
+} // namespace Platform

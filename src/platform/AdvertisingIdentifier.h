@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-namespace Grovik
+namespace Platform
 {
 
 // The device's advertising identifier and whether the player allows tracking with it. The
@@ -22,4 +22,4 @@ public:
     static void SetSource(Source source);
 };
 
-} // namespace Grovik
+} // namespace Platform

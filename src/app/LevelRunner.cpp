@@ -1,4 +1,4 @@
-#include "app/AutoPlayer.h"
+#include "app/LevelRunner.h"
 
 #include "game/BallTemplates.h"
 #include "game/GameEvents.h"
@@ -21,19 +21,20 @@
 #include <cstdio>
 #include <ostream>
 
-AutoPlayer* AutoPlayer::Create(std::optional<long long> levels, std::ostream& out)
+LevelRunner* LevelRunner::Create(bool autoplay, std::optional<long long> levels, std::ostream& out)
 {
-    Platform::SceneObject* object = Platform::SceneObject::Create("AutoPlayer");
+    Platform::SceneObject* object = Platform::SceneObject::Create("LevelRunner");
     object->SetPersistent(true);
     object->SetActive(false);
-    auto* player = object->AddComponent<AutoPlayer>();
+    auto* player = object->AddComponent<LevelRunner>();
+    player->m_autoplay = autoplay;
     player->m_levels = levels;
     player->m_out = &out;
     object->SetActive(true);
     return player;
 }
 
-bool AutoPlayer::ShouldHold(const glm::vec3& ballPosition, float ballRadius)
+bool LevelRunner::ShouldHold(const glm::vec3& ballPosition, float ballRadius)
 {
     // Scan straight down from the ball's centre and from both sides of it, across the direction
     // the rings turn (round the column's axis), so a solid edge under the ball's rim counts.
@@ -58,7 +59,7 @@ bool AutoPlayer::ShouldHold(const glm::vec3& ballPosition, float ballRadius)
     return true;
 }
 
-void AutoPlayer::OnStart()
+void LevelRunner::OnStart()
 {
     m_smashed = GameEvents::RingSmashed.Subscribe(this, [this](Ring*, bool) {
         ++m_ringsBroken;
@@ -78,16 +79,16 @@ void AutoPlayer::OnStart()
     });
 }
 
-void AutoPlayer::OnDestroy()
+void LevelRunner::OnDestroy()
 {
     GameEvents::RingSmashed.Unsubscribe(m_smashed);
     GameEvents::LevelComplete.Unsubscribe(m_complete);
     GameEvents::GameOver.Unsubscribe(m_gameOver);
 }
 
-void AutoPlayer::SetFinger(bool down)
+void LevelRunner::SetFinger(bool down)
 {
-    if (down == m_fingerDown)
+    if (!m_autoplay || down == m_fingerDown)
     {
         return;
     }
@@ -101,7 +102,7 @@ void AutoPlayer::SetFinger(bool down)
     Platform::Input::QueuePointer(event);
 }
 
-void AutoPlayer::StartLevel()
+void LevelRunner::StartLevel()
 {
     LevelManager* levels = LevelManager::Instance();
     ScoreManager* score = ScoreManager::Instance();
@@ -118,7 +119,7 @@ void AutoPlayer::StartLevel()
     m_state = State::Playing;
 }
 
-void AutoPlayer::EndLevel(bool complete)
+void LevelRunner::EndLevel(bool complete)
 {
     SetFinger(false);
     ScoreManager* score = ScoreManager::Instance();
@@ -130,12 +131,13 @@ void AutoPlayer::EndLevel(bool complete)
     std::snprintf(line, sizeof line, "level %d %s score %d rings %d/%d time %.2fs", m_levelIndex + 1,
                   complete ? "complete" : "failed", points, m_ringsBroken, built, seconds);
     *m_out << line << std::endl;
-    Platform::Log::Info(std::string("Autoplay: ") + line);
+    Platform::Log::Info(std::string("Level ended: ") + line);
     ++m_levelsPlayed;
     if (complete)
     {
         ++m_levelsCompleted;
     }
+    m_lastComplete = complete;
 
     // What the end screens do when they open: the level-end report.
     if (LevelManager* levels = LevelManager::Instance())
@@ -148,38 +150,81 @@ void AutoPlayer::EndLevel(bool complete)
         Platform::App::RequestQuit();
         return;
     }
-    // Then their buttons: next level after a completion, play again after a game over.
-    if (LevelManager* levels = LevelManager::Instance())
-    {
-        levels->PlayAgain(!complete);
-    }
-    m_state = State::Waiting;
+    m_state = State::AfterLevel;
     m_wait = BETWEEN_LEVELS_DELAY;
 }
 
-void AutoPlayer::OnFrame()
+void LevelRunner::NextLevel()
 {
+    // What the end screens' buttons do: next level after a completion, play again after a game
+    // over; both rebuild the level and go back to the start screen.
+    if (LevelManager* levels = LevelManager::Instance())
+    {
+        levels->PlayAgain(!m_lastComplete);
+    }
+    m_state = State::BeforeLevel;
+}
+
+bool LevelRunner::Touched() const
+{
+    for (const Platform::PointerEvent& event : Platform::Input::PointerEvents())
+    {
+        if (event.phase == Platform::PointerPhase::Down)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LevelRunner::OnFrame()
+{
+    if (m_state == State::Done)
+    {
+        return;
+    }
+    if (m_wait > 0.0f)
+    {
+        m_wait -= Platform::Time::DeltaTime();
+        return;
+    }
     switch (m_state)
     {
-    case State::Done:
-        return;
-    case State::Waiting:
-        m_wait -= Platform::Time::DeltaTime();
-        if (m_wait <= 0.0f)
+    case State::BeforeLevel:
+        if (m_autoplay || Touched())
         {
             StartLevel();
         }
         return;
+    case State::AfterLevel:
+        if (m_autoplay)
+        {
+            NextLevel();
+            StartLevel();
+        }
+        else if (Touched())
+        {
+            NextLevel();
+        }
+        return;
     case State::Playing:
-        break;
-    }
-
-    if (m_result)
-    {
-        EndLevel(*m_result);
+        if (m_result)
+        {
+            EndLevel(*m_result);
+            return;
+        }
+        if (m_autoplay)
+        {
+            Play(Platform::Time::TimeSinceStart());
+        }
+        return;
+    case State::Done:
         return;
     }
-    const double now = Platform::Time::TimeSinceStart();
+}
+
+void LevelRunner::Play(double now)
+{
     if (now - m_levelStart > LEVEL_TIME_LIMIT)
     {
         Platform::Log::Warning("Autoplay: the level did not end in time");
@@ -203,12 +248,10 @@ void AutoPlayer::OnFrame()
     // A held finger only smashes from its press on: a ball that bounced while the finger stayed
     // down needs the finger lifted and put down again.
     PlayerBall* playerBall = spawner->GetPlayerBall();
-    if (hold && m_fingerDown && playerBall != nullptr && !playerBall->IsSmashing())
+    if (hold && m_fingerDown && playerBall != nullptr && !playerBall->IsSmashing() &&
+        now - m_fingerDownSince > REPRESS_AFTER)
     {
-        if (now - m_fingerDownSince > REPRESS_AFTER)
-        {
-            hold = false;
-        }
+        hold = false;
     }
     SetFinger(hold);
 }

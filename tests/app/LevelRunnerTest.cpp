@@ -1,0 +1,140 @@
+#include "app/LevelRunner.h"
+
+#include "game/GameEvents.h"
+#include "game/GameScene.h"
+#include "game/LevelContentFixture.h"
+#include "game/LevelManager.h"
+#include "game/RingSpawner.h"
+#include "game/ZorblitSaveManager.h"
+#include "game/ZorblitServer.h"
+
+#include "ads/Dispatcher.h"
+#include "core/savedata/SaveDataManager.h"
+
+#include "platform/Input.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Core::Analytics::Dispatcher;
+
+// The game scene on the packaged levels, offline, with the runner in front of it.
+class LevelRunnerTest : public LevelContentFixture
+{
+protected:
+    LevelRunnerTest() : LevelContentFixture("zorblit-runner") {}
+
+    void SetUp() override
+    {
+        LevelContentFixture::SetUp();
+        ZorblitSaveManager::Instance();
+        ZorblitServer::Instance();
+        CachePackagedContent();
+        Dispatcher::ClearSentEvents();
+        m_subscriptions = {
+            GameEvents::GameStarted.Subscribe([this] { m_events.push_back("GameStarted"); }),
+            GameEvents::StartPressed.Subscribe([this] { m_events.push_back("StartPressed"); }),
+            GameEvents::Restart.Subscribe([this](bool died) { m_events.push_back(died ? "Restart(died)" : "Restart"); }),
+        };
+        GameScene::Build();
+    }
+
+    void TearDown() override
+    {
+        GameEvents::GameStarted.Unsubscribe(m_subscriptions[0]);
+        GameEvents::StartPressed.Unsubscribe(m_subscriptions[1]);
+        GameEvents::Restart.Unsubscribe(m_subscriptions[2]);
+        LevelContentFixture::TearDown();
+    }
+
+    static void Touch()
+    {
+        Platform::PointerEvent down;
+        down.phase = Platform::PointerPhase::Down;
+        Platform::Input::QueuePointer(down);
+        Platform::PointerEvent up;
+        up.phase = Platform::PointerPhase::Up;
+        Platform::Input::QueuePointer(up);
+    }
+
+    static int GameOverReports()
+    {
+        int count = 0;
+        for (const auto& event : Dispatcher::GetSentEvents())
+        {
+            count += event.name == LevelManager::ZORBLIT_GAME_OVER_EVENT ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::ostringstream m_out;
+    std::vector<std::string> m_events;
+    std::vector<Core::Events::SubscriptionId> m_subscriptions;
+};
+
+TEST_F(LevelRunnerTest, TouchesStartALevelAndMoveOnAfterItsEnd)
+{
+    LevelRunner* runner = LevelRunner::Create(false, std::nullopt, m_out);
+    Frames(60);
+    EXPECT_TRUE(m_events.empty()) << "nothing starts without a touch";
+    ASSERT_NE(RingSpawner::Instance()->GetPlayerBallObject(), nullptr);
+
+    Touch();
+    Frames(2);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"GameStarted", "StartPressed"}));
+
+    // The level ends: one line and the level-end report at once, nothing more until a touch.
+    m_events.clear();
+    GameEvents::SendLevelCompleteEvent();
+    Frames(2);
+    EXPECT_EQ(runner->LevelsPlayed(), 1);
+    EXPECT_EQ(runner->LevelsCompleted(), 1);
+    EXPECT_EQ(m_out.str().rfind("level 1 complete score ", 0), 0u) << m_out.str();
+    EXPECT_EQ(GameOverReports(), 1);
+    Touch();
+    Frames(2);
+    EXPECT_TRUE(m_events.empty()) << "a touch right after the end is not yet taken";
+
+    // After the pause a touch plays on (the next level is built), the next one starts it.
+    Frames(60);
+    Touch();
+    Frames(2);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"Restart", "GameStarted"}));
+    Touch();
+    Frames(2);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"Restart", "GameStarted", "GameStarted", "StartPressed"}));
+
+    // A game over plays the same level again (the event alone, without the ball, left the
+    // level index where it was).
+    m_events.clear();
+    GameEvents::SendGameOverEvent();
+    Frames(60);
+    Touch();
+    Frames(2);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"Restart(died)", "GameStarted"}));
+    EXPECT_NE(m_out.str().find("\nlevel 1 failed score "), std::string::npos) << m_out.str();
+    EXPECT_EQ(runner->LevelsPlayed(), 2);
+    EXPECT_EQ(runner->LevelsCompleted(), 1);
+}
+
+TEST_F(LevelRunnerTest, AutoplayCompletesTheFirstPackagedLevelsThroughTheRealBall)
+{
+    LevelRunner* runner = LevelRunner::Create(true, 2, m_out);
+    for (int frame = 0; frame < 60 * 120 && !Platform::App::QuitRequested(); ++frame)
+    {
+        Frames(1);
+    }
+    EXPECT_TRUE(Platform::App::QuitRequested());
+    EXPECT_EQ(runner->LevelsPlayed(), 2);
+    EXPECT_EQ(runner->LevelsCompleted(), 2) << m_out.str();
+    EXPECT_EQ(Core::Utils::SaveDataManager::GetInt(LevelManager::CURRENT_LEVEL), 2);
+    EXPECT_EQ(GameOverReports(), 2);
+}
+
+} // namespace
