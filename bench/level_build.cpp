@@ -1,6 +1,8 @@
 // Building a level of 40 rings from its chunks: a random level (weighted chunk picks, base
 // angles, spiral offsets) and a level from a fixed chunk list, each time after clearing the
-// previous one, as play again does.
+// previous one, as play again does. And one simulated frame of such a level while the finger
+// is held and the ball smashes down the column: every hook, the physics steps, the rings'
+// turning, the shatter effects and shards.
 //
 //   build/<dir>/bench/bench_level_build
 //
@@ -10,7 +12,13 @@
 
 #include "backend/objects/ServerObjectFactory.h"
 #include "core/JSON.h"
+#include "game/BallTemplates.h"
+#include "game/ComboUI.h"
+#include "game/GameEvents.h"
+#include "game/InputTouchArea.h"
 #include "game/LevelManager.h"
+#include "game/PlayerBall.h"
+#include "game/ScoreManager.h"
 #include "game/RingSpawner.h"
 #include "game/RingTemplates.h"
 #include "game/ZorblitServerObjects.h"
@@ -21,6 +29,11 @@
 #include "platform/App.h"
 #include "platform/CredentialStore.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/SceneObject.h"
+#include "platform/Templates.h"
+#include "ui/Screen.h"
+#include "ui/ZorblitScreenManager.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 
@@ -167,6 +180,65 @@ BENCHMARK_F(LevelBuild, RandomLevelOf40Rings)(benchmark::State& state)
 BENCHMARK_F(LevelBuild, FixedChunkLevelOf40Rings)(benchmark::State& state)
 {
     Run(state, 1);
+}
+
+void Finger(Platform::PointerPhase phase)
+{
+    Platform::PointerEvent event;
+    event.phase = phase;
+    Platform::Input::QueuePointer(event);
+}
+
+BENCHMARK_F(LevelBuild, FrameOf40RingLevelWithTheBallSmashing)(benchmark::State& state)
+{
+    RegisterBallTemplates();
+    // The screens a level's end opens, as plain screens.
+    for (auto screen : {ZorblitScreenManager::GAME_OVER, ZorblitScreenManager::LEVEL_COMPLETE})
+    {
+        Platform::Templates::Register(ZorblitScreenManager::GetScreenName(screen),
+                                      [](Platform::SceneObject& root) { root.AddComponent<Screen>(); });
+    }
+    Platform::SceneObject::CreateWith<InputTouchArea>("TouchArea");
+    Platform::SceneObject::CreateWith<ComboUI>("Combo");
+    ScoreManager::Instance();
+    bool ended = false;
+    const auto died = GameEvents::PlayerSmashed.Subscribe([&ended] { ended = true; });
+    const auto completed = GameEvents::LevelComplete.Subscribe([&ended] { ended = true; });
+
+    LevelManager::Instance()->SetLevelComplete(0);
+    int64_t smashingFrames = 0;
+    int64_t frames = 0;
+    int64_t levels = 0;
+    auto restart = [&] {
+        m_spawner->DestroyRings();
+        m_spawner->CreateLevel(0);
+        Finger(Platform::PointerPhase::Up);
+        Platform::Engine::Get().Step(1.0 / 60.0);
+        Finger(Platform::PointerPhase::Down);
+        ended = false;
+        ++levels;
+    };
+    restart();
+    for (auto _ : state)
+    {
+        Platform::Engine::Get().Step(1.0 / 60.0);
+        ++frames;
+        PlayerBall* ball = m_spawner->GetPlayerBall();
+        if (ball != nullptr && ball->IsSmashing())
+        {
+            ++smashingFrames;
+        }
+        if (ended || ball == nullptr)
+        {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+    }
+    GameEvents::PlayerSmashed.Unsubscribe(died);
+    GameEvents::LevelComplete.Unsubscribe(completed);
+    state.counters["smashing"] = frames > 0 ? static_cast<double>(smashingFrames) / static_cast<double>(frames) : 0.0;
+    state.counters["levels"] = static_cast<double>(levels);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The window under a virtual X display with the software OpenGL renderer: the window tests draw
-# a fixed scene and check its pixels; then the game opens its window for a fixed number of
-# frames, writes the last one as PNG and reports its frame times. Without a display the game
-# runs headless and refuses a screenshot.
+# a fixed scene and the game's first level and check their pixels; then the game opens its
+# window for a fixed number of frames, writes the last one as PNG and reports its frame times.
+# Without a display the game runs headless and refuses a screenshot.
 set -euo pipefail
 game="$1"
 tests="$2"
@@ -25,7 +25,14 @@ if grep -q '\[  SKIPPED \]' "$work/scene.txt"; then
 fi
 grep -q '\[  PASSED  \] 4 tests' "$work/scene.txt" || fail "not every window scene test ran:" "$work/scene.txt"
 
-# 2. The game in its window, paced at 60 frames per second.
+# 2. The game's first packaged level, pixel by pixel.
+xvfb "$tests" --gtest_filter='GameLevelWindow*' > "$work/level.txt" 2>&1 || fail "game level window tests failed:" "$work/level.txt"
+if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
+  fail "game level window tests were skipped under Xvfb:" "$work/level.txt"
+fi
+grep -q '\[  PASSED  \] 1 test\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
+
+# 3. The game in its window, paced at 60 frames per second.
 data="$work/data"
 mkdir "$data"
 xvfb "$game" --frames 90 --size 640x360 --screenshot "$work/shot.png" --stats --data-dir "$data" \
@@ -45,7 +52,7 @@ width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
 height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
 [ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
 
-# 3. No display: headless as before, and no screenshot.
+# 4. No display: headless as before, and no screenshot.
 headless="$work/headless"
 mkdir "$headless"
 env -u DISPLAY -u WAYLAND_DISPLAY "$game" --frames 5 --fast --data-dir "$headless" > "$work/headless.txt" 2>&1 \

@@ -627,27 +627,40 @@ TEST_F(PaletteColouringTest, ScenePartsTakeTheLevelsColoursAtStartRestartAndGame
     ExpectColour(scene.solid->GetMaterial().Color(), Rgb(3, 0, 0), "solid after the others left");
 }
 
-TEST_F(PaletteColouringTest, WithoutPalettesTheColoursStayAsTheyAre)
+TEST_F(PaletteColouringTest, WithoutPalettesEveryLocationShowsItsBackUpColour)
 {
-    // Nothing loaded yet (the fetch fails): the designer's colours stay, on every event.
+    const glm::vec4 background = Rgb(0x2f, 0xff, 0xf6);
+    const glm::vec4 pole = Rgb(0xff, 0xed, 0x00);
+    const glm::vec4 smashable = Rgb(0x5f, 0x28, 0xea);
+    const glm::vec4 solid = Rgb(0xff, 0x5b, 0x00);
+
+    // No palette manager yet: colouring does not create one and shows the back-up colours.
+    {
+        Scene scene = BuildScene();
+        ExpectScene(scene, background, pole, smashable, solid, "no manager");
+        EXPECT_FALSE(ZorblitPaletteManager::IsInitialised());
+    }
+
+    // Nothing loaded (the fetch fails): the back-up colours, on every event.
     s_live->Enqueue("GET", "palettes", TestSupport::ContentReply::Code(500, "Internal Server Error"));
     ZorblitPaletteManager* manager = ZorblitPaletteManager::Instance();
     Settle(1);
     ASSERT_FALSE(manager->HasPalettes());
 
     Scene scene = BuildScene();
+    ExpectScene(scene, background, pole, smashable, solid, "no palettes");
     GameEvents::SendRestartEvent(false);
     GameEvents::SendGameOverEvent();
-    ExpectScene(scene, DESIGNER, DESIGNER, DESIGNER, DESIGNER, "no palettes");
-    EXPECT_FALSE(ZorblitPaletteManager::TryColourRenderer(*scene.ball, ColourLocation::SMASHABLE_SIDE,
-                                                          Platform::Material::COLOR));
-    ExpectColour(scene.ball->GetMaterial().Color(), DESIGNER, "ball");
+    ExpectScene(scene, background, pole, smashable, solid, "no palettes, after the events");
+    EXPECT_TRUE(ZorblitPaletteManager::TryColourRenderer(*scene.ball, ColourLocation::SMASHABLE_SIDE,
+                                                         Platform::Material::COLOR));
+    ExpectColour(scene.ball->GetMaterial().Color(), smashable, "ball");
 
     // The game scene's pole starts in the back-up colours.
-    Pole* pole = Pole::CreateForGameScene();
-    auto* renderer = pole->GetComponent<Platform::MeshRenderer>();
-    ExpectColour(renderer->GetMaterial().Color(), Rgb(0xff, 0xed, 0x00), "fresh pole");
-    ExpectColour(renderer->GetMaterial().TopColor(), Darker(Rgb(0xff, 0xed, 0x00)), "fresh pole top");
+    Pole* freshPole = Pole::CreateForGameScene();
+    auto* renderer = freshPole->GetComponent<Platform::MeshRenderer>();
+    ExpectColour(renderer->GetMaterial().Color(), pole, "fresh pole");
+    ExpectColour(renderer->GetMaterial().TopColor(), Darker(pole), "fresh pole top");
 
     // Palettes arriving later show at the next restart.
     const std::vector<std::string> order = {"p0", "p1"};

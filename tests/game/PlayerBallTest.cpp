@@ -780,10 +780,12 @@ TEST_F(PlayerBallTest, BrokenBallPiecesTakeTheSmashableColourWhenTheSettingsSayS
     const glm::vec4 red{1.0f, 0.0f, 0.0f, 1.0f};
     const glm::vec4 untouched =
         Platform::Templates::Instantiate(BallTemplates::DEFAULT_BALL)->FindChild("Model")->GetComponent<Platform::MeshRenderer>()->GetMaterial().Color();
+    // Without palettes the smashable location shows its back-up colour.
+    const glm::vec4 backUp{0x5f / 255.0f, 0x28 / 255.0f, 0xea / 255.0f, 1.0f};
     const Case cases[] = {
         {"asked, with a palette", true, true, red},
         {"not asked", false, true, untouched},
-        {"asked, no palette loaded", true, false, untouched},
+        {"asked, no palette loaded", true, false, backUp},
     };
     for (const Case& c : cases)
     {

@@ -61,18 +61,17 @@ glm::vec4 ZorblitPaletteManager::GetColourForCurrentLevel(ColourLocation locatio
 
 bool ZorblitPaletteManager::TryGetCurrentColour(ColourLocation location, glm::vec4& colour)
 {
-    // Colouring never creates the manager: a new one would hold no palettes anyway (the game's
-    // start-up creates it early).
-    if (!IsInitialised())
+    // Colouring never creates the manager (that is the start-up's step); without one, as while
+    // no palettes are loaded, every location shows its back-up colour.
+    ZorblitPaletteManager* manager = IsInitialised() ? Instance() : nullptr;
+    if (manager != nullptr)
     {
-        return false;
+        colour = manager->GetColourForCurrentLevel(location);
+        return true;
     }
-    ZorblitPaletteManager* manager = Instance();
-    if (manager == nullptr || !manager->HasPalettes())
-    {
-        return false;
-    }
-    colour = manager->GetColourForCurrentLevel(location);
+    bool makeDarker = false;
+    const std::string text = GetColourForLocation(nullptr, location, makeDarker);
+    colour = GetColorFromHex(text, makeDarker);
     return true;
 }
 

@@ -40,12 +40,11 @@ public:
     // The colour of a location for the current level (back-up colours without a palette).
     glm::vec4 GetColourForCurrentLevel(ColourLocation location) const;
 
-    // The colour of a location for the current level, through the running manager. False (colour
-    // untouched) while no manager runs (none is created here) or no palette is loaded: what is on
-    // screen then stays.
+    // The colour of a location for the current level, through the running manager; its back-up
+    // colour while no palette is loaded or no manager runs (none is created here). Always true.
     static bool TryGetCurrentColour(ColourLocation location, glm::vec4& colour);
-    // Sets a renderer's colour property to the current colour of a location, when there is one
-    // (see TryGetCurrentColour); answers whether it did.
+    // Sets a renderer's colour property to the current colour of a location (see
+    // TryGetCurrentColour); answers whether it did.
     static bool TryColourRenderer(Platform::MeshRenderer& renderer, ColourLocation location,
                                   const std::string& shaderProp);
 };

@@ -1,0 +1,560 @@
+#include "game/GameScene.h"
+#include "game/CameraTracker.h"
+#include "game/LevelContentFixture.h"
+
+#include "game/LevelManager.h"
+#include "game/Ring.h"
+#include "game/RingSpawner.h"
+#include "game/Tags.h"
+#include "game/palette/ZorblitPaletteManager.h"
+
+#include "platform/Camera.h"
+#include "platform/Colliders.h"
+#include "platform/Engine.h"
+#include "platform/Geometry.h"
+#include "platform/GlRenderer.h"
+#include "platform/ImageEncoding.h"
+#include "platform/Mesh.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Renderer.h"
+#include "platform/SceneObject.h"
+#include "platform/Texture.h"
+#include "platform/Window.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+using namespace Platform;
+
+namespace
+{
+
+// The colours a level's palette document gives the scene, read from the packaged documents.
+struct PaletteColours
+{
+    std::string id;
+    glm::vec4 background{0.0f};
+    glm::vec4 smashable{0.0f};
+    glm::vec4 solid{0.0f};
+};
+
+glm::vec4 FromHexText(const std::string& text)
+{
+    EXPECT_EQ(text.size(), 6u) << "palette colour \"" << text << "\"";
+    const unsigned long rgb = std::stoul(text, nullptr, 16);
+    return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, 1.0f};
+}
+
+glm::vec4 Darker(const glm::vec4& colour)
+{
+    return {glm::vec3(colour) * 0.85f, colour.a};
+}
+
+std::string Describe(const glm::vec3& colour)
+{
+    std::ostringstream text;
+    text << std::lround(colour.r * 255) << " " << std::lround(colour.g * 255) << " " << std::lround(colour.b * 255);
+    return text.str();
+}
+
+std::string Describe(const Color32& pixel)
+{
+    std::ostringstream text;
+    text << int(pixel.r) << " " << int(pixel.g) << " " << int(pixel.b);
+    return text.str();
+}
+
+// What a ray from the camera meets first.
+struct Hit
+{
+    const MeshRenderer* renderer = nullptr; // null: nothing, the background shows
+    bool top = false;                       // one of the renderer's upward faces
+    bool seeThrough = false;                // a flat quad (a splat), drawn blended
+    double t = 0.0;
+
+    bool SameSurface(const Hit& other) const
+    {
+        return renderer == other.renderer && top == other.top && seeThrough == other.seeThrough;
+    }
+};
+
+// The game's own scene for the first packaged level, on a fresh data folder without network,
+// drawn in one window for the whole suite.
+class GameLevelWindowTest : public LevelContentFixture
+{
+protected:
+    GameLevelWindowTest() : LevelContentFixture("zorblit-level-window") {}
+
+    // A phone held upright.
+    static constexpr int WIDTH = 360;
+    static constexpr int HEIGHT = 640;
+    static constexpr int FRAMES = 90;
+    static constexpr float TOLERANCE = 2.5f / 255.0f;
+
+    static void SetUpTestSuite()
+    {
+        if (!Window::DisplayAvailable())
+        {
+            return;
+        }
+        WindowOptions options;
+        options.width = WIDTH;
+        options.height = HEIGHT;
+        options.vsync = false;
+        options.title = "Zorblit level window test";
+        s_window = Window::Open(options, s_error);
+        if (s_window)
+        {
+            auto renderer = std::make_unique<GlRenderer>(&Window::GetProcAddress);
+            s_renderer = renderer.get();
+            Renderer::SetCurrent(std::move(renderer));
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        Renderer::SetCurrent(nullptr);
+        s_renderer = nullptr;
+        s_window.reset();
+    }
+
+    void SetUp() override
+    {
+        LevelContentFixture::SetUp();
+        m_lighting = Renderer::GetLighting();
+        if (!Window::DisplayAvailable())
+        {
+            GTEST_SKIP() << "no display: tests/app/window_test.sh runs this under xvfb-run";
+        }
+        ASSERT_NE(s_window, nullptr) << s_error;
+        ASSERT_EQ(s_window->PixelWidth(), WIDTH);
+        ASSERT_EQ(s_window->PixelHeight(), HEIGHT);
+    }
+
+    void TearDown() override
+    {
+        Renderer::SetLighting(m_lighting);
+        LevelContentFixture::TearDown();
+    }
+
+    // Every packaged document in the object cache, as a first start finds them.
+    static void CacheAllPackagedContent()
+    {
+        CachePackagedContent();
+        for (const char* file : {"palettes.json", "palette_order.json", "settings.json"})
+        {
+            for (const JsonValue& source : ReadContentDocuments(file))
+            {
+                Cache(source);
+            }
+        }
+    }
+
+    // The palette the first level plays in: the first one the palette order lists.
+    static PaletteColours FirstLevelPalette()
+    {
+        PaletteColours colours;
+        const JsonList orders = ReadContentDocuments("palette_order.json");
+        EXPECT_EQ(orders.size(), 1u);
+        if (orders.empty() || !orders[0]["ordered_palette_ids"].IsList() || orders[0]["ordered_palette_ids"].AsList().empty())
+        {
+            ADD_FAILURE() << "the packaged palette order lists no palette";
+            return colours;
+        }
+        colours.id = orders[0]["ordered_palette_ids"].AsList()[0].AsString();
+        for (const JsonValue& palette : ReadContentDocuments("palettes.json"))
+        {
+            if (palette["object_id"].AsString() == colours.id)
+            {
+                colours.background = FromHexText(palette["background"].AsString());
+                colours.smashable = FromHexText(palette["smashable"].AsString());
+                colours.solid = FromHexText(palette["solid"].AsString());
+                return colours;
+            }
+        }
+        ADD_FAILURE() << "no packaged palette " << colours.id;
+        return colours;
+    }
+
+    static bool BallTakesTheSmashableColour()
+    {
+        for (const JsonValue& settings : ReadContentDocuments("settings.json"))
+        {
+            const JsonValue& gameplay = settings["gameplaySettings"];
+            if (gameplay.IsTable() && gameplay["ballSameColorAsSmashable"].IsBool())
+            {
+                return gameplay["ballSameColorAsSmashable"].AsBool();
+            }
+        }
+        return false;
+    }
+
+    glm::dmat4 ViewProjection() const
+    {
+        return glm::dmat4(m_camera->ProjectionMatrix() * m_camera->WorldToCameraMatrix());
+    }
+
+    glm::vec2 ToPixel(const glm::vec3& world) const
+    {
+        const glm::dvec4 clip = ViewProjection() * glm::dvec4(glm::dvec3(world), 1.0);
+        const glm::dvec2 ndc = glm::dvec2(clip) / clip.w;
+        return {static_cast<float>((ndc.x * 0.5 + 0.5) * WIDTH), static_cast<float>((ndc.y * 0.5 + 0.5) * HEIGHT)};
+    }
+
+    // The ray through the centre of pixel (x, y), from the near to the far plane.
+    std::pair<glm::dvec3, glm::dvec3> Ray(double x, double y) const
+    {
+        const glm::dmat4 inverse = glm::inverse(ViewProjection());
+        const glm::dvec2 ndc((x + 0.5) / WIDTH * 2.0 - 1.0, (y + 0.5) / HEIGHT * 2.0 - 1.0);
+        const glm::dvec4 nearPoint = inverse * glm::dvec4(ndc, -1.0, 1.0);
+        const glm::dvec4 farPoint = inverse * glm::dvec4(ndc, 1.0, 1.0);
+        const glm::dvec3 from = glm::dvec3(nearPoint) / nearPoint.w;
+        return {from, glm::dvec3(farPoint) / farPoint.w - from};
+    }
+
+    // Where the ray meets one drawn shape, with the local normal there (nothing on a miss).
+    static std::optional<std::pair<double, glm::dvec3>> Intersect(const MeshRenderer& renderer, const glm::dvec3& from,
+                                                                  const glm::dvec3& motion)
+    {
+        const Transform& transform = renderer.Object()->GetTransform();
+        const MeshShape& shape = renderer.Shape();
+        std::optional<ColliderShape> solid;
+        if (const auto* sphere = std::get_if<SphereShape>(&shape))
+        {
+            solid = *sphere;
+        }
+        else if (const auto* box = std::get_if<BoxShape>(&shape))
+        {
+            solid = *box;
+        }
+        else if (const auto* slab = std::get_if<SectorSlabShape>(&shape))
+        {
+            solid = *slab;
+        }
+        if (solid)
+        {
+            const auto posed = Geometry::PosedShape::Make(
+                *solid, Pose{transform.Position(), transform.Rotation(), transform.LossyScale()});
+            const auto hit = posed.Sweep(from, motion, 0.0);
+            if (!hit)
+            {
+                return std::nullopt;
+            }
+            return std::pair{hit->t, posed.ToLocalDirection(glm::dvec3(hit->normal))};
+        }
+        // Pole columns and splat quads: in the mesh's own frame.
+        const glm::dmat4 placement(
+            Mesh::Placement(shape, transform.Position(), transform.Rotation(), transform.LossyScale()));
+        const glm::dmat4 toLocal = glm::inverse(placement);
+        const glm::dvec3 o = glm::dvec3(toLocal * glm::dvec4(from, 1.0));
+        const glm::dvec3 d = glm::dvec3(toLocal * glm::dvec4(motion, 0.0));
+        if (const auto* quad = std::get_if<QuadShape>(&shape))
+        {
+            if (d.y == 0.0)
+            {
+                return std::nullopt;
+            }
+            const double t = -o.y / d.y;
+            const glm::dvec3 p = o + d * t;
+            if (t < 0.0 || t > 1.0 || std::abs(p.x) > quad->size.x / 2.0 || std::abs(p.z) > quad->size.y / 2.0)
+            {
+                return std::nullopt;
+            }
+            return std::pair{t, glm::dvec3(0.0, 1.0, 0.0)};
+        }
+        const auto& column = std::get<CylinderShape>(shape);
+        const double half = column.height / 2.0;
+        const double r = column.radius;
+        std::optional<std::pair<double, glm::dvec3>> best;
+        auto consider = [&](double t, const glm::dvec3& normal)
+        {
+            if (t >= 0.0 && t <= 1.0 && (!best || t < best->first))
+            {
+                best = std::pair{t, normal};
+            }
+        };
+        const double a = d.x * d.x + d.z * d.z;
+        if (a > 0.0)
+        {
+            const double b = 2.0 * (o.x * d.x + o.z * d.z);
+            const double c = o.x * o.x + o.z * o.z - r * r;
+            const double disc = b * b - 4.0 * a * c;
+            if (disc >= 0.0)
+            {
+                for (double t : {(-b - std::sqrt(disc)) / (2.0 * a), (-b + std::sqrt(disc)) / (2.0 * a)})
+                {
+                    const glm::dvec3 p = o + d * t;
+                    if (std::abs(p.y) <= half)
+                    {
+                        consider(t, glm::normalize(glm::dvec3(p.x, 0.0, p.z)));
+                    }
+                }
+            }
+        }
+        if (d.y != 0.0)
+        {
+            for (double cap : {half, -half})
+            {
+                const double t = (cap - o.y) / d.y;
+                const glm::dvec3 p = o + d * t;
+                if (p.x * p.x + p.z * p.z <= r * r)
+                {
+                    consider(t, glm::dvec3(0.0, cap > 0.0 ? 1.0 : -1.0, 0.0));
+                }
+            }
+        }
+        return best;
+    }
+
+    // The first drawn surface along the ray through pixel (x, y), among every renderer the
+    // picture shows.
+    Hit Trace(double x, double y) const
+    {
+        const auto [from, motion] = Ray(x, y);
+        Hit nearest;
+        nearest.t = 2.0;
+        for (MeshRenderer* renderer : m_drawn)
+        {
+            const auto hit = Intersect(*renderer, from, motion);
+            if (!hit || hit->first >= nearest.t)
+            {
+                continue;
+            }
+            nearest.renderer = renderer;
+            nearest.t = hit->first;
+            nearest.seeThrough = std::holds_alternative<QuadShape>(renderer->Shape());
+            // Only a renderer with its own top colour shows its upward faces apart.
+            const Material& material = renderer->GetMaterial();
+            nearest.top = hit->second.y > 0.5 && material.TopColor() != material.Color();
+        }
+        return nearest;
+    }
+
+    // The surface at (x, y), when the pixels two away on every side show the same surface (so
+    // an edge of the faceted meshes cannot pass for it).
+    std::optional<Hit> ClearSurface(double x, double y) const
+    {
+        const Hit centre = Trace(x, y);
+        for (const auto& [dx, dy] : {std::pair{2.0, 0.0}, {-2.0, 0.0}, {0.0, 2.0}, {0.0, -2.0}})
+        {
+            if (!Trace(x + dx, y + dy).SameSurface(centre))
+            {
+                return std::nullopt;
+            }
+        }
+        return centre;
+    }
+
+    void CollectDrawn()
+    {
+        m_drawn.clear();
+        for (MeshRenderer* renderer : Engine::Get().FindComponentsOfType<MeshRenderer>())
+        {
+            if (renderer->Enabled() && renderer->Object()->ActiveInHierarchy())
+            {
+                m_drawn.push_back(renderer);
+            }
+        }
+    }
+
+    static bool Near(const Color32& pixel, const glm::vec3& expected)
+    {
+        const glm::vec3 actual(pixel.r / 255.0f, pixel.g / 255.0f, pixel.b / 255.0f);
+        const glm::vec3 error = glm::abs(actual - expected);
+        return std::max({error.r, error.g, error.b}) <= TOLERANCE;
+    }
+
+    // Points of one ring's segments with that tag, where the picture shows their top or their
+    // outer side unhidden; each is compared with the expected colour of its face. Answers how
+    // many points of each face were compared.
+    std::pair<int, int> CheckSegments(const Texture& image, const Ring& ring, const std::string& tag,
+                                      const glm::vec4& side, const std::string& what)
+    {
+        int tops = 0;
+        int sides = 0;
+        int mismatchCount = 0;
+        std::ostringstream mismatches;
+        for (SceneObject* segment : ring.Object()->Children())
+        {
+            if (segment->Tag() != tag || !segment->ActiveInHierarchy())
+            {
+                continue;
+            }
+            const auto* collider = segment->GetComponent<RingSegmentCollider>();
+            const auto* renderer = segment->GetComponent<MeshRenderer>();
+            if (collider == nullptr || renderer == nullptr)
+            {
+                continue;
+            }
+            const SectorSlabShape& slab = collider->Segment();
+            const Transform& transform = segment->GetTransform();
+            for (int a = 1; a < 4; ++a)
+            {
+                const float angle = glm::radians(slab.startAngle + (slab.endAngle - slab.startAngle) * a / 4.0f);
+                // Angles run from +X towards -Z about the ring's up axis.
+                const glm::vec3 direction(std::cos(angle), 0.0f, -std::sin(angle));
+                std::vector<glm::vec3> points;
+                for (float f : {0.3f, 0.6f, 0.85f})
+                {
+                    points.push_back(direction * (slab.innerRadius + (slab.outerRadius - slab.innerRadius) * f) +
+                                     glm::vec3(0.0f, slab.top, 0.0f));
+                }
+                points.push_back(direction * slab.outerRadius + glm::vec3(0.0f, (slab.top + slab.bottom) / 2.0f, 0.0f));
+                for (const glm::vec3& local : points)
+                {
+                    const glm::vec3 world = transform.Position() + transform.Rotation() * (local * transform.LossyScale());
+                    const glm::vec2 at = ToPixel(world);
+                    const int x = static_cast<int>(std::floor(at.x));
+                    const int y = static_cast<int>(std::floor(at.y));
+                    if (x < 3 || y < 3 || x >= WIDTH - 3 || y >= HEIGHT - 3)
+                    {
+                        continue;
+                    }
+                    const std::optional<Hit> hit = ClearSurface(x, y);
+                    if (!hit || hit->renderer != renderer)
+                    {
+                        continue; // hidden by the ball, the pole, a splat or another segment
+                    }
+                    const glm::vec3 expected(hit->top ? Darker(side) : side);
+                    const Color32 pixel = image.GetPixel(x, y);
+                    if (!Near(pixel, expected) && ++mismatchCount <= 8)
+                    {
+                        mismatches << "\n  " << segment->Name() << (hit->top ? " top" : " side") << " at pixel " << x
+                                   << ", " << y << ": got " << Describe(pixel) << ", expected " << Describe(expected);
+                    }
+                    (hit->top ? tops : sides)++;
+                }
+            }
+        }
+        EXPECT_EQ(mismatchCount, 0) << mismatchCount << " of " << tops + sides << " points of the " << what << "'s "
+                                    << tag << " segments differ, e.g.:" << mismatches.str();
+        return {tops, sides};
+    }
+
+    // Draws FRAMES frames and reads the last one back (also kept as PNG beside the build).
+    std::unique_ptr<Texture2D> Screenshot(const std::string& name)
+    {
+        Frames(FRAMES);
+        std::unique_ptr<Texture2D> screen = s_renderer->ReadScreen();
+        s_window->Present();
+        if (!screen)
+        {
+            ADD_FAILURE() << "no screen image";
+            return nullptr;
+        }
+        const std::vector<uint8_t> png = ImageEncoding::EncodePng(*screen);
+        std::ofstream(std::string(ZORBLIT_BINARY_DIR) + "/" + name + ".png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        return screen;
+    }
+
+    static Lighting Flat()
+    {
+        Lighting flat;
+        flat.color = glm::vec3(0.0f);
+        flat.ambient = glm::vec3(1.0f);
+        return flat;
+    }
+
+    static inline std::unique_ptr<Window> s_window;
+    static inline GlRenderer* s_renderer = nullptr;
+    static inline std::string s_error;
+    Lighting m_lighting;
+    Camera* m_camera = nullptr;
+    std::vector<MeshRenderer*> m_drawn;
+};
+
+} // namespace
+
+TEST_F(GameLevelWindowTest, FirstLevelShowsItsPaletteAndTheBallOnTheTopRing)
+{
+    CacheAllPackagedContent();
+    const PaletteColours palette = FirstLevelPalette();
+    ASSERT_FALSE(palette.id.empty());
+
+    // As the start-up does: the palettes are asked for before the game's objects exist.
+    ASSERT_NE(ZorblitPaletteManager::Instance(), nullptr);
+    const GameScene::Objects scene = GameScene::Build();
+    ASSERT_NE(scene.spawner, nullptr);
+    ASSERT_NE(scene.camera, nullptr);
+    m_camera = scene.camera->GetComponent<Camera>();
+    ASSERT_NE(m_camera, nullptr);
+    ASSERT_EQ(Camera::Main(), m_camera);
+
+    Renderer::SetLighting(Flat());
+    const std::unique_ptr<Texture2D> image = Screenshot("game_level_window");
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->Width(), WIDTH);
+    ASSERT_EQ(image->Height(), HEIGHT);
+
+    ASSERT_EQ(LevelManager::Instance()->GetLevel(), 0);
+    ASSERT_GT(LevelManager::Instance()->GetNumberOfLevels(), 0) << "the packaged levels did not load";
+    const std::vector<Ring*> rings = scene.spawner->GetRingsInPlay();
+    ASSERT_GT(rings.size(), 2u);
+    CollectDrawn();
+
+    // The ball, at its centre: its own colour (the smashable one, when the settings say so).
+    SceneObject* ballObject = scene.spawner->GetPlayerBallObject();
+    ASSERT_NE(ballObject, nullptr);
+    const MeshRenderer* ball = ballObject->GetComponentInChildren<MeshRenderer>();
+    ASSERT_NE(ball, nullptr);
+    const Ring* top = rings.front();
+    EXPECT_GT(ball->Object()->GetTransform().Position().y, top->Object()->GetTransform().Position().y)
+        << "the ball should still be above the top ring";
+    const glm::vec2 ballAt = ToPixel(ball->Object()->GetTransform().Position());
+    const int ballX = static_cast<int>(std::floor(ballAt.x));
+    const int ballY = static_cast<int>(std::floor(ballAt.y));
+    ASSERT_TRUE(ballX >= 0 && ballX < WIDTH && ballY >= 0 && ballY < HEIGHT) << "the ball is out of view";
+    const std::optional<Hit> ballHit = ClearSurface(ballX, ballY);
+    ASSERT_TRUE(ballHit && ballHit->renderer == ball)
+        << "something hides the ball's centre";
+    const glm::vec4 ballColour = ball->GetMaterial().Color();
+    if (BallTakesTheSmashableColour())
+    {
+        EXPECT_EQ(Color32::FromColor(ballColour), Color32::FromColor(palette.smashable))
+            << "the ball should take the smashable colour of the palette";
+    }
+    EXPECT_TRUE(Near(image->GetPixel(ballX, ballY), glm::vec3(ballColour)))
+        << "ball centre at pixel " << ballX << ", " << ballY << ": got " << Describe(image->GetPixel(ballX, ballY))
+        << ", expected " << Describe(glm::vec3(ballColour));
+
+    // The breakable segments of the top ring, and the solid ones of the first ring having any
+    // (a level may open on a ring that is breakable all round).
+    const auto [smashTops, smashSides] =
+        CheckSegments(*image, *top, Tags::TAG_RING_SMASH, palette.smashable, "top ring");
+    EXPECT_GE(smashTops, 3) << "too few unhidden points on the top ring's breakable tops";
+    const Ring* solidRing = nullptr;
+    for (const Ring* ring : rings)
+    {
+        for (SceneObject* segment : ring->Object()->Children())
+        {
+            if (segment->Tag() == Tags::TAG_RING_SOLID && solidRing == nullptr)
+            {
+                solidRing = ring;
+            }
+        }
+    }
+    ASSERT_NE(solidRing, nullptr) << "no ring in play has a solid segment";
+    const auto [solidTops, solidSides] =
+        CheckSegments(*image, *solidRing, Tags::TAG_RING_SOLID, palette.solid, solidRing == top ? "top ring" : "ring");
+    EXPECT_GE(solidTops + solidSides, 3) << "too few unhidden points on the solid segments";
+    EXPECT_GE(smashSides, 1) << "no unhidden point on the top ring's breakable sides";
+
+    // The corners: nothing but the palette's background.
+    for (const auto& [x, y] : {std::pair{1, 1}, {WIDTH - 2, 1}, {1, HEIGHT - 2}, {WIDTH - 2, HEIGHT - 2}})
+    {
+        ASSERT_EQ(Trace(x, y).renderer, nullptr) << "an object reaches the corner " << x << ", " << y;
+        EXPECT_TRUE(Near(image->GetPixel(x, y), glm::vec3(palette.background)))
+            << "corner " << x << ", " << y << ": got " << Describe(image->GetPixel(x, y)) << ", expected "
+            << Describe(glm::vec3(palette.background)) << " (background of " << palette.id << ")";
+    }
+}
