@@ -12,6 +12,7 @@
 #include "platform/Colliders.h"
 #include "platform/Engine.h"
 #include "platform/Geometry.h"
+#include "app/SuiteWindow.h"
 #include "platform/GlRenderer.h"
 #include "platform/ImageEncoding.h"
 #include "platform/Mesh.h"
@@ -100,32 +101,8 @@ protected:
     static constexpr int FRAMES = 90;
     static constexpr float TOLERANCE = 2.5f / 255.0f;
 
-    static void SetUpTestSuite()
-    {
-        if (!Window::DisplayAvailable())
-        {
-            return;
-        }
-        WindowOptions options;
-        options.width = WIDTH;
-        options.height = HEIGHT;
-        options.vsync = false;
-        options.title = "Zorblit level window test";
-        s_window = Window::Open(options, s_error);
-        if (s_window)
-        {
-            auto renderer = std::make_unique<GlRenderer>(&Window::GetProcAddress);
-            s_renderer = renderer.get();
-            Renderer::SetCurrent(std::move(renderer));
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        Renderer::SetCurrent(nullptr);
-        s_renderer = nullptr;
-        s_window.reset();
-    }
+    static void SetUpTestSuite() { SuiteWindow::Open(WIDTH, HEIGHT, "Zorblit level window test"); }
+    static void TearDownTestSuite() { SuiteWindow::Close(); }
 
     void SetUp() override
     {
@@ -135,9 +112,9 @@ protected:
         {
             GTEST_SKIP() << "no display: tests/app/window_test.sh runs this under xvfb-run";
         }
-        ASSERT_NE(s_window, nullptr) << s_error;
-        ASSERT_EQ(s_window->PixelWidth(), WIDTH);
-        ASSERT_EQ(s_window->PixelHeight(), HEIGHT);
+        ASSERT_NE(SuiteWindow::Get(), nullptr) << SuiteWindow::Error();
+        ASSERT_EQ(SuiteWindow::Get()->PixelWidth(), WIDTH);
+        ASSERT_EQ(SuiteWindow::Get()->PixelHeight(), HEIGHT);
     }
 
     void TearDown() override
@@ -444,8 +421,8 @@ protected:
     std::unique_ptr<Texture2D> Screenshot(const std::string& name)
     {
         Frames(FRAMES);
-        std::unique_ptr<Texture2D> screen = s_renderer->ReadScreen();
-        s_window->Present();
+        std::unique_ptr<Texture2D> screen = SuiteWindow::Renderer()->ReadScreen();
+        SuiteWindow::Get()->Present();
         if (!screen)
         {
             ADD_FAILURE() << "no screen image";
@@ -457,17 +434,6 @@ protected:
         return screen;
     }
 
-    static Lighting Flat()
-    {
-        Lighting flat;
-        flat.color = glm::vec3(0.0f);
-        flat.ambient = glm::vec3(1.0f);
-        return flat;
-    }
-
-    static inline std::unique_ptr<Window> s_window;
-    static inline GlRenderer* s_renderer = nullptr;
-    static inline std::string s_error;
     Lighting m_lighting;
     Camera* m_camera = nullptr;
     std::vector<MeshRenderer*> m_drawn;
@@ -490,7 +456,7 @@ TEST_F(GameLevelWindowTest, FirstLevelShowsItsPaletteAndTheBallOnTheTopRing)
     ASSERT_NE(m_camera, nullptr);
     ASSERT_EQ(Camera::Main(), m_camera);
 
-    Renderer::SetLighting(Flat());
+    Renderer::SetLighting(SuiteWindow::Flat());
     const std::unique_ptr<Texture2D> image = Screenshot("game_level_window");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->Width(), WIDTH);

@@ -1,3 +1,4 @@
+#include "app/SuiteWindow.h"
 #include "platform/GlRenderer.h"
 #include "platform/Window.h"
 
@@ -78,32 +79,8 @@ protected:
     };
 
     // One window for the whole suite: a process opens its window once, as the runner does.
-    static void SetUpTestSuite()
-    {
-        if (!Window::DisplayAvailable())
-        {
-            return;
-        }
-        WindowOptions options;
-        options.width = WIDTH;
-        options.height = HEIGHT;
-        options.vsync = false;
-        options.title = "Zorblit window test";
-        s_window = Window::Open(options, s_error);
-        if (s_window)
-        {
-            auto renderer = std::make_unique<GlRenderer>(&Window::GetProcAddress);
-            s_renderer = renderer.get();
-            Renderer::SetCurrent(std::move(renderer));
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        Renderer::SetCurrent(nullptr);
-        s_renderer = nullptr;
-        s_window.reset();
-    }
+    static void SetUpTestSuite() { SuiteWindow::Open(WIDTH, HEIGHT, "Zorblit window test"); }
+    static void TearDownTestSuite() { SuiteWindow::Close(); }
 
     void SetUp() override
     {
@@ -113,9 +90,9 @@ protected:
         {
             GTEST_SKIP() << "no display: tests/app/window_test.sh runs this under xvfb-run";
         }
-        ASSERT_NE(s_window, nullptr) << s_error;
-        m_window = s_window.get();
-        m_renderer = s_renderer;
+        ASSERT_NE(SuiteWindow::Get(), nullptr) << SuiteWindow::Error();
+        m_window = SuiteWindow::Get();
+        m_renderer = SuiteWindow::Renderer();
         // Back to the suite's size after a test that resized the window.
         ResizeTo(WIDTH, HEIGHT);
     }
@@ -372,17 +349,6 @@ protected:
         return decoded.texture;
     }
 
-    static Lighting Flat()
-    {
-        Lighting flat;
-        flat.color = glm::vec3(0.0f);
-        flat.ambient = glm::vec3(1.0f);
-        return flat;
-    }
-
-    static inline std::unique_ptr<Window> s_window;
-    static inline GlRenderer* s_renderer = nullptr;
-    static inline std::string s_error;
     Window* m_window = nullptr;
     GlRenderer* m_renderer = nullptr;
     Lighting m_lighting;
@@ -398,7 +364,7 @@ protected:
 TEST_F(WindowSceneTest, PerspectiveViewShowsWhatTheCollidersHold)
 {
     BuildScene(false);
-    Renderer::SetLighting(Flat());
+    Renderer::SetLighting(SuiteWindow::Flat());
     auto flat = Screenshot("window_scene_flat");
     ASSERT_TRUE(flat);
     ASSERT_EQ(flat->Width(), WIDTH);
@@ -421,7 +387,7 @@ TEST_F(WindowSceneTest, PerspectiveViewShowsWhatTheCollidersHold)
 TEST_F(WindowSceneTest, OrthographicViewAndResizingKeepTheCamerasRules)
 {
     BuildScene(true);
-    Renderer::SetLighting(Flat());
+    Renderer::SetLighting(SuiteWindow::Flat());
     auto wide = Screenshot("window_scene_orthographic");
     ASSERT_TRUE(wide);
     ExpectCovered(Compare(*wide, 2.5f / 255.0f));
@@ -452,7 +418,7 @@ TEST_F(WindowSceneTest, OrthographicViewAndResizingKeepTheCamerasRules)
 TEST_F(WindowSceneTest, ACameraWithATargetTextureFillsItsPixels)
 {
     BuildScene(false);
-    Renderer::SetLighting(Flat());
+    Renderer::SetLighting(SuiteWindow::Flat());
     auto target = std::make_shared<RenderTexture>(96, 64, 24);
     Camera* capture = SceneObject::CreateWith<Camera>("Capture");
     capture->SetTargetTexture(target);
