@@ -1,5 +1,6 @@
 #include "backend/BackendFixture.h"
 
+#include "backend/RequestBaseBehaviour.h"
 #include "backend/objects/Player.h"
 #include "backend/objects/ServerObjectFactory.h"
 #include "core/savedata/Buckets.h"
@@ -36,7 +37,7 @@ namespace
 constexpr int64_t START = 1800000000000;
 std::atomic<int64_t> s_now{START};
 
-struct PaletteSpec
+struct PaletteFields
 {
     std::string id;
     std::string clientId;
@@ -46,17 +47,17 @@ struct PaletteSpec
     std::string solid;
 };
 
-JsonValue PaletteJson(const PaletteSpec& spec, int64_t updated)
+JsonValue PaletteJson(const PaletteFields& fields, int64_t updated)
 {
-    return JsonValue(JsonTable{{"object_id", JsonValue(spec.id)},
+    return JsonValue(JsonTable{{"object_id", JsonValue(fields.id)},
                                {"object_type", JsonValue("palette")},
                                {"updated_on", JsonValue(updated)},
                                {"palette_type", JsonValue("spiral")},
-                               {"client_id", JsonValue(spec.clientId)},
-                               {"background", JsonValue(spec.background)},
-                               {"pole", JsonValue(spec.pole)},
-                               {"smashable", JsonValue(spec.smashable)},
-                               {"solid", JsonValue(spec.solid)}});
+                               {"client_id", JsonValue(fields.clientId)},
+                               {"background", JsonValue(fields.background)},
+                               {"pole", JsonValue(fields.pole)},
+                               {"smashable", JsonValue(fields.smashable)},
+                               {"solid", JsonValue(fields.solid)}});
 }
 
 JsonValue OrderJson(const std::vector<std::string>& ids, int64_t updated)
@@ -74,14 +75,14 @@ JsonValue OrderJson(const std::vector<std::string>& ids, int64_t updated)
 
 // The backend's answer to "palettes": the palettes as hits (in the given order) and the order
 // beside them.
-TestSupport::ContentReply PaletteReply(const std::vector<PaletteSpec>& palettes, const std::vector<std::string>& order)
+TestSupport::ContentReply PaletteReply(const std::vector<PaletteFields>& palettes, const std::vector<std::string>& order)
 {
     JsonTable hits;
     JsonList hitOrder;
-    for (const PaletteSpec& spec : palettes)
+    for (const PaletteFields& fields : palettes)
     {
-        hits.Set(spec.id, PaletteJson(spec, s_now.load()));
-        hitOrder.push_back(JsonValue(spec.id));
+        hits.Set(fields.id, PaletteJson(fields, s_now.load()));
+        hitOrder.push_back(JsonValue(fields.id));
     }
     JsonTable helpers{{"palette_order", OrderJson(order, s_now.load())}};
     return TestSupport::ContentReply::Ok(JsonTable{{"hits", JsonValue(hits)},
@@ -91,25 +92,25 @@ TestSupport::ContentReply PaletteReply(const std::vector<PaletteSpec>& palettes,
 
 // Distinct palettes p0, p1, ...: palette i has background 0000ii, pole 0100ii, smashable 0200ii,
 // solid 0300ii (i in hex).
-std::vector<PaletteSpec> NumberedPalettes(int count)
+std::vector<PaletteFields> NumberedPalettes(int count)
 {
-    std::vector<PaletteSpec> specs;
+    std::vector<PaletteFields> docs;
     for (int i = 0; i < count; ++i)
     {
         char index[16];
         std::snprintf(index, sizeof(index), "%02x", static_cast<unsigned>(i & 0xff));
-        specs.push_back({"p" + std::to_string(i), "Numbered" + std::to_string(i), std::string("0000") + index,
+        docs.push_back({"p" + std::to_string(i), "Numbered" + std::to_string(i), std::string("0000") + index,
                          std::string("0100") + index, std::string("0200") + index, std::string("0300") + index});
     }
-    return specs;
+    return docs;
 }
 
-std::vector<std::string> IdsOf(const std::vector<PaletteSpec>& specs)
+std::vector<std::string> IdsOf(const std::vector<PaletteFields>& docs)
 {
     std::vector<std::string> ids;
-    for (const PaletteSpec& spec : specs)
+    for (const PaletteFields& fields : docs)
     {
-        ids.push_back(spec.id);
+        ids.push_back(fields.id);
     }
     return ids;
 }
@@ -179,11 +180,11 @@ protected:
     }
 
     // A manager holding these palettes in this order, taken from a view of documents.
-    ZorblitPaletteManager* ManagerWith(const std::vector<PaletteSpec>& specs)
+    ZorblitPaletteManager* ManagerWith(const std::vector<PaletteFields>& docs)
     {
-        s_live->Enqueue("GET", "palettes", PaletteReply(specs, IdsOf(specs)));
+        s_live->Enqueue("GET", "palettes", PaletteReply(docs, IdsOf(docs)));
         ZorblitPaletteManager* manager = ZorblitPaletteManager::Instance();
-        EXPECT_TRUE(PumpUntil([&] { return manager->GetPalettes().size() == specs.size(); }));
+        EXPECT_TRUE(PumpUntil([&] { return manager->GetPalettes().size() == docs.size(); }));
         return manager;
     }
 
@@ -200,15 +201,15 @@ protected:
     }
 
     // A view of cached documents: the palettes as hits, the order (when given) as helper.
-    std::shared_ptr<Grovik::ResponseObjectHandler> View(const std::vector<PaletteSpec>& hits,
+    std::shared_ptr<Grovik::ResponseObjectHandler> View(const std::vector<PaletteFields>& hits,
                                                         const std::vector<std::string>* order)
     {
         // Each view's documents are newer than the cached ones, so the cache takes them.
         ++m_version;
         std::vector<std::shared_ptr<Grovik::ServerObjectDocument>> hitDocuments;
-        for (const PaletteSpec& spec : hits)
+        for (const PaletteFields& fields : hits)
         {
-            hitDocuments.push_back(MakeDocument(PaletteJson(spec, s_now.load() + m_version)));
+            hitDocuments.push_back(MakeDocument(PaletteJson(fields, s_now.load() + m_version)));
         }
         std::vector<std::shared_ptr<Grovik::ServerObjectDocument>> helpers;
         if (order != nullptr)
@@ -241,10 +242,10 @@ protected:
 
 TEST_F(PaletteManagerTest, FetchAsksThePaletteEndpointAndKeepsThePalettesInTheOrdersOrder)
 {
-    std::vector<PaletteSpec> specs = NumberedPalettes(3);
-    specs.push_back({"blind", "ColorBlind", "ffffff", "000000", "0000ff", "ff0000"});
-    specs.push_back({"unlisted", "Extra", "111111", "222222", "333333", "444444"});
-    ZorblitPaletteManager* manager = StartManager(PaletteReply(specs, {"p2", "blind", "p0", "p1"}));
+    std::vector<PaletteFields> docs = NumberedPalettes(3);
+    docs.push_back({"blind", "ColorBlind", "ffffff", "000000", "0000ff", "ff0000"});
+    docs.push_back({"unlisted", "Extra", "111111", "222222", "333333", "444444"});
+    ZorblitPaletteManager* manager = StartManager(PaletteReply(docs, {"p2", "blind", "p0", "p1"}));
     ASSERT_NE(manager, nullptr);
 
     ASSERT_EQ(PaletteCalls(), 1u);
@@ -262,12 +263,12 @@ TEST_F(PaletteManagerTest, AnswersAreReadThroughTheOrderAndOnlyAsFarAsTheHitsGo)
 {
     ZorblitPaletteManager* manager = ManagerWith(NumberedPalettes(2));
     ASSERT_EQ(manager->GetPalettes().size(), 2u);
-    const std::vector<PaletteSpec> three = NumberedPalettes(3);
+    const std::vector<PaletteFields> three = NumberedPalettes(3);
 
     struct Case
     {
         const char* name;
-        std::vector<PaletteSpec> hits;
+        std::vector<PaletteFields> hits;
         bool withOrder;
         std::vector<std::string> order;
         std::vector<std::string> expected;
@@ -294,8 +295,8 @@ TEST_F(PaletteManagerTest, AnswersAreReadThroughTheOrderAndOnlyAsFarAsTheHitsGo)
 
 TEST_F(PaletteManagerTest, NewPlayerFetchesAgainAFailureKeepsTheCachedAnswerAndASuccessReplacesIt)
 {
-    const std::vector<PaletteSpec> specs = NumberedPalettes(3);
-    ZorblitPaletteManager* manager = StartManager(PaletteReply(specs, {"p0", "p1", "p2"}));
+    const std::vector<PaletteFields> docs = NumberedPalettes(3);
+    ZorblitPaletteManager* manager = StartManager(PaletteReply(docs, {"p0", "p1", "p2"}));
     ASSERT_EQ(manager->GetPalettes().size(), 3u);
 
     // The cached answer has gone stale: the new player's fetch is answered from the cache at once
@@ -309,7 +310,7 @@ TEST_F(PaletteManagerTest, NewPlayerFetchesAgainAFailureKeepsTheCachedAnswerAndA
 
     // A fresher reply replaces the list.
     s_now = START + 120000;
-    s_live->Enqueue("GET", "palettes", PaletteReply(specs, {"p2", "p0"}));
+    s_live->Enqueue("GET", "palettes", PaletteReply(docs, {"p2", "p0"}));
     GrovikEvents::SendNewPlayerEvent(std::make_shared<GrovikObjects::Player>());
     Settle(3);
     EXPECT_EQ(IdsOf(manager->GetPalettes()), (std::vector<std::string>{"p2", "p0"}));
@@ -326,6 +327,71 @@ TEST_F(PaletteManagerTest, ADestroyedManagerHearsNoLateAnswerOrNewPlayer)
     // The answer arrives after the manager is gone (sanitizers catch a call into it).
     ASSERT_TRUE(PumpUntil([&] { return PaletteCalls() >= 1 && !Client()->KeyExistsAndIsActive(key); }));
     EXPECT_EQ(PaletteCalls(), 1u);
+}
+
+// Counts the answers a palette request hands its delegate (kept outside the delegate, which may
+// be destroyed before the answer comes).
+struct PaletteAnswers
+{
+    int successes = 0;
+    int failures = 0;
+};
+
+class PlainPaletteDelegate : public PaletteServer::IDelegate
+{
+public:
+    explicit PlainPaletteDelegate(PaletteAnswers& answers) : m_answers(answers) {}
+    void GetPaletteSuccess(const std::shared_ptr<Grovik::ResponseObjectHandler>&) override { ++m_answers.successes; }
+    void GetPaletteFail(const JsonTable&) override { ++m_answers.failures; }
+
+private:
+    PaletteAnswers& m_answers;
+};
+
+class OwningPaletteDelegate : public Grovik::RequestBaseBehaviour, public PaletteServer::IDelegate
+{
+public:
+    explicit OwningPaletteDelegate(PaletteAnswers* answers) : m_answers(answers) {}
+    void GetPaletteSuccess(const std::shared_ptr<Grovik::ResponseObjectHandler>&) override { ++m_answers->successes; }
+    void GetPaletteFail(const JsonTable&) override { ++m_answers->failures; }
+
+private:
+    PaletteAnswers* m_answers;
+};
+
+TEST_F(PaletteManagerTest, ARequestOwningDelegateOwnsTheRequestGroupAPlainOneDoesNot)
+{
+    const std::vector<PaletteFields> docs = NumberedPalettes(2);
+
+    // A plain delegate: no group, nothing cancels the request, the answer reaches it.
+    PaletteAnswers plainAnswers;
+    PlainPaletteDelegate plain(plainAnswers);
+    PaletteServer plainServer(&plain);
+    EXPECT_FALSE(plainServer.HasRequestGroup());
+    EXPECT_EQ(plainServer.GetDelegate(), &plain);
+    s_live->Enqueue("GET", "palettes", PaletteReply(docs, IdsOf(docs)));
+    const std::string plainKey = plainServer.GetPalettes<Palette>();
+    ASSERT_TRUE(PumpUntil([&] { return PaletteCalls() >= 1 && !Client()->KeyExistsAndIsActive(plainKey); }));
+    EXPECT_EQ(plainAnswers.successes, 1);
+    EXPECT_EQ(plainAnswers.failures, 0);
+
+    // A request-owning component: the request object joins its group, and once the component is
+    // destroyed the late answer reaches nobody (the request object itself is still alive).
+    PaletteAnswers ownerAnswers;
+    auto* owner = Platform::SceneObject::Create("Owner")->AddComponent<OwningPaletteDelegate>(&ownerAnswers);
+    auto ownedServer = std::make_unique<PaletteServer>(owner);
+    EXPECT_TRUE(ownedServer->HasRequestGroup());
+    EXPECT_FALSE(ownedServer->GetRequestGroup().empty());
+    EXPECT_EQ(owner->RegisteredServers(), (std::vector<Grovik::BaseServer*>{ownedServer.get()}));
+
+    s_now = START + 60000; // the cached answer is stale: the request is sent again
+    s_live->Enqueue("GET", "palettes", PaletteReply(docs, IdsOf(docs)));
+    const std::string ownedKey = ownedServer->GetPalettes<Palette>();
+    const int heardFromCache = ownerAnswers.successes;
+    Platform::SceneObject::Destroy(owner->Object());
+    ASSERT_TRUE(PumpUntil([&] { return PaletteCalls() >= 2 && !Client()->KeyExistsAndIsActive(ownedKey); }));
+    EXPECT_EQ(ownerAnswers.successes, heardFromCache);
+    EXPECT_EQ(ownerAnswers.failures, 0);
 }
 
 // ---- choosing a palette ----
@@ -365,8 +431,8 @@ TEST_F(PaletteManagerTest, PaletteIndexChangesEveryXLevelsAndCycles)
 
 TEST_F(PaletteManagerTest, GetPaletteFollowsTheSettingsAndTheColourBlindFlag)
 {
-    const std::vector<PaletteSpec> specs = NumberedPalettes(10);
-    ZorblitPaletteManager* manager = ManagerWith(specs);
+    const std::vector<PaletteFields> docs = NumberedPalettes(10);
+    ZorblitPaletteManager* manager = ManagerWith(docs);
     ASSERT_EQ(manager->GetPalettes().size(), 10u);
     EXPECT_FALSE(manager->GetColorBlindPalette());
 
@@ -383,13 +449,14 @@ TEST_F(PaletteManagerTest, GetPaletteFollowsTheSettingsAndTheColourBlindFlag)
 
     // Colour-blind without such a palette: none, so every place takes its back-up colour.
     SaveDataManager::SetBool(BucketPalette::COLOR_BLIND_ON, true);
+    EXPECT_EQ(SaveDataManager::Instance()->GetBucketForKey("COLOR_BLIND_ON")->GetBucketKey(), "BUCKET_PALETTE");
     EXPECT_FALSE(manager->GetPalette(0));
     SetLevel(4);
     ExpectColour(manager->GetColourForCurrentLevel(ColourLocation::SMASHABLE_SIDE), Rgb(0x5f, 0x28, 0xea), "blind");
     ExpectColour(manager->GetColourForCurrentLevel(ColourLocation::BACKGROUND), Rgb(0x2f, 0xff, 0xf6), "blind");
 
     // With one, every level gets it.
-    std::vector<PaletteSpec> withBlind = specs;
+    std::vector<PaletteFields> withBlind = docs;
     withBlind.push_back({"blind", "ColorBlind", "ffffff", "000000", "0000ff", "ff0000"});
     const std::vector<std::string> blindOrder = {"p0", "blind", "p1"};
     manager->GetPaletteSuccess(View(withBlind, &blindOrder));
@@ -403,7 +470,7 @@ TEST_F(PaletteManagerTest, GetPaletteFollowsTheSettingsAndTheColourBlindFlag)
     EXPECT_EQ(manager->GetPalette(2)->objectID, "p1");
 
     // Nothing loaded: none.
-    manager->GetPaletteSuccess(View(specs, nullptr));
+    manager->GetPaletteSuccess(View(docs, nullptr));
     EXPECT_FALSE(manager->HasPalettes());
     EXPECT_FALSE(manager->GetPalette(0));
 }

@@ -6,6 +6,7 @@
 #include "ads/Dispatcher.h"
 #include "core/Date.h"
 #include "core/events/QuestEvents.h"
+#include "core/savedata/BucketBase.h"
 #include "core/savedata/SaveDataManager.h"
 #include "game/GameSettingsManager.h"
 #include "game/LevelManager.h"
@@ -343,6 +344,40 @@ TEST_F(ZorblitBootstrapTest, StartRunsLevelsScreenMusicPromotionDaysRatePromptAn
     Frames(3);
     EXPECT_EQ(g_probe.built, 1);
     EXPECT_EQ(ScreenManager::Instance()->GetScreenStackCount(), 1);
+}
+
+TEST_F(ZorblitBootstrapTest, ASecondDriverRunsNoStartOfItsOwn)
+{
+    ZorblitBootstrap* first = Boot();
+    Frames(1);
+    ASSERT_EQ(g_probe.built, 1);
+    const size_t startsLogged = LoggedWithPrefix("Start action ").size();
+
+    ZorblitBootstrap* second = Boot();
+    Frames(2);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(g_probe.built, 1);
+    EXPECT_EQ(LoggedWithPrefix("Start action ").size(), startsLogged);
+    EXPECT_EQ(ScreenManager::Instance()->GetScreenStackCount(), 1);
+    EXPECT_EQ(SaveDataManager::GetInt(ZorblitBootstrap::NUMBER_OF_DAYS_PLAYED), 1);
+    EXPECT_EQ(QueuedObjectiveEvents("PlayXDays"), 1);
+}
+
+TEST_F(ZorblitBootstrapTest, TheGamesSavedKeysLiveInTheirBuckets)
+{
+    Boot();
+    const std::pair<const char*, const char*> keys[] = {
+        {ZorblitBootstrap::NUMBER_OF_DAYS_PLAYED, "BUCKET_PROGRESS"},
+        {ZorblitBootstrap::LAST_DAY_PLAYED, "BUCKET_PROGRESS"},
+        {ZorblitBootstrap::NEW_COMPLETED_MISSIONS_COUNT, "BUCKET_GAMEPLAY"},
+        {ZorblitBootstrap::NEW_COMPLETED_MISSIONS, "BUCKET_GAMEPLAY"},
+    };
+    for (const auto& [key, bucket] : keys)
+    {
+        Core::Utils::BucketBase* found = SaveDataManager::Instance()->GetBucketForKey(key);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_EQ(found->GetBucketKey(), bucket) << key;
+    }
 }
 
 TEST_F(ZorblitBootstrapTest, FirstStartCountsOneDayAndALaterStartAfterADayCountsOneMore)

@@ -7,8 +7,8 @@
 #include "platform/Component.h"
 
 // Clears a camera's view to the background colour of the current level's palette: once when it
-// starts and again on every restart and game over. While no palette is loaded the background
-// stays as it is.
+// starts and again on every restart and game over. While no palette is loaded it shows the
+// background's back-up colour.
 class CameraBackColour : public Core::BaseBehaviour
 {
 public:

@@ -17,7 +17,7 @@ class SceneObject;
 
 // Paints a mesh renderer in the current level's palette: each entry sets one colour property of
 // the material to the colour of one location. It paints once when it starts and again on every
-// restart and game over. While no palette is loaded the colours stay as they are.
+// restart and game over. While no palette is loaded each location shows its back-up colour.
 class ColourController : public Core::BaseBehaviour
 {
 public:
