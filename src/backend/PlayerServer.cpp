@@ -7,6 +7,8 @@
 #include "backend/Server.h"
 #include "backend/objects/Player.h"
 #include "backend/requests/GrovikRequests.h"
+#include "services/GDPRConsentRecord.h"
+#include "services/GDPRManager.h"
 #include "core/DeviceSettingsManager.h"
 #include "core/debugging/Debugger.h"
 #include "core/native/DeviceSettings.h"
@@ -112,6 +114,11 @@ void PlayerServer::GetPlayerSuccess(const std::shared_ptr<ResponseObjectHandler>
     {
         m_delegateCreate->SetPlayer(FirstPlayer(handler));
     }
+    // The consent record travels with the player (none when the reply has no such helper).
+    if (Core::GDPR::GDPRManager* consent = Core::GDPR::GDPRManager::Instance())
+    {
+        consent->SetConsentRecord(handler != nullptr ? handler->GetHelperObject<Core::GDPR::GDPRConsentRecord>() : nullptr);
+    }
 }
 
 void PlayerServer::GetPlayerError(const JsonTable& error)
@@ -162,6 +169,11 @@ void PlayerServer::UpdatePlayerSuccess(const std::shared_ptr<ResponseObjectHandl
     if (m_delegateCreate != nullptr)
     {
         m_delegateCreate->SetPlayer(FirstPlayer(handler));
+    }
+    // The consent record travels with the player (none when the reply has no such helper).
+    if (Core::GDPR::GDPRManager* consent = Core::GDPR::GDPRManager::Instance())
+    {
+        consent->SetConsentRecord(handler != nullptr ? handler->GetHelperObject<Core::GDPR::GDPRConsentRecord>() : nullptr);
     }
 }
 

@@ -194,8 +194,9 @@ void PlayerBall::Scan(float length)
     m_ringsToSmash = 0;
 
     glm::vec3 origin = Object()->GetTransform().Position();
+    // Every hit counts, trigger segments included: the ball touches those as it does the others.
     std::vector<Platform::RayCastHit> hits =
-        Platform::Physics::RayCastAll(origin, glm::vec3(0.0f, -1.0f, 0.0f), length, m_smashableLayer);
+        Platform::Physics::RayCastAll(origin, glm::vec3(0.0f, -1.0f, 0.0f), length, m_smashableLayer, true);
     for (const Platform::RayCastHit& hit : hits)
     {
         Platform::SceneObject* object = hit.object;

@@ -38,6 +38,9 @@ void RingShard::OnCreate()
         return;
     }
     glm::vec3 local = Object()->GetTransform().LocalPosition();
-    body->AddForce(local * random.Range(6000.0f, 8000.0f) + glm::vec3(0.0f, 1.0f, 0.0f) * random.Range(50.0f, 75.0f));
+    // One draw after the other, so one seed launches the pieces the same way on every build.
+    const float push = random.Range(6000.0f, 8000.0f);
+    const float lift = random.Range(50.0f, 75.0f);
+    body->AddForce(local * push + glm::vec3(0.0f, 1.0f, 0.0f) * lift);
     body->AddTorque(local * random.Range(-500.0f, 500.0f));
 }

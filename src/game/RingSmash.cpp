@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
 
@@ -56,7 +57,14 @@ void RingSmash::DoSmash(bool awardPoints)
     }
     if (!m_goodSmashModel.empty())
     {
-        Platform::Templates::Instantiate(m_goodSmashModel);
+        if (Platform::SceneObject* sound = Platform::Templates::Instantiate(m_goodSmashModel))
+        {
+            const float pitch = Platform::Random::Shared().Range(SMASH_PITCH_MIN, SMASH_PITCH_MAX);
+            if (SmashSoundSource* source = sound->GetComponentInChildren<SmashSoundSource>(true))
+            {
+                source->SetPitch(pitch);
+            }
+        }
     }
 
     Ring* ring = m_ring.Get();

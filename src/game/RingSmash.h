@@ -1,17 +1,34 @@
 #pragma once
 
 #include "core/BaseBehaviour.h"
+#include "platform/Component.h"
 
 #include <string>
 
 class Ring;
 
+// The audio source of a smash sound object: the pitch its sound plays at.
+class SmashSoundSource : public Platform::Component
+{
+public:
+    void SetPitch(float pitch) { m_pitch = pitch; }
+    float GetPitch() const { return m_pitch; }
+
+private:
+    float m_pitch = 1.0f;
+};
+
 // A breakable segment: a child of its ring's object, tagged "RingSmash". Smashing it shatters
 // the whole ring: a shatter effect and a smash sound appear where it stood, RingSmashed is
-// raised and the ring's object is destroyed with all its segments.
+// raised and the ring's object is destroyed with all its segments. The smash sound plays at a
+// pitch drawn from [SMASH_PITCH_MIN, SMASH_PITCH_MAX].
 class RingSmash : public Core::BaseBehaviour
 {
 public:
+    // Range of the smash sound's pitch, drawn at each smash.
+    static constexpr float SMASH_PITCH_MIN = 1.5f;
+    static constexpr float SMASH_PITCH_MAX = 2.1f;
+
     RingSmash() = default;
     // Template paths of the shatter effect and of the smash sound object (empty: none).
     RingSmash(std::string ringShatterModel, std::string goodSmashModel);

@@ -160,6 +160,10 @@ void RegisterRingTemplates()
     Platform::Templates::Register(RingTemplates::FINISH_RING, BuildFinishRing);
     // Inactive, so that the smashing segment places it before its pieces launch.
     Platform::Templates::Register(RingTemplates::SHATTER_EFFECT, BuildShatterEffect, false);
-    Platform::Templates::Register(RingTemplates::GOOD_SMASH, [](Platform::SceneObject& root)
-                                  { root.AddComponent<Core::AutoKill>(RingTemplates::GOOD_SMASH_LIFETIME); });
+    Platform::Templates::Register(RingTemplates::GOOD_SMASH,
+                                  [](Platform::SceneObject& root)
+                                  {
+                                      root.AddComponent<SmashSoundSource>();
+                                      root.AddComponent<Core::AutoKill>(RingTemplates::GOOD_SMASH_LIFETIME);
+                                  });
 }

@@ -2,6 +2,7 @@
 
 #include "core/MonoSingleton.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,8 @@ class GDPRData;
 
 namespace Core::GDPR
 {
+
+class GDPRConsentRecord;
 
 // The privacy-consent state of the install: whether the device counts as being in the EU,
 // whether the consent question has been answered and whether consent was given. Answers are
@@ -38,6 +41,11 @@ public:
     // Tracking is allowed: outside the EU, or the device allows it and consent was given.
     bool CanTrack() const { return m_canTrack; }
 
+    // The consent record that came with the player from the backend (null for none). Bringing
+    // the consent state up to date from it belongs to the consent flow with the settings.
+    void SetConsentRecord(std::shared_ptr<GDPRConsentRecord> record) { m_record = std::move(record); }
+    const std::shared_ptr<GDPRConsentRecord>& GetConsentRecord() const { return m_record; }
+
     void OnAppPause(bool paused) override;
 
 protected:
@@ -51,6 +59,7 @@ private:
     static std::optional<bool> StoredAnswer(const std::string& consentId);
 
     const GDPRData* m_data = nullptr;
+    std::shared_ptr<GDPRConsentRecord> m_record;
     bool m_popupShown = false;
     bool m_trackingEnabled = false;
     bool m_constentGiven = false;

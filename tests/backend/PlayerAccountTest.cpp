@@ -1,6 +1,8 @@
 #include "backend/BackendFixture.h"
 
 #include "platform/AdvertisingIdentifier.h"
+#include "services/GDPRConsentRecord.h"
+#include "services/GDPRManager.h"
 #include "backend/PlayerHandler.h"
 #include "backend/objects/Player.h"
 #include "core/JSON.h"
@@ -237,6 +239,14 @@ TEST_F(PlayerAccountTest, LaterLaunchFetchesTheStoredPlayerSignedWithTheStoredKe
     const std::string id = PlayerHandler::GetPlayerID();
     ASSERT_FALSE(id.empty());
     const size_t callsOfFirstRun = s_live->CallCount();
+    // The player's consent record travels with the fetched player.
+    bool decoded = false;
+    s_live->SetPlayerHelpers(id, JSON::JsonDecode(R"({"consents_1": {"object_id": "consents_1",
+        "object_type": "gdpr_consent_record", "updated_on": 5,
+        "consents": [{"consent_id": "privacy", "status": "consented", "device_time": 1700000000123}]}})",
+                                                  decoded)
+                                     .AsTable());
+    ASSERT_TRUE(decoded);
 
     Restart();
     PlayerHandler* handler = Launch();
@@ -253,6 +263,19 @@ TEST_F(PlayerAccountTest, LaterLaunchFetchesTheStoredPlayerSignedWithTheStoredKe
     EXPECT_TRUE(m_newPlayers.empty()) << "a fetched player is not new";
     EXPECT_EQ(m_countryChanges, 0) << "the first record of a run never announces a change";
     EXPECT_EQ(handler->GetPlayer()->country, "GB");
+
+    // ... and reaches the consent manager.
+    const auto& record = Core::GDPR::GDPRManager::Instance()->GetConsentRecord();
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->consents);
+    ASSERT_EQ(record->consents->size(), 1u);
+    auto& consent = *record->consents->front();
+    EXPECT_EQ(consent.consent_id, "privacy");
+    EXPECT_EQ(consent.status, "consented");
+    EXPECT_EQ(consent.device_time, 1700000000123);
+    EXPECT_EQ(JSON::JsonEncode(JsonValue(consent.GenerateHashTable(true))).value_or(""),
+              R"({"consent_id":"privacy", "status":"consented", "device_time":1700000000123})")
+        << "its keys are uploadable";
 }
 
 TEST_F(PlayerAccountTest, FailedOrEmptyCreationLeavesTheInstallationWithoutAPlayer)

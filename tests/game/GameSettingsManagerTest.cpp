@@ -1,5 +1,6 @@
 #include "backend/BackendFixture.h"
 
+#include "backend/PlayerHandler.h"
 #include "core/UseStatsManager.h"
 #include "core/events/AdEvents.h"
 #include "core/savedata/SaveDataManager.h"
@@ -54,7 +55,10 @@ protected:
         Platform::LocalNotificationScheduler::ResetShared();
         GameSettingsManager::ResetAdHistory();
         ZorblitGameSettingsManager::ResetAdHistory();
-        StoreIdentity();
+        if (m_withPlayer)
+        {
+            StoreIdentity();
+        }
         ASSERT_NE(ZorblitServer::Instance(), nullptr);
         m_updatedSubscription = GrovikEvents::GameSettingsUpdated.Subscribe([this] { ++m_updated; });
     }
@@ -86,6 +90,8 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return !Manager()->IsRequestSent(); }));
     }
 
+    // A player id is stored before the backend client starts (a later launch).
+    bool m_withPlayer = true;
     TempDir m_assets{"zorblit-no-assets"};
     std::filesystem::path m_previousAssets;
     Core::Events::SubscriptionId m_updatedSubscription = Core::Events::NO_SUBSCRIPTION;
@@ -177,6 +183,30 @@ TEST_F(GameSettingsManagerTest, CachedAnswerIsFinalOnlyOnceADocumentWasTaken)
     ASSERT_TRUE(PumpUntil([&] { return !Manager()->IsRequestSent(); }));
     EXPECT_EQ(SettingsCalls(), 2u);
     EXPECT_EQ(Manager()->GetGameSettings()->abGroup, Grovik::ServerString("b"));
+
+    // The refresh's cache time-out: a copy younger than 540 s ends the fetch, an older one does not.
+    const int64_t taken = s_now.load();
+    struct Case
+    {
+        int64_t age;
+        bool sent;
+    };
+    for (const Case& c : {Case{530000, false}, Case{550000, true}})
+    {
+        SCOPED_TRACE(c.age);
+        s_now = taken + c.age;
+        const size_t calls = SettingsCalls();
+        if (c.sent)
+        {
+            s_live->Enqueue("GET", "games-settings", SettingsReply(R"("abGroup": "c")"));
+        }
+        Manager()->RequestGameSettings();
+        EXPECT_EQ(Manager()->IsRequestSent(), c.sent);
+        ASSERT_TRUE(PumpUntil([&] { return !Manager()->IsRequestSent(); }));
+        PumpFor(1.0);
+        EXPECT_EQ(SettingsCalls(), calls + (c.sent ? 1u : 0u));
+    }
+    EXPECT_EQ(Manager()->GetGameSettings()->abGroup, Grovik::ServerString("c"));
 }
 
 TEST_F(GameSettingsManagerTest, AnswersWithoutADocumentKeepTheOneHeld)
@@ -251,6 +281,39 @@ TEST_F(GameSettingsManagerTest, ReadWhileInFlightStartsNothingNewPlayerFetchesAg
     EXPECT_EQ(SettingsCalls(), 2u);
     EXPECT_EQ(Manager()->GetGameSettings()->abGroup, Grovik::ServerString("second"));
     EXPECT_EQ(m_updated, 2);
+}
+
+class GameSettingsFirstLaunchTest : public GameSettingsManagerTest
+{
+protected:
+    GameSettingsFirstLaunchTest() { m_withPlayer = false; }
+};
+
+TEST_F(GameSettingsFirstLaunchTest, NothingIsFetchedUntilThePlayerIsCreatedThenTheServerAnswers)
+{
+    // No player: the first read is answered from the (empty) cache only and stays in flight, so
+    // later reads, even past the refresh delay, ask nothing more.
+    std::shared_ptr<ZorblitGameSettings> initial = Manager()->GetGameSettings();
+    ASSERT_TRUE(initial);
+    EXPECT_TRUE(Manager()->IsRequestSent());
+    PumpFor(2.0);
+    s_now += GameSettingsManager::GAME_SETTINGS_REQUEST_DELAY + 1;
+    EXPECT_EQ(Manager()->GetGameSettings(), initial);
+    PumpFor(2.0);
+    EXPECT_TRUE(Manager()->IsRequestSent());
+    EXPECT_EQ(SettingsCalls(), 0u);
+    EXPECT_FALSE(Manager()->HasSettings());
+
+    // The account creates the player; NewPlayer fetches the document from the server.
+    s_live->Enqueue("GET", "games-settings", SettingsReply(R"("gameplaySettings": {"ballSmashSpeed": 3.0})"));
+    ASSERT_NE(Grovik::PlayerHandler::Instance(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return SettingsCalls() == 1 && !Manager()->IsRequestSent(); }));
+    EXPECT_TRUE(s_live->CallsTo("games-settings").front().signatureValid);
+    std::shared_ptr<ZorblitGameSettings> fetched = Manager()->GetGameSettings();
+    ASSERT_TRUE(fetched && fetched->gameplaySettings);
+    EXPECT_FLOAT_EQ(fetched->gameplaySettings->ballSmashSpeed, 3.0f);
+    EXPECT_TRUE(Manager()->HasSettings());
+    EXPECT_EQ(m_updated, 1);
 }
 
 TEST_F(GameSettingsManagerTest, InterstitialRulesReadTheHeldDocumentAndTheAdHistory)

@@ -1,3 +1,5 @@
+#include "backend/BackendFixture.h"
+
 #include "game/BallTemplates.h"
 #include "game/GameEvents.h"
 #include "game/LevelManager.h"
@@ -6,6 +8,8 @@
 #include "game/RingSpawner.h"
 #include "game/RingTemplates.h"
 #include "game/ScoreManager.h"
+#include "game/ZorblitSaveManager.h"
+#include "game/ZorblitServer.h"
 #include "game/ZorblitServerObjects.h"
 #include "game/level/Level.h"
 #include "game/level/LevelChunk.h"
@@ -19,6 +23,7 @@
 #include "backend/objects/ServerObjectFactory.h"
 #include "core/Date.h"
 #include "core/savedata/SaveDataManager.h"
+#include "meta/ZorblitThemeUtils.h"
 #include "ui/FTUE.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
@@ -334,6 +339,8 @@ TEST_F(LevelManagerTest, RandomChunksComeFromThePatternedPoolWithThePatternBias)
 
 TEST_F(LevelManagerTest, CompletingALevelSavesTheNextIndexAndRingShape)
 {
+    // The game's store, with its buckets, as the start-up makes it.
+    ASSERT_NE(ZorblitSaveManager::Instance(), nullptr);
     LevelManager* manager = LevelManager::Instance();
     manager->SetLevelComplete(3);
     SaveDataManager::SetInt(LevelManager::CURRENT_RING_SHAPE_INDEX, 1);
@@ -341,6 +348,10 @@ TEST_F(LevelManagerTest, CompletingALevelSavesTheNextIndexAndRingShape)
     EXPECT_EQ(manager->GetLevel(), 4);
     EXPECT_EQ(SaveDataManager::GetInt(LevelManager::CURRENT_LEVEL, -1), 4);
     EXPECT_EQ(SaveDataManager::GetInt(LevelManager::CURRENT_RING_SHAPE_INDEX, -1), 2);
+    // The level index is progress; the ring-shape index is registered to no bucket.
+    SaveDataManager* store = SaveDataManager::Instance();
+    EXPECT_EQ(store->GetBucketForKey(LevelManager::CURRENT_LEVEL)->GetBucketKey(), "BUCKET_PROGRESS");
+    EXPECT_EQ(store->GetBucketForKey(LevelManager::CURRENT_RING_SHAPE_INDEX)->GetBucketKey(), "BUCKET_DEFAULT");
     // The level-complete screen's event then reports the next level.
     manager->SendGameOverEvent(true);
     ASSERT_NE(LastGameOverEvent(), nullptr);
@@ -350,6 +361,7 @@ TEST_F(LevelManagerTest, CompletingALevelSavesTheNextIndexAndRingShape)
     // A new run starts from the saved index.
     SaveDataManager::Instance()->Save(false);
     Platform::Engine::Get().Reset();
+    ASSERT_NE(ZorblitSaveManager::Instance(), nullptr);
     EXPECT_EQ(LevelManager::Instance()->GetLevel(), 4);
 }
 
@@ -372,8 +384,10 @@ TEST_F(LevelManagerTest, PlayAgainRebuildsAndRaisesRestartThenGameStarted)
     const int rings = spawner->GetRingCount();
     GameEvents::SendRingSmashedEvent(spawner->GetTopRing(), true);
 
-    // After a death: the same level again, nothing written.
+    // After a death: the same level again, nothing written, a free-trial skin kept.
+    SaveDataManager::SetString(ZorblitThemeUtils::FREE_TRIAL_SKIN, "trial_ball");
     manager->PlayAgain(true);
+    EXPECT_EQ(SaveDataManager::GetString(ZorblitThemeUtils::FREE_TRIAL_SKIN), "trial_ball");
     ASSERT_NE(ScreenManager::Instance()->GetCurrentScreen(), nullptr);
     EXPECT_EQ(ScreenManager::Instance()->GetCurrentScreen()->Object()->Name(), "StartScreen");
     EXPECT_EQ(manager->GetLevel(), 2);
@@ -396,6 +410,7 @@ TEST_F(LevelManagerTest, PlayAgainRebuildsAndRaisesRestartThenGameStarted)
     EXPECT_EQ(heard.front(), "Restart(false)");
     EXPECT_EQ(spawner->GetTotalRings(), manager->GetLevelDataForCurrentLevel()->numHoops);
     EXPECT_TRUE(Platform::Preferences::Shared().HasKey(bucket));
+    EXPECT_EQ(SaveDataManager::GetString(ZorblitThemeUtils::FREE_TRIAL_SKIN), ""); // the trial ended
 
     // The one-last-chance continue goes back to the game screen.
     manager->ContinueFromOneLastChance();
@@ -560,6 +575,118 @@ TEST_F(LevelManagerTest, ThePlayClockStartsWithTheManager)
     s_now += 7'000;
     manager->SendGameOverEvent(false);
     EXPECT_EQ(LastGameOverEvent()->params->Get("time").AsInt(-1), 7);
+}
+
+
+// ---- the level request on the wire ----
+
+class LevelServerBackendTest : public BackendFixture
+{
+protected:
+    static constexpr int64_t START = 1'800'000'000'000;
+    static inline int64_t s_clock = START;
+
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        s_clock = START;
+        Core::Utils::Date::SetClockForTesting([] { return s_clock; });
+        s_live->SetClock([] { return s_clock; });
+        StoreIdentity();
+        ASSERT_NE(ZorblitServer::Instance(), nullptr);
+    }
+    void TearDown() override
+    {
+        BackendFixture::TearDown();
+        Core::Utils::Date::ResetClockForTesting();
+    }
+
+    size_t LevelCalls() const { return s_live->CallsTo("zorblit/levels").size(); }
+
+    static JsonValue Document(const std::string& text) { return DecodeOrFail(text); }
+
+    // Two levels (listed second first), their order and one hard chunk.
+    static TestSupport::ContentReply LevelsReply()
+    {
+        JsonTable hits;
+        hits.Set("lv_a", Document(R"({"object_id": "lv_a", "object_type": "zorblit_level", "updated_on": 1,
+            "category_id": "spiral", "seed": 3})"));
+        hits.Set("lv_b", Document(R"({"object_id": "lv_b", "object_type": "zorblit_level", "updated_on": 1,
+            "category_id": "spiral", "seed": 4})"));
+        JsonTable helpers;
+        helpers.Set("order", Document(R"({"object_id": "order", "object_type": "level_order", "updated_on": 1,
+            "category_id": "spiral", "ordered_level_ids": ["lv_b", "lv_a"]})"));
+        helpers.Set("ch_1", Document(R"({"object_id": "ch_1", "object_type": "zorblit_level_chunk", "updated_on": 1,
+            "name": "one", "difficulty": 2, "category_id": "random", "level_category_id": "spiral",
+            "hoops": [{"smashable_area_size": 2, "rotation_interval": 3.0, "clockwise": true}]})"));
+        return TestSupport::ContentReply::Ok(JsonTable{{"hits", JsonValue(hits)},
+                                                       {"order", JsonValue(JsonList{JsonValue("lv_a"), JsonValue("lv_b")})},
+                                                       {"helper_objects", JsonValue(helpers)}});
+    }
+
+    static std::vector<std::string> LevelIds(const LevelManager& manager)
+    {
+        std::vector<std::string> ids;
+        for (const auto& level : manager.GetLevels())
+        {
+            ids.push_back(level ? level->objectID.value_or("?") : "-");
+        }
+        return ids;
+    }
+};
+
+TEST_F(LevelServerBackendTest, TheServersLevelsReachTheManagerAndTheCacheServesWithinTheTimeOut)
+{
+    s_live->Enqueue("GET", "zorblit/levels", LevelsReply());
+    LevelManager* manager = LevelManager::Instance();
+    ASSERT_TRUE(PumpUntil([&] { return manager->GetNumberOfLevels() == 2; }));
+    ASSERT_EQ(LevelCalls(), 1u);
+    const TestSupport::BackendCall call = s_live->CallsTo("zorblit/levels").front();
+    EXPECT_EQ(call.http.method, "GET");
+    EXPECT_EQ(call.requestDataTable.Get("args").AsTable().Get("category_id").AsString(), "spiral");
+    EXPECT_EQ(LevelIds(*manager), (std::vector<std::string>{"lv_b", "lv_a"}));
+    ASSERT_NE(manager->FindChunk("ch_1"), nullptr);
+    EXPECT_EQ(manager->GetHardRandomChunks().size(), 1u);
+
+    // Within the cache time-out a fetch is answered from the cache and nothing is sent.
+    s_clock += 4000; // the time-out is 5 s
+    manager->FetchLevels();
+    EXPECT_EQ(LevelIds(*manager), (std::vector<std::string>{"lv_b", "lv_a"}));
+    PumpFor(1.5); // three ticks of the request queue
+    EXPECT_EQ(LevelCalls(), 1u);
+}
+
+// Records what a level server hands its delegate.
+class RecordingLevelDelegate : public LevelServer::IDelegate
+{
+public:
+    void GetLevelsSuccess(const std::shared_ptr<Grovik::ResponseObjectHandler>& objHandler) override
+    {
+        hits.push_back(objHandler != nullptr ? objHandler->GetNumHits() : -1);
+    }
+    void GetLevelsFail(const JsonTable&) override { ++failures; }
+
+    std::vector<int> hits;
+    int failures = 0;
+};
+
+TEST_F(LevelServerBackendTest, AStaleCacheAnswersFirstAndAFailedReplyReachesNobody)
+{
+    RecordingLevelDelegate delegate;
+    LevelServer server(&delegate);
+    s_live->Enqueue("GET", "zorblit/levels", LevelsReply());
+    const std::string key = server.GetLevels("spiral");
+    EXPECT_TRUE(delegate.hits.empty()); // nothing cached yet
+    ASSERT_TRUE(PumpUntil([&] { return !Client()->KeyExistsAndIsActive(key); }));
+    EXPECT_EQ(delegate.hits, std::vector<int>{2});
+
+    s_clock += 6000;
+    s_live->Enqueue("GET", "zorblit/levels", TestSupport::ContentReply::Code(500, "Server error"));
+    const std::string again = server.GetLevels("spiral");
+    EXPECT_EQ(delegate.hits, (std::vector<int>{2, 2})); // the stale cache, before the call returned
+    ASSERT_TRUE(PumpUntil([&] { return LevelCalls() == 2u && !Client()->KeyExistsAndIsActive(again); }));
+    EXPECT_EQ(delegate.hits, (std::vector<int>{2, 2}));
+    EXPECT_EQ(delegate.failures, 0);
 }
 
 } // namespace

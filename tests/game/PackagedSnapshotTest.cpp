@@ -173,6 +173,8 @@ TEST_F(PackagedSnapshotTest, FirstStartAnswersSettingsLevelsAndPalettesOffline)
     EXPECT_TRUE(levels.errors.empty());
     EXPECT_TRUE(palettes.errors.empty());
     EXPECT_EQ(settingsManager->GetGameSettings(), settings);
+    // The cached copy does not end the fetch: until a player exists no read asks again.
+    EXPECT_TRUE(settingsManager->IsRequestSent());
 }
 
 } // namespace

@@ -25,6 +25,13 @@
 #include "core/JSON.h"
 
 #include "core/HapticFeedbackManager.h"
+#include "core/PopupBase.h"
+#include "services/AudioChannel.h"
+#include "services/AudioChannels.h"
+#include "services/AudioClips.h"
+#include "services/AudioManager.h"
+#include "ui/ScreenID.h"
+#include "ui/UIAnimator.h"
 #include "meta/QuestSystem.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
@@ -116,6 +123,7 @@ protected:
         // The game's backend client, first, as the start-up makes it.
         ZorblitServer::Instance();
         Quests::QuestSystem::ResetForTesting();
+        Core::Audio::AudioClips::ResetForTesting();
         Platform::HapticsDevice::ClearEvents();
         RegisterRingTemplates();
         RegisterBallTemplates();
@@ -138,7 +146,29 @@ protected:
         m_unsubscribe.clear();
         KernelFixture::TearDown();
         Quests::QuestSystem::ResetForTesting();
+        Core::Audio::AudioClips::ResetForTesting();
         Platform::Preferences::CloseShared();
+    }
+
+    // An audio manager with the game's five channels and the smash sound as clip 0.
+    static Core::Audio::AudioManager* MakeAudio()
+    {
+        Platform::Templates::Register(Core::Audio::AudioManager::PREFAB_NAME, [](Platform::SceneObject& root) {
+            auto* manager = root.AddComponent<Core::Audio::AudioManager>();
+            manager->SetMixerGroups({"Master", "Music", "SFX", "Bounce", "Smash"});
+            Core::Audio::AudioClipReference smash("SMASH");
+            smash.audioClip = std::make_shared<Core::Audio::AudioClip>(Core::Audio::AudioClip{"SMASH", 5.0f});
+            manager->SetAudioClips(std::make_shared<Core::Audio::AudioClipGroup>(
+                std::vector<Core::Audio::AudioClipReference>{smash}));
+        });
+        Core::Audio::AudioManager::Instantiate();
+        return Core::Audio::AudioManager::Instance();
+    }
+
+    static std::string CurrentAnim(PlayerBall* ball)
+    {
+        UIAnimator* animator = ball->Object()->GetComponentInChildren<UIAnimator>(true);
+        return animator != nullptr ? animator->GetCurrentAnim() : std::string();
     }
 
     // The settings document in force, with this gameplay block; read by a ball when it is created.
@@ -687,6 +717,8 @@ TEST_F(PlayerBallTest, BounceLeavesASplatScaledToTheRing)
         glm::vec3 at = splat->GetTransform().Position();
         glm::vec3 ballAt = object->GetTransform().Position();
         EXPECT_NEAR(glm::length(glm::vec2(at.x - ballAt.x, at.z - ballAt.z)), 0.0f, 0.05f);
+        Frames(1);
+        EXPECT_EQ(CurrentAnim(ball), PlayerBall::ANIM_BALL_SQUASH);
         // Splats fade out by themselves.
         std::weak_ptr<Platform::SceneObject> weak = splat->weak_from_this();
         Frames(150);
@@ -836,11 +868,24 @@ TEST_F(PlayerBallTest, PausingDuringASmashEndsIt)
 
 TEST_F(PlayerBallTest, RestartBringsADeadBallBackAndGameStartedRunsTheRings)
 {
+    Core::Audio::AudioManager* audio = MakeAudio();
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(audio->GetChannel(Core::Audio::AudioChannels::CHANNEL_SMASH), nullptr);
     BuildColumn("S");
     PlayerBall* ball = SpawnBall();
     Press();
     ASSERT_TRUE(RunUntil([&] { return Has("PlayerSmashed"); }));
     ASSERT_FALSE(ball->Object()->ActiveSelf());
+    // The death sound plays once on its own channel.
+    Core::Audio::AudioChannel* smashChannel = audio->GetChannel(Core::Audio::AudioChannels::CHANNEL_SMASH);
+    EXPECT_TRUE(smashChannel->IsPlaying());
+    EXPECT_EQ(smashChannel->GetCurrentClipName(), "SMASH");
+    EXPECT_FALSE(smashChannel->IsLooping());
+    for (int channel : {Core::Audio::AudioChannels::CHANNEL_MUSIC, Core::Audio::AudioChannels::CHANNEL_SFX,
+                        Core::Audio::AudioChannels::CHANNEL_BOUNCE})
+    {
+        EXPECT_FALSE(audio->GetChannel(channel)->IsPlaying()) << channel;
+    }
 
     GameEvents::SendRestartEvent(true);
     EXPECT_TRUE(ball->Object()->ActiveSelf());
@@ -855,6 +900,144 @@ TEST_F(PlayerBallTest, RestartBringsADeadBallBackAndGameStartedRunsTheRings)
     Press();
     Frames(2);
     EXPECT_EQ(Count("SmashStarted"), 2);
+}
+
+
+// ---- feedback ----
+
+TEST_F(PlayerBallTest, HapticCuesFollowTheRingsCounted)
+{
+    const int light = Core::HapticFeedbackManager::LIGHT_IMPACT_HAPTIC().GetId();
+    const int medium = Core::HapticFeedbackManager::MEDIUM_IMPACT_HAPTIC().GetId();
+    auto triggers = [](int id) { return Platform::HapticsDevice::Count(Platform::HapticOperation::Trigger, id); };
+    struct Case
+    {
+        std::string layout;
+        bool untilDeath; // else one physics step after the press
+        int lights;
+        int mediums;
+    };
+    const Case cases[] = {
+        // The scan meets the solid ring: one medium cue; contacts with nothing counted give none.
+        {"S", false, 0, 1},
+        {"S", true, 0, 1},
+        // One ring counted: medium on the scan, on its contact and on the rescan's solid ring.
+        {"BS", true, 0, 3},
+        // Two counted: the first contact is light, the second medium.
+        {"BBS", true, 1, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.layout + (c.untilDeath ? " held" : " one step"));
+        TearDown();
+        SetUp();
+        BuildColumn(c.layout);
+        SpawnBall();
+        Platform::HapticsDevice::ClearEvents();
+        Press();
+        if (c.untilDeath)
+        {
+            ASSERT_TRUE(RunUntil([&] { return Has("PlayerSmashed"); }));
+        }
+        else
+        {
+            Frames(1, Platform::Time::FixedDeltaTimeExact());
+        }
+        EXPECT_EQ(triggers(light), c.lights);
+        EXPECT_EQ(triggers(medium), c.mediums);
+        EXPECT_EQ(Platform::HapticsDevice::Count(Platform::HapticOperation::Prepare), 0) << "never kept prepared";
+    }
+}
+
+TEST_F(PlayerBallTest, HapticsStayQuietUnderAPopupAndBouncesInTheShop)
+{
+    class BlockingPopup : public PopupBase
+    {
+    };
+    constexpr const char* POPUP = "Prefabs/PopUps/BallTestPopup";
+    constexpr const char* SHOP = "Prefabs/Screens/BallTestShop";
+    const int light = Core::HapticFeedbackManager::LIGHT_IMPACT_HAPTIC().GetId();
+    const int medium = Core::HapticFeedbackManager::MEDIUM_IMPACT_HAPTIC().GetId();
+    auto triggers = [](int id) { return Platform::HapticsDevice::Count(Platform::HapticOperation::Trigger, id); };
+    struct Case
+    {
+        const char* name;
+        std::string layout;
+        bool press; // else the ball only drops and bounces
+        bool shop;
+        bool popup;
+        bool lightCue;
+        bool mediumCue;
+    };
+    const Case cases[] = {
+        {"bounce", "B", false, false, false, true, false},
+        {"bounce in the shop", "B", false, true, false, false, false},
+        {"bounce under a popup", "B", false, false, true, false, false},
+        {"solid scan", "S", true, false, false, false, true},
+        {"solid scan in the shop", "S", true, true, false, false, true},
+        {"solid scan under a popup", "S", true, false, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(PopupBase::IsTherePopupActive());
+        if (c.shop)
+        {
+            Platform::Templates::Register(SHOP, [](Platform::SceneObject& root) {
+                root.AddComponent<Screen>()->SetScreenID(ScreenID::SHOP_SCREEN);
+            });
+            ASSERT_NE(ScreenManager::Instance()->ReplaceAllScreens(SHOP), nullptr);
+        }
+        if (c.popup)
+        {
+            Platform::Templates::Register(POPUP, [](Platform::SceneObject& root) { root.AddComponent<BlockingPopup>(); });
+            ASSERT_NE(PopupBase::ShowPopup<BlockingPopup>(POPUP), nullptr);
+            ASSERT_TRUE(PopupBase::IsTherePopupActive());
+        }
+        BuildColumn(c.layout);
+        PlayerBall* ball = SpawnBall();
+        Platform::HapticsDevice::ClearEvents();
+        if (c.press)
+        {
+            Press();
+            ASSERT_TRUE(RunUntil([&] { return Has("PlayerSmashed"); }));
+        }
+        else
+        {
+            ASSERT_TRUE(RunUntil([&] { return ball->GetBounceCount() > 0; }, 120));
+        }
+        EXPECT_EQ(triggers(light) > 0, c.lightCue);
+        EXPECT_EQ(triggers(medium) > 0, c.mediumCue);
+    }
+}
+
+TEST_F(PlayerBallTest, TheScanCountsTriggerSegmentsToo)
+{
+    BuildColumn("BBS");
+    for (Platform::SceneObject* segment : m_rings[0]->Object()->Children())
+    {
+        if (auto* collider = segment->GetComponent<Platform::Collider>())
+        {
+            collider->SetTrigger(true);
+        }
+    }
+    PlayerBall* ball = SpawnBall();
+    Press();
+    Frames(1, Platform::Time::FixedDeltaTimeExact());
+    EXPECT_EQ(ball->GetRingsToSmash(), 2);
+    ASSERT_TRUE(RunUntil([&] { return Has("PlayerSmashed"); }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"SmashStarted", "RingSmashed", "RingSmashed", "PlayerSmashed"}));
+}
+
+TEST_F(PlayerBallTest, GameStartedStretchesTheBall)
+{
+    // Nothing below: the ball falls freely and plays nothing else.
+    PlayerBall* ball = SpawnBall();
+    GameEvents::SendGameStartedEvent();
+    Frames(1);
+    EXPECT_EQ(CurrentAnim(ball), PlayerBall::ANIM_BALL_STRETCH);
 }
 
 } // namespace

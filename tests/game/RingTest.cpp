@@ -17,10 +17,12 @@
 #include "platform/RigidBody.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
+#include "platform/Time.h"
 #include "support/KernelFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -320,6 +322,33 @@ TEST_F(RingTest, SmashShattersOnceIntoShardsThatDestroyThemselves)
     EXPECT_EQ(Platform::Engine::Get().FindObject("GoodSmash"), nullptr);
 }
 
+TEST_F(RingTest, EverySmashSoundPlaysAtARandomPitchInItsRange)
+{
+    std::vector<float> pitches;
+    for (int i = 0; i < 24; ++i)
+    {
+        Ring* ring = MakeRing(0, 0.0f, 0.0f);
+        ring->Object()->Children()[0]->GetComponent<RingSmash>()->DoSmash(true);
+        Platform::SceneObject* sound = Platform::Engine::Get().FindObject("GoodSmash");
+        ASSERT_NE(sound, nullptr);
+        SmashSoundSource* source = sound->GetComponent<SmashSoundSource>();
+        ASSERT_NE(source, nullptr);
+        pitches.push_back(source->GetPitch());
+        // Gone before the next smash, so the next sound object is the only one.
+        Platform::Engine::Get().Destroy(sound);
+        Frames(1);
+    }
+    for (float pitch : pitches)
+    {
+        EXPECT_GE(pitch, RingSmash::SMASH_PITCH_MIN);
+        EXPECT_LE(pitch, RingSmash::SMASH_PITCH_MAX);
+    }
+    const auto [low, high] = std::minmax_element(pitches.begin(), pitches.end());
+    EXPECT_GT(*high - *low, 0.2f) << "the pitch is drawn anew for every smash";
+    EXPECT_FLOAT_EQ(RingSmash::SMASH_PITCH_MIN, 1.5f);
+    EXPECT_FLOAT_EQ(RingSmash::SMASH_PITCH_MAX, 2.1f);
+}
+
 TEST_F(RingTest, ShardLaunchVariants)
 {
     Platform::Templates::Register("Test/HiddenShard", [](Platform::SceneObject& root) {
@@ -343,6 +372,32 @@ TEST_F(RingTest, ShardLaunchVariants)
     EXPECT_NEAR(velocity.x, 0.0f, 1e-4f);
     Platform::Templates::Unregister("Test/HiddenShard");
     Platform::Templates::Unregister("Test/PushedShard");
+}
+
+TEST_F(RingTest, AShardIsLaunchedByAForceForOnePhysicsStepNotAnImpulse)
+{
+    Platform::Templates::Register("Test/FloatingShard", [](Platform::SceneObject& root) {
+        root.AddComponent<Platform::RigidBody>(2.0f)->SetUseGravity(false);
+        root.AddComponent<RingShard>();
+    });
+    for (float side : {1.0f, -1.0f})
+    {
+        Platform::SceneObject* holder = Platform::SceneObject::Create("Holder");
+        holder->GetTransform().SetPosition(glm::vec3(side, 0.0f, 0.0f));
+        Platform::SceneObject* piece = Platform::Templates::Instantiate("Test/FloatingShard", holder);
+        Frames(1, Platform::Time::DEFAULT_FIXED_DELTA); // exactly one physics step
+        const glm::vec3 velocity = piece->GetComponent<Platform::RigidBody>()->Velocity();
+        // (2, 2, 0) x [120, 150] for 0.02 s on a mass of 2: 2.4 to 3 units per second each way.
+        const float step = static_cast<float>(Platform::Time::DEFAULT_FIXED_DELTA) / 2.0f;
+        EXPECT_GE(velocity.y, 2.0f * RingShard::FORCE_MIN * step - 1e-3f) << side;
+        EXPECT_LE(velocity.y, 2.0f * RingShard::FORCE_MAX * step + 1e-3f) << side;
+        EXPECT_NEAR(velocity.x, side * velocity.y, 1e-4f) << side;
+        EXPECT_NEAR(velocity.z, 0.0f, 1e-5f);
+        // Applied once: the next steps keep that speed.
+        Frames(3, Platform::Time::DEFAULT_FIXED_DELTA);
+        EXPECT_NEAR(piece->GetComponent<Platform::RigidBody>()->Velocity().y, velocity.y, 1e-4f) << side;
+    }
+    Platform::Templates::Unregister("Test/FloatingShard");
 }
 
 // ---- contacts ----

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -200,6 +201,43 @@ TEST_F(ScoreManagerTest, ComboPointsGrowWithTheLevelAndTheTriangularNumberRounde
         EXPECT_EQ(Scores().GetAndResetNumberOfCombos(), 0);
         EXPECT_EQ(Scores().GetTapsThisRun(), static_cast<int>(c.rings.size()));
     }
+}
+
+TEST_F(ScoreManagerTest, PointsAndScoresStopAtTheLargestInt)
+{
+    struct Case
+    {
+        int rings;
+        float multiplier;
+        int points;
+    };
+    const Case cases[] = {
+        {0, 1.0f, 0},
+        {-3, 1.0f, 0},
+        {1, 0.2f, 1},
+        {1, 1e12f, INT_MAX},
+        {70000, 1.0f, INT_MAX}, // 70000 * 70001 / 2 is past the largest int
+        {2, -1.0f, -3},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ScoreManager::PointsFor(c.rings, c.multiplier), c.points) << c.rings << " x " << c.multiplier;
+    }
+
+    // A running score near the top stays there, and so does the level's count.
+    Core::Utils::SaveDataManager::SetInt("SCORE", INT_MAX - 1);
+    RestartApp();
+    MakeComboCounter();
+    Smash(3);
+    EXPECT_EQ(m_credits, (std::vector<int32_t>{6}));
+    EXPECT_EQ(Scores().score(), INT_MAX);
+    EXPECT_EQ(Core::Utils::SaveDataManager::GetInt("SCORE", 0), INT_MAX);
+    Smash(1);
+    EXPECT_EQ(Scores().score(), INT_MAX);
+    EXPECT_EQ(Scores().GetAndResetScoreThisLevel(), 7);
+    GameEvents::SendRestartEvent(true);
+    EXPECT_EQ(Scores().bestScore(), INT_MAX);
+    EXPECT_TRUE(Scores().WasThatGameAHighScore());
 }
 
 TEST_F(ScoreManagerTest, TheComboCounterCreditsFinishedSmashesOnly)
