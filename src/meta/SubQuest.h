@@ -31,7 +31,8 @@ public:
     {
         for (const auto& element : m_elements)
         {
-            if (typeid(*element) == typeid(T))
+            const auto& object = *element;
+            if (typeid(object) == typeid(T))
             {
                 return static_cast<T*>(element.get());
             }
