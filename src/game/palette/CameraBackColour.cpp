@@ -1,6 +1,5 @@
 #include "game/palette/CameraBackColour.h"
 
-#include "game/GameEvents.h"
 #include "game/palette/ZorblitPaletteManager.h"
 
 Platform::Camera* CameraBackColour::GetCamera() const
@@ -23,20 +22,11 @@ void CameraBackColour::OnStart()
 {
     BaseBehaviour::OnStart();
     TryChangeColour();
-    m_restartSubscription = GameEvents::Restart.Subscribe(this,
-                                                          [this](bool playerDied)
-                                                          {
-                                                              (void)playerDied;
-                                                              TryChangeColour();
-                                                          });
-    m_gameOverSubscription = GameEvents::GameOver.Subscribe(this, [this] { TryChangeColour(); });
+    m_recolour.Start(this, [this] { TryChangeColour(); });
 }
 
 void CameraBackColour::OnDestroy()
 {
-    GameEvents::Restart.Unsubscribe(m_restartSubscription);
-    GameEvents::GameOver.Unsubscribe(m_gameOverSubscription);
-    m_restartSubscription = Core::Events::NO_SUBSCRIPTION;
-    m_gameOverSubscription = Core::Events::NO_SUBSCRIPTION;
+    m_recolour.Stop();
     BaseBehaviour::OnDestroy();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/BaseBehaviour.h"
-#include "core/events/HubEvent.h"
+#include "game/palette/RecolourSubscription.h"
 
 #include "platform/Camera.h"
 #include "platform/Component.h"
@@ -26,6 +26,5 @@ public:
 
 private:
     Platform::Ref<Platform::Camera> m_camera;
-    Core::Events::SubscriptionId m_restartSubscription = Core::Events::NO_SUBSCRIPTION;
-    Core::Events::SubscriptionId m_gameOverSubscription = Core::Events::NO_SUBSCRIPTION;
+    RecolourSubscription m_recolour;
 };

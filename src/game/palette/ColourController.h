@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/BaseBehaviour.h"
-#include "core/events/HubEvent.h"
 #include "game/palette/ColourLocation.h"
+#include "game/palette/RecolourSubscription.h"
 
 #include "platform/Component.h"
 #include "platform/MeshRenderer.h"
@@ -55,6 +55,5 @@ protected:
     Platform::Ref<Platform::MeshRenderer> m_mesh;
 
 private:
-    Core::Events::SubscriptionId m_restartSubscription = Core::Events::NO_SUBSCRIPTION;
-    Core::Events::SubscriptionId m_gameOverSubscription = Core::Events::NO_SUBSCRIPTION;
+    RecolourSubscription m_recolour;
 };
