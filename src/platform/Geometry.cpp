@@ -110,21 +110,12 @@ std::optional<double> EnterPlane(const glm::dvec3& start, const glm::dvec3& moti
     return t;
 }
 
-// Entering a round tube (infinite cylinder) around a line, from outside it.
-std::optional<double> EnterCylinder(const glm::dvec3& start, const glm::dvec3& motion, const glm::dvec3& axisPoint,
-    const glm::dvec3& axis, double radius)
+// The time in [0, 1] at which a point moving from outside first reaches a round surface, given
+// the quadratic a t^2 + 2 halfB t + c of its squared distance minus the squared radius: none
+// when it starts inside (c < 0), does not move towards it or misses it.
+std::optional<double> FirstEntry(double a, double halfB, double c)
 {
-    const glm::dvec3 p = start - axisPoint;
-    const glm::dvec3 pp = p - axis * glm::dot(p, axis);
-    const glm::dvec3 mp = motion - axis * glm::dot(motion, axis);
-    const double a = glm::dot(mp, mp);
-    if (a <= 0.0)
-    {
-        return std::nullopt;
-    }
-    const double halfB = glm::dot(pp, mp);
-    const double c = glm::dot(pp, pp) - radius * radius;
-    if (c < 0.0 || halfB >= 0.0)
+    if (a <= 0.0 || c < 0.0 || halfB >= 0.0)
     {
         return std::nullopt;
     }
@@ -139,6 +130,16 @@ std::optional<double> EnterCylinder(const glm::dvec3& start, const glm::dvec3& m
         return std::nullopt;
     }
     return t;
+}
+
+// Entering a round tube (infinite cylinder) around a line, from outside it.
+std::optional<double> EnterCylinder(const glm::dvec3& start, const glm::dvec3& motion, const glm::dvec3& axisPoint,
+    const glm::dvec3& axis, double radius)
+{
+    const glm::dvec3 p = start - axisPoint;
+    const glm::dvec3 pp = p - axis * glm::dot(p, axis);
+    const glm::dvec3 mp = motion - axis * glm::dot(motion, axis);
+    return FirstEntry(glm::dot(mp, mp), glm::dot(pp, mp), glm::dot(pp, pp) - radius * radius);
 }
 
 // Leaving a round tube around a line, from inside it (the hole of a ring).
@@ -171,28 +172,7 @@ std::optional<double> ExitCylinder(const glm::dvec3& start, const glm::dvec3& mo
 std::optional<double> EnterSphere(const glm::dvec3& start, const glm::dvec3& motion, const glm::dvec3& center, double radius)
 {
     const glm::dvec3 p = start - center;
-    const double a = glm::dot(motion, motion);
-    if (a <= 0.0)
-    {
-        return std::nullopt;
-    }
-    const double halfB = glm::dot(p, motion);
-    const double c = glm::dot(p, p) - radius * radius;
-    if (c < 0.0 || halfB >= 0.0)
-    {
-        return std::nullopt;
-    }
-    const double disc = halfB * halfB - a * c;
-    if (disc < 0.0)
-    {
-        return std::nullopt;
-    }
-    const double t = c / (-halfB + std::sqrt(disc));
-    if (t > 1.0)
-    {
-        return std::nullopt;
-    }
-    return t;
+    return FirstEntry(glm::dot(motion, motion), glm::dot(p, motion), glm::dot(p, p) - radius * radius);
 }
 
 // A rounded edge along a segment: the tube around it, limited to the segment's length.
