@@ -52,7 +52,7 @@ private:
 
     int m_numPages = 0;
     uint64_t m_generation = 0;
-    Events::SubscriptionId m_subscription = Events::NO_SUBSCRIPTION;
+    Core::Events::SubscriptionId m_subscription = Core::Events::NO_SUBSCRIPTION;
 };
 
 } // namespace Core::Analytics

@@ -1,5 +1,6 @@
 #include "ads/Dispatcher.h"
 
+#include "ads/Events.h"
 #include "ads/Handler.h"
 #include "core/JSON.h"
 #include "platform/Log.h"
@@ -104,12 +105,12 @@ void Dispatcher::SendAdEvent(const std::string& eventName)
 
 void Dispatcher::SendScreenEvent(const std::string& screenName)
 {
-    SendEvent("uiscreen", "screen_name", JsonValue(screenName));
+    SendEvent(Events::UI_SCREEN, "screen_name", JsonValue(screenName));
 }
 
 void Dispatcher::SendButtonEvent(const std::string& buttonName)
 {
-    SendEvent("uiselect", "button_name", JsonValue(buttonName));
+    SendEvent(Events::UI_BUTTON, "button_name", JsonValue(buttonName));
 }
 
 JsonValue Dispatcher::Filter(const JsonValue& value)
