@@ -1,7 +1,9 @@
 #include "ads/AnalyticDebugProvider.h"
+#include "ads/Analytics.h"
 #include "ads/Handler.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
+#include "platform/SocialSdk.h"
 #include "platform/TextSink.h"
 #include "support/KernelFixture.h"
 
@@ -106,4 +108,18 @@ TEST_F(AnalyticDebugProviderTest, EntriesLeaveAtTheFirstPrintMoreThanTenSecondsL
     EXPECT_EQ(Shown(), "FLUSH SESSION\nsecond\n");
     EXPECT_EQ(m_provider->GetFiredEvents().size(), 2u);
     EXPECT_TRUE(m_madeUnder.empty()) << "the existing object's text is used";
+}
+
+TEST(AnalyticsSingletonTest, InitialisesTheSdkAndReportsActivationOnEveryReturn)
+{
+    Platform::Engine::Get().Reset();
+    Platform::SocialSdk::ResetForTesting();
+    Core::Analytics::Analytics::Instance()->Touch();
+    EXPECT_TRUE(Platform::SocialSdk::IsInitialized());
+    EXPECT_EQ(Platform::SocialSdk::ActivationCount(), 1) << "once initialised";
+    Platform::Engine::Get().RaisePause(true);
+    Platform::Engine::Get().RaisePause(false);
+    EXPECT_EQ(Platform::SocialSdk::ActivationCount(), 2);
+    Platform::SocialSdk::ResetForTesting();
+    Platform::Engine::Get().Reset();
 }
