@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using Core::Analytics::AnalyticLocalStorage;
 using Core::Analytics::Dispatcher;
@@ -155,10 +156,13 @@ TEST_F(BackendAnalyticsTest, AReplacedProvidersPageIsStillUploadedOnce)
 
     ASSERT_TRUE(PumpUntil([] { return s_live->CallsTo("analytics_events").size() == 2; }));
     PumpFor(1.0);
-    const std::vector<JsonList> batches = Batches();
-    ASSERT_EQ(batches.size(), 2u);
-    EXPECT_EQ(Names(batches[0]), std::vector<std::string>{"before_player"});
-    EXPECT_EQ(Names(batches[1]), std::vector<std::string>{"after_player"});
+    // The two requests may travel side by side: compare them in any order.
+    std::multiset<std::vector<std::string>> batches;
+    for (const JsonList& batch : Batches())
+    {
+        batches.insert(Names(batch));
+    }
+    EXPECT_EQ(batches, (std::multiset<std::vector<std::string>>{{"before_player"}, {"after_player"}}));
     EXPECT_EQ(StoredPageCount(), 0);
 }
 
@@ -184,9 +188,13 @@ TEST_F(BackendAnalyticsTest, UnreadablePagesAreDeletedAndTheOthersStillGoOut)
     EXPECT_TRUE(PageExists(9));
     EXPECT_EQ(StoredPageCount(), 0);
     ASSERT_TRUE(PumpUntil([] { return s_live->CallsTo("analytics_events").size() == 2; }));
-    const std::vector<JsonList> batches = Batches();
-    EXPECT_EQ(Names(batches[0]), std::vector<std::string>{"kept"});
-    EXPECT_EQ(Names(batches[1]), std::vector<std::string>{"mixed"}) << "entries that are not records are left out";
+    std::multiset<std::vector<std::string>> batches;
+    for (const JsonList& batch : Batches())
+    {
+        batches.insert(Names(batch));
+    }
+    // Entries that are not records are left out.
+    EXPECT_EQ(batches, (std::multiset<std::vector<std::string>>{{"kept"}, {"mixed"}}));
 }
 
 TEST_F(BackendAnalyticsTest, AFailedPageWriteKeepsTheRecordsForTheNextFlush)
