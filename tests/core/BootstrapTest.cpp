@@ -64,6 +64,8 @@ protected:
         KernelFixture::SetUp();
         g_order.clear();
         Preferences::OpenShared(m_dir.Path());
+        // Pauses flush analytics pages and the cache snapshot into the data folder.
+        App::SetDataPath(m_dir.Path());
         Core::Utils::Date::SetClockForTesting([] { return g_now; });
         Core::Analytics::Dispatcher::ClearSentEvents();
         SocialSdk::ResetForTesting();
@@ -264,9 +266,24 @@ TEST_F(BootstrapTest, ThemeManagerTemplateIsCreatedOnlyWhenSet)
 TEST_F(BootstrapTest, EmptyPlayerIdStartsAnalyticsWithNoUserId)
 {
     Boot();
-    for (const auto& provider : Core::Analytics::Handler::GetProviders())
+    const auto& providers = Core::Analytics::Handler::GetProviders();
+    ASSERT_EQ(providers.size(), 3u) << "the built-in providers are registered";
+    for (const auto& provider : providers)
     {
-        EXPECT_FALSE(provider->GetUserId().has_value());
+        EXPECT_FALSE(provider->GetUserId().has_value()) << provider->GetName().value_or("(unnamed)");
+    }
+}
+
+TEST_F(BootstrapTest, StoredPlayerIdReachesEveryAnalyticsProvider)
+{
+    Preferences::Shared().SetString("authPlayerId", "player-42");
+    Boot();
+    const auto& providers = Core::Analytics::Handler::GetProviders();
+    ASSERT_EQ(providers.size(), 3u);
+    for (const auto& provider : providers)
+    {
+        EXPECT_EQ(provider->GetUserId(), std::optional<std::string>("player-42"))
+            << provider->GetName().value_or("(unnamed)");
     }
 }
 

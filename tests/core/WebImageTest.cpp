@@ -407,7 +407,7 @@ TEST_F(WebImageTest, SizeLimitsOfDownloads)
         {
             const Dispatcher::SentEvent& event = Dispatcher::GetSentEvents().back();
             ASSERT_TRUE(event.params.has_value());
-            EXPECT_EQ(event.params->Get("url").AsString(), url);
+            EXPECT_EQ(event.params->Get("url").AsString(), Dispatcher::Filter(JsonValue(url)).AsString());
             EXPECT_GT(std::max(event.params->Get("contentLength").AsLong(), event.params->Get("downloadedBytes").AsLong()),
                       WebImage::ANALYTICS_TRIGGER_SIZE_DEFAULT);
         }

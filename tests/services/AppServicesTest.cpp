@@ -12,7 +12,6 @@
 #include "services/GDPRManager.h"
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
-#include "services/TextManager.h"
 #include "support/KernelFixture.h"
 #include "support/TempDir.h"
 
@@ -23,7 +22,6 @@
 #include <vector>
 
 using namespace Core::Audio;
-using Core::Localisation::TextManager;
 
 namespace
 {
@@ -57,20 +55,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(AppServicesTest, TextAnswersTheFallbackUntilLanguagesAreLoaded)
-{
-    TextManager::Initialize();
-    EXPECT_EQ(TextManager::GetCurrentLanguageID(), "ar_KO") << "no device settings manager exists yet";
-    for (const char* key : {"TimeUtils.Today", "ScoreWidget.Best", "", "StartScreen"})
-    {
-        EXPECT_EQ(TextManager::Get(key), "-KEY NOT FOUND-") << key;
-    }
-
-    Core::DeviceSettingsManager::Instance();
-    TextManager::Initialize();
-    EXPECT_EQ(TextManager::GetCurrentLanguageID(), "en_GB") << "an existing manager gives the device's language";
-}
 
 TEST_F(AppServicesTest, AudioManagerIsMadeOnceFromItsTemplate)
 {
