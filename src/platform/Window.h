@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Input.h"
+
 #include <memory>
 #include <string>
 
@@ -57,7 +59,7 @@ private:
     int m_pixelWidth = 1;
     int m_pixelHeight = 1;
     bool m_resized = false;
-    bool m_keysHeld[4] = {};
+    bool m_keysHeld[static_cast<int>(Key::Count)] = {};
 };
 
 // A desktop window with an OpenGL 3.3 core context, on SDL2. One window at a time; its context
