@@ -45,13 +45,7 @@ void RectTransform::SetAnchors(const glm::vec2& min, const glm::vec2& max)
 
 void RectTransform::SetPivot(const glm::vec2& pivot)
 {
-    const glm::vec2 clean = FiniteOr(pivot);
-    const UIRect rect = Rect();
-    // The pivot moves by its change times the size; so does the anchored position.
-    const glm::vec2 shift = (clean - m_pivot) * rect.Size();
-    const glm::vec2 position = AnchoredPosition();
-    m_pivot = clean;
-    SetAnchoredPosition(position + shift);
+    m_pivot = FiniteOr(pivot);
 }
 
 void RectTransform::SetSizeDelta(const glm::vec2& sizeDelta)

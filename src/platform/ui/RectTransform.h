@@ -45,7 +45,8 @@ public:
     void SetAnchorMin(const glm::vec2& anchor);
     void SetAnchorMax(const glm::vec2& anchor);
     void SetAnchors(const glm::vec2& min, const glm::vec2& max);
-    // Moves the pivot inside the rectangle; the rectangle stays where it is.
+    // Moves the pivot inside the rectangle; the anchored position stays, so the rectangle moves
+    // to put the new pivot there.
     void SetPivot(const glm::vec2& pivot);
     void SetSizeDelta(const glm::vec2& sizeDelta);
 

@@ -85,6 +85,7 @@ TEST_F(EventRoutingTest, HitTestFindsTheFrontMostRaycastTarget)
     RectTransform* turned = Element("Turned", root, 500, 1000, 100, 100);
     With<Graphic>(turned);
     turned->SetPivot({0.5f, 0.5f});
+    turned->SetAnchoredPosition({550, 1050});
     turned->Object()->GetTransform().SetLocalEulerAngles({0, 0, 45});
     auto* hidden = With<Graphic>(Element("Hidden", root, 0, 1150, 100, 100));
     hidden->Object()->SetActive(false);

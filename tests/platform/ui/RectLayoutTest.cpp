@@ -78,10 +78,10 @@ TEST_F(RectLayoutTest, OffsetsAndSizeRoundTrip)
     rect->SetSize({50, 60});
     EXPECT_NEAR(rect->Width(), 50.0f, 1e-4f);
     EXPECT_NEAR(rect->Height(), 60.0f, 1e-4f);
-    // Moving the pivot keeps the rectangle where it is.
+    // The pivot is the point the anchored position places.
     const UIRect before = OnScreen(*rect);
     rect->SetPivot({0, 1});
-    ExpectRect(OnScreen(*rect), before, "pivot moved");
+    ExpectRect(OnScreen(*rect), {before.x + 25, before.y - 30, 50, 60}, "pivot moved");
 }
 
 // The local position is what animations write: it moves the element and the anchored position
