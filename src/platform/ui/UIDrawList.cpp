@@ -26,18 +26,18 @@ std::vector<UIDrawList::Batch> UIDrawList::Batches() const
         {
             continue;
         }
-        const Texture2D* texture = item.texture.get();
+        const std::shared_ptr<Texture2D>& texture = item.texture;
         if (!batches.empty())
         {
             Batch& last = batches.back();
             const bool sameClip = last.clipped == item.clipped && (!item.clipped || last.clip == item.clip);
             // Untextured vertices (uv below 0) draw in any batch, so a plain rectangle joins
             // whatever texture the batch has.
-            const bool textureFits = texture == nullptr || last.texture == nullptr || last.texture == texture;
+            const bool textureFits = !texture || !last.texture || last.texture == texture;
             if (textureFits && sameClip && last.camera == item.camera
                 && last.firstVertex + last.vertexCount == item.firstVertex)
             {
-                if (last.texture == nullptr)
+                if (!last.texture)
                 {
                     last.texture = texture;
                 }

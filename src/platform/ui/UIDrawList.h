@@ -67,7 +67,7 @@ public:
     // rectangles fit into any batch).
     struct Batch
     {
-        const Texture2D* texture = nullptr;
+        std::shared_ptr<Texture2D> texture;
         bool clipped = false;
         UIRect clip;
         const Camera* camera = nullptr;
