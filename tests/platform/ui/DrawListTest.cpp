@@ -1,5 +1,6 @@
 #include "platform/ui/UIFixture.h"
 
+#include "platform/Camera.h"
 #include "platform/ImageEncoding.h"
 #include "platform/Log.h"
 #include "platform/Texture.h"
@@ -148,4 +149,38 @@ TEST_F(DrawListTest, ASpriteThatDoesNotDecodeLeavesTheImageEmpty)
     ASSERT_NE(image->GetSprite(), nullptr);
     EXPECT_EQ(image->GetSprite()->texture->GetPixel(2, 1), (Color32{0, 255, 0, 255}));
     EXPECT_EQ(Draw().Items().size(), 1u);
+}
+
+// A camera canvas fills its camera's view at its plane distance: its elements project to the
+// same pixels an overlay would give them, are hit there, and draw through that camera.
+TEST_F(DrawListTest, CameraCanvasDrawsAndHitsThroughItsCamera)
+{
+    auto* camera = SceneObject::CreateWith<Camera>("Main Camera");
+    camera->SetFieldOfView(60.0f);
+    Canvas* canvas = MakeCanvas("Root", true);
+    canvas->SetRenderMode(Canvas::RenderMode::ScreenSpaceCamera);
+    canvas->SetWorldCamera(camera);
+    canvas->SetPlaneDistance(10.0f);
+    RectTransform* rect = RectTransform::Create("Panel", canvas->Object());
+    rect->SetAnchors({0.25f, 0.25f}, {0.75f, 0.5f});
+    rect->SetSizeDelta({0, 0});
+    With<Image>(rect, glm::vec4(0, 1, 0, 1));
+
+    const UIDrawList list = Draw();
+    ASSERT_EQ(list.Items().size(), 1u);
+    const UIDrawList::Item& item = list.Items()[0];
+    EXPECT_EQ(item.camera, camera);
+    const float w = static_cast<float>(WIDTH);
+    const float h = static_cast<float>(HEIGHT);
+    EXPECT_NEAR(item.rect.x, 0.25f * w, 0.5f);
+    EXPECT_NEAR(item.rect.y, 0.25f * h, 0.5f);
+    EXPECT_NEAR(item.rect.width, 0.5f * w, 0.5f);
+    EXPECT_NEAR(item.rect.height, 0.25f * h, 0.5f);
+    EXPECT_NEAR(list.Vertices()[item.firstVertex].position.z, 10.0f, 1e-3f) << "on the plane, in world space";
+    EXPECT_EQ(EventSystem::RaycastObject({0.5f * w, 0.4f * h}), rect->Object());
+    EXPECT_EQ(EventSystem::RaycastObject({0.5f * w, 0.6f * h}), nullptr);
+
+    // Without a live camera it falls back to the screen.
+    camera->SetEnabled(false);
+    EXPECT_EQ(Draw().Items()[0].camera, nullptr);
 }
