@@ -130,6 +130,8 @@ void RectTransform::SetAnchoredPosition(const glm::vec2& position)
     glm::vec3 local = transform.LocalPosition();
     if (ParentRect() == nullptr)
     {
+        // Kept for when the element is put under a parent rectangle.
+        m_pendingPosition = clean;
         local.x = clean.x;
         local.y = clean.y;
     }

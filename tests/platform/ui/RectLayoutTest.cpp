@@ -110,6 +110,15 @@ TEST_F(RectLayoutTest, LocalPositionAndAnchoredPositionStayInStep)
     transform.SetLocalScale({2, 2, 1});
     ExpectRect(OnScreen(*child), {565, 365, 40, 40}, "scaled about its centre");
 
+    // An element set up before it has a parent keeps its settings once it gets one.
+    RectTransform* loose = RectTransform::Create("Loose", nullptr);
+    loose->SetAnchors({0, 0}, {0, 0});
+    loose->SetPivot({0, 0});
+    loose->SetSizeDelta({10, 10});
+    loose->SetAnchoredPosition({30, 40});
+    loose->Object()->SetParent(parent->Object());
+    ExpectRect(OnScreen(*loose), {30, 40, 10, 10}, "set up loose");
+
     // Another parent: the anchored position stays.
     RectTransform* other = Element("Other", canvas->Object(), 300, 300, 100, 100);
     child->Object()->SetParent(other->Object());
