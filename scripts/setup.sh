@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev rapidjson-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri xvfb xauth
+  fonts-dejavu-core
   openssl gzip
 )
 

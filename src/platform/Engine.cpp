@@ -71,6 +71,71 @@ void Engine::Destroy(Component* component)
     DestroyComponent(*component);
 }
 
+SceneObject* Engine::Clone(const SceneObject& original, SceneObject* parent)
+{
+    if (original.IsDestroyed())
+    {
+        return nullptr;
+    }
+    CloneMap map;
+    std::vector<std::shared_ptr<Component>> copies;
+    if (parent != nullptr && parent->IsDestroyed())
+    {
+        parent = nullptr;
+    }
+    // The copy's root waits inactive until every part is there and points into the copy.
+    SceneObject* root = CopyTree(original, parent, map, copies, true);
+    for (auto& copy : copies)
+    {
+        Guard(copy.get(), "RemapReferences", [&] { copy->RemapReferences(map); });
+    }
+    root->SetActive(original.ActiveSelf());
+    return root;
+}
+
+SceneObject* Engine::CopyTree(const SceneObject& original, SceneObject* parent, CloneMap& map,
+                              std::vector<std::shared_ptr<Component>>& copies, bool isRoot)
+{
+    SceneObject* copy = CreateObject(original.Name(), nullptr);
+    copy->m_activeSelf = !isRoot && original.ActiveSelf();
+    if (parent != nullptr)
+    {
+        copy->SetParent(parent, false);
+    }
+    copy->m_tag = original.m_tag;
+    copy->m_layer = original.m_layer;
+    copy->m_transform.SetLocalPosition(original.m_transform.LocalPosition());
+    copy->m_transform.SetLocalRotation(original.m_transform.LocalRotation());
+    copy->m_transform.SetLocalScale(original.m_transform.LocalScale());
+    map.Add(&original, copy);
+    for (const auto& component : original.m_components)
+    {
+        if (component->IsDestroyed())
+        {
+            continue;
+        }
+        std::shared_ptr<Component> cloned = component->Clone();
+        if (!cloned)
+        {
+            Log::Debug("Cloning " + original.Name() + ": " + component->TypeName() + " cannot be copied and is left out");
+            continue;
+        }
+        cloned->m_enabled = component->m_enabled;
+        // The copy's root is inactive, so attaching runs no hook yet.
+        Attach(*copy, cloned);
+        map.Add(component.get(), cloned.get());
+        copies.push_back(cloned);
+    }
+    for (const SceneObject* child : original.m_children)
+    {
+        if (!child->IsDestroyed())
+        {
+            CopyTree(*child, copy, map, copies, false);
+        }
+    }
+    return copy;
+}
+
 void Engine::ChangeScene()
 {
     std::vector<std::shared_ptr<SceneObject>> roots;

@@ -46,6 +46,8 @@ public:
     SceneObject* CreateObject(const std::string& name, SceneObject* parent = nullptr);
     void Destroy(SceneObject* object);
     void Destroy(Component* component);
+    // See SceneObject::Instantiate.
+    SceneObject* Clone(const SceneObject& original, SceneObject* parent);
     // Destroys every root object not marked persistent (a scene change).
     void ChangeScene();
 
@@ -95,6 +97,8 @@ private:
     void CreateAndEnable(Component& component);
     void Disable(Component& component);
     void DestroyTree(SceneObject& object);
+    SceneObject* CopyTree(const SceneObject& original, SceneObject* parent, CloneMap& map,
+                          std::vector<std::shared_ptr<Component>>& copies, bool isRoot);
     void DestroyComponent(Component& component);
     void RunPendingStarts();
     void ReleaseDestroyed();

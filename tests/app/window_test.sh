@@ -32,7 +32,14 @@ if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
 fi
 grep -q '\[  PASSED  \] 1 test\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
 
-# 3. The game in its window, paced at 60 frames per second.
+# 3. The UI toolkit's fixture canvas, pixel by pixel, with the mouse's click and wheel.
+xvfb "$tests" --gtest_filter='UiWindow*' > "$work/ui.txt" 2>&1 || fail "UI window tests failed:" "$work/ui.txt"
+if grep -q '\[  SKIPPED \]' "$work/ui.txt"; then
+  fail "UI window tests were skipped under Xvfb:" "$work/ui.txt"
+fi
+grep -q '\[  PASSED  \] 1 test\.' "$work/ui.txt" || fail "not every UI window test ran:" "$work/ui.txt"
+
+# 4. The game in its window, paced at 60 frames per second.
 data="$work/data"
 mkdir "$data"
 xvfb "$game" --frames 90 --size 640x360 --screenshot "$work/shot.png" --stats --data-dir "$data" \
@@ -52,7 +59,7 @@ width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
 height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
 [ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
 
-# 4. No display: headless as before, and no screenshot.
+# 5. No display: headless as before, and no screenshot.
 headless="$work/headless"
 mkdir "$headless"
 env -u DISPLAY -u WAYLAND_DISPLAY "$game" --frames 5 --fast --data-dir "$headless" > "$work/headless.txt" 2>&1 \
