@@ -8,12 +8,12 @@
 #include "platform/Texture.h"
 #include "platform/Time.h"
 #include "support/KernelFixture.h"
+#include "support/PngChunks.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
 #include "support/TestHttpsServer.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,35 +77,12 @@ std::string PngBytes(int width, int height, uint8_t grey = 128, bool noisy = fal
     return out;
 }
 
-void AppendChunk(std::string& png, const char* type, const std::string& data)
-{
-    const auto length = static_cast<uint32_t>(data.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-    {
-        png.push_back(static_cast<char>(length >> shift));
-    }
-    const std::string body = std::string(type, 4) + data;
-    png += body;
-    const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-    for (int shift = 24; shift >= 0; shift -= 8)
-    {
-        png.push_back(static_cast<char>(crc >> shift));
-    }
-}
-
 // A 1 x 1 PNG whose pixel data expands to `expandedBytes` (far more than one pixel needs).
 std::string ExpandingPng(size_t expandedBytes)
 {
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    AppendChunk(png, "IHDR", std::string("\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 13));
-    const std::string raw(expandedBytes, '\0');
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-              static_cast<uLong>(raw.size()), 9);
-    packed.resize(packedSize);
-    AppendChunk(png, "IDAT", packed);
-    AppendChunk(png, "IEND", "");
+    std::string png = TestSupport::PngHeader(1, 1);
+    TestSupport::AppendPngChunk(png, "IDAT", TestSupport::Deflate(std::string(expandedBytes, '\0')));
+    TestSupport::AppendPngChunk(png, "IEND", "");
     return png;
 }
 
@@ -436,7 +413,6 @@ TEST_F(WebImageTest, BytesThatAreNoImageFailAndAreNeverKept)
         {"a chunk announcing a gigabyte", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x05\0\0\0\x02\x08\0\0\0\0"
                                                       "\xb5\x01\x49\x81\x3e\x49\x44\x41IDATx^c",
                                                       44)},
-        {"pixel data expanding far past its size", ExpandingPng(16u << 20)},
     };
     int caseNumber = 0;
     for (const Case& c : cases)
@@ -463,6 +439,14 @@ TEST_F(WebImageTest, BytesThatAreNoImageFailAndAreNeverKept)
     ASSERT_TRUE(RunUntil([&] { return widest.Calls() > 0; }));
     ASSERT_EQ(widest.images.size(), 1u);
     EXPECT_EQ(widest.images[0].texture->Width(), WebImage::MAX_IMAGE_SIDE);
+
+    // Pixel data going on far past the picture: only the rows the picture has are inflated.
+    ServeImage("/expanding.png", ExpandingPng(16u << 20));
+    Outcome expanding;
+    Ask(m_server->Url("/expanding.png"), expanding);
+    ASSERT_TRUE(RunUntil([&] { return expanding.Calls() > 0; }));
+    ASSERT_EQ(expanding.images.size(), 1u);
+    EXPECT_EQ(expanding.images[0].texture->Width(), 1);
 }
 
 TEST_F(WebImageTest, DamagedDiskCopyIsDeletedAndDownloadedAgain)
