@@ -413,11 +413,20 @@ bool WebImage::UsableDiskCopy(uint64_t codedURL, const std::string& url)
     {
         return false;
     }
-    const uintmax_t size = fs::is_regular_file(status) ? fs::file_size(file, ec) : 0;
-    const fs::file_time_type written = fs::last_write_time(file, ec);
-    if (ec || !fs::is_regular_file(status) || size > static_cast<uintmax_t>(MAX_SIZE_BYTES) || !IsFresh(AgeSeconds(written)))
+    bool usable = fs::is_regular_file(status);
+    if (usable)
     {
-        // Stale, dated in the future or not what a download writes: never read.
+        const uintmax_t size = fs::file_size(file, ec);
+        usable = !ec && size <= static_cast<uintmax_t>(MAX_SIZE_BYTES);
+    }
+    if (usable)
+    {
+        const fs::file_time_type written = fs::last_write_time(file, ec);
+        usable = !ec && IsFresh(AgeSeconds(written));
+    }
+    if (!usable)
+    {
+        // Stale, dated in the future, too large or not what a download writes: never read.
         RemoveCopy(codedURL);
         return false;
     }
