@@ -97,6 +97,7 @@ void Bootstrap::OnCreate()
         }
     }
     RunInitList();
+    InitWebImage();
 }
 
 void Bootstrap::Init()
@@ -233,6 +234,16 @@ void Bootstrap::InitServer()
 void Bootstrap::InitGameSettings()
 {
     GameSettingsManager::Instance()->Touch();
+}
+
+void Bootstrap::InitWebImage()
+{
+    WebImage::SetCacheTimeoutSource([] {
+        GameSettingsManager* manager = GameSettingsManager::IsInitialised() ? GameSettingsManager::Instance() : nullptr;
+        const GrovikObjects::GameSettings* settings = manager != nullptr ? manager->PeekGameSettings().get() : nullptr;
+        return settings != nullptr ? settings->imageCacheTimeout : WebImage::DEFAULT_SETTINGS_CACHE_TIMEOUT_MS;
+    });
+    WebImage::CheckDiskCache();
 }
 
 void Bootstrap::InitSaveDataManager()

@@ -42,6 +42,10 @@ public:
 
     virtual GDPRData* GetGDPRData();
 
+    // Remote images take their cache time-out from the settings manager's document, and their
+    // disk cache is brought within bounds. Part of every start, whatever the list holds.
+    static void InitWebImage();
+
     void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;

@@ -9,6 +9,7 @@
 #include "core/WebImage.h"
 #include "core/events/GeneralEvents.h"
 #include "core/native/AppDelegateLoudspeaker.h"
+#include "game/GameSettingsManager.h"
 
 #include "platform/App.h"
 #include "platform/Input.h"
@@ -17,6 +18,8 @@
 #include "platform/SocialSdk.h"
 #include "platform/Templates.h"
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 using namespace Platform;
@@ -249,6 +252,28 @@ TEST_F(BootstrapTest, MemoryWarningReleasesAssetsAndImageCache)
     AppDelegateLoudspeaker::ReceivedMemoryWarning.Send();
     EXPECT_EQ(App::UnloadUnusedAssetsCount(), unloads + 1);
     EXPECT_EQ(WebImage::ClearCount(), clears + 1);
+}
+
+TEST_F(BootstrapTest, StartTiesRemoteImagesToTheSettingsAndChecksTheirFolder)
+{
+    TempDir data("zorblit-boot-images");
+    const std::filesystem::path previous = App::DataPath();
+    App::SetDataPath(data.Path());
+    const std::filesystem::path leftover = App::CachePath() / "CACHE1.part";
+    std::ofstream(leftover) << "half a picture";
+
+    Boot();
+    EXPECT_FALSE(std::filesystem::exists(leftover)) << "the cache folder is checked at start";
+    GameSettingsManager* manager = GameSettingsManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->PeekGameSettings());
+    manager->PeekGameSettings()->imageCacheTimeout = 86400000;
+    EXPECT_EQ(WebImage::CacheTimeoutSeconds(), 86400.0) << "the settings document is the time-out's source";
+    manager->PeekGameSettings()->imageCacheTimeout = 0;
+    EXPECT_EQ(WebImage::CacheTimeoutSeconds(), WebImage::DEFAULT_CACHE_TIMEOUT);
+
+    WebImage::SetCacheTimeoutSource({});
+    App::SetDataPath(previous);
 }
 
 TEST_F(BootstrapTest, ThemeManagerTemplateIsCreatedOnlyWhenSet)

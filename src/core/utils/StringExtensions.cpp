@@ -95,6 +95,26 @@ void ForEachUnit(std::string_view text, Visit visit)
     }
 }
 
+// The digest of the bytes as upper-case hex digits; empty when it cannot be computed.
+std::string DigestHex(const EVP_MD* kind, std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, kind, nullptr) != 1)
+    {
+        return {};
+    }
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        out.push_back(HEX[digest[i] >> 4]);
+        out.push_back(HEX[digest[i] & 0xF]);
+    }
+    return out;
+}
+
 std::string TwoDigits(int64_t value)
 {
     std::string digits = std::to_string(value < 0 ? -value : value);
@@ -109,22 +129,12 @@ std::string TwoDigits(int64_t value)
 
 std::string StringExtensions::CalculateMD5Hash(std::string_view input)
 {
-    const std::string bytes = Utf8::ToAsciiBytes(input);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1)
-    {
-        return {};
-    }
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        out.push_back(HEX[digest[i] >> 4]);
-        out.push_back(HEX[digest[i] & 0xF]);
-    }
-    return out;
+    return DigestHex(EVP_md5(), Utf8::ToAsciiBytes(input));
+}
+
+std::string StringExtensions::CalculateSHA256Hash(std::string_view input)
+{
+    return DigestHex(EVP_sha256(), input);
 }
 
 std::string StringExtensions::RemoveSpecialCharacters(std::string_view text)
