@@ -4,7 +4,11 @@
 //   zorblit --backend <printed address> --ca-file <printed CA file>
 //
 // GET requests are answered from DIR/<endpoint>.json, which holds the reply's "resources"
-// ({"hits": {...}, "order": [...], "helper_objects": {...}}); POST "users" creates players.
+// ({"hits": {...}, "order": [...], "helper_objects": {...}}); POST "users" creates players;
+// each player has a bank and an inventory that uploads to "partial-online-data" change. Every
+// call is printed, and every uploaded change with what became of it:
+//   change <player> #<index> <bank|base_inventory> <code> <amount> applied
+//   change <player> #<index> ... already applied       (sent again; changes nothing)
 // It runs until interrupted (Ctrl-C).
 
 #include "support/TestBackend.h"
@@ -108,6 +112,7 @@ int main(int argc, char** argv)
                   << "run: zorblit --backend " << backend.BaseUrl() << " --ca-file " << caFile.string() << "\n"
                   << std::flush;
         size_t reported = 0;
+        size_t reportedChanges = 0;
         while (!g_stop)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -117,6 +122,15 @@ int main(int argc, char** argv)
                 const auto& call = calls[reported];
                 std::cout << call.http.method << " " << call.endpoint
                           << (call.signedCall ? (call.signatureValid ? " (signed)" : " (bad signature)") : "") << "\n"
+                          << std::flush;
+            }
+            const auto changes = backend.MutationRecords();
+            for (; reportedChanges < changes.size(); ++reportedChanges)
+            {
+                const auto& change = changes[reportedChanges];
+                std::cout << "change " << change.playerId << " #" << change.index << " " << change.objectType << " "
+                          << change.code << " " << (change.amount > 0 ? "+" : "") << change.amount << " "
+                          << (change.applied ? "applied" : "already applied") << "\n"
                           << std::flush;
             }
         }
