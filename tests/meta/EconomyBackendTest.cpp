@@ -1,6 +1,5 @@
 #include "meta/EconomyFixture.h"
 
-#include "backend/CacheSnapshotBuilder.h"
 #include "backend/GrovikEvents.h"
 #include "backend/PlayerHandler.h"
 #include "core/events/CurrencyEvents.h"
@@ -35,14 +34,6 @@ namespace
 
 // Nothing listens here: a request that did go out would fail.
 constexpr const char* UNREACHABLE = "https://127.0.0.1:9/";
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A skin and the product selling it, as the game's content will package them next to the
 // economy documents.
@@ -97,25 +88,9 @@ protected:
     void PackageSnapshot()
     {
         m_assets = std::make_unique<TempDir>("zorblit-economy-assets");
-        std::vector<std::filesystem::path> sources;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::filesystem::path(ZORBLIT_SOURCE_DIR) / "content" / "documents"))
-        {
-            if (entry.path().extension() == ".json")
-            {
-                sources.push_back(entry.path());
-            }
-        }
-        std::sort(sources.begin(), sources.end());
-        Grovik::CacheSnapshotBuilder builder;
-        for (const auto& source : sources)
-        {
-            builder.AddDocuments(ReadFile(source), source.filename().string());
-        }
-        builder.AddDocuments(SKIN_DOCUMENTS, "skins");
         const std::filesystem::path output = m_assets->Path() / "Configs" / "grovik_cache_serialized";
         std::filesystem::create_directories(output.parent_path());
-        std::ofstream(output, std::ios::binary) << builder.Build();
+        std::ofstream(output, std::ios::binary) << BuildPackagedSnapshot({{"skins", SKIN_DOCUMENTS}});
         Platform::Assets::SetRoot(m_assets->Path());
     }
 
