@@ -568,11 +568,12 @@ std::optional<MutationHistoryManager::Mutation> MutationHistoryManager::DecodeRe
     mutation.type = type.AsString();
     mutation.objectType = objectType == static_cast<int32_t>(ObjectType::BANK) ? ObjectType::BANK : ObjectType::INVENTORY;
     mutation.objectKey = key.AsString();
-    // A missing description is stored as ""; an inventory change has none, before a restart
-    // and after it.
-    if (description.IsString() && !(description.AsString().empty() && mutation.objectType == ObjectType::INVENTORY))
+    // A missing description is stored as "": an inventory change has none, before a restart and
+    // after it; a bank change keeps its text ("" for a record that has none).
+    const std::string described = description.IsString() ? description.AsString() : std::string();
+    if (mutation.objectType == ObjectType::BANK || !described.empty())
     {
-        mutation.description = description.AsString();
+        mutation.description = described;
     }
     return mutation;
 }
