@@ -491,7 +491,13 @@ struct TestBackend::State
         {
             resources.Set("helper_objects", JsonValue(std::move(helpers)));
         }
-        return Content(ContentReply::Ok(std::move(resources)), now);
+        TestReply reply = Content(ContentReply::Ok(std::move(resources)), now);
+        if (upload.holdReplies > 0)
+        {
+            --upload.holdReplies;
+            reply.delay = upload.holdFor;
+        }
+        return reply;
     }
 
     // The economy endpoints; nothing for other calls (and for a catalogue endpoint without

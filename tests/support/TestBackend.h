@@ -87,6 +87,10 @@ struct UploadBehaviour
     int dropReplies = 0;
     // The next so many uploads apply nothing and answer content code 500.
     int failUploads = 0;
+    // The next so many uploads are applied, then their reply waits `holdFor` (a client killed
+    // meanwhile never hears that they were applied).
+    int holdReplies = 0;
+    std::chrono::milliseconds holdFor{30000};
 };
 
 // A loopback backend over TLS on top of TestHttpsServer. It decodes the client's auth payload,
