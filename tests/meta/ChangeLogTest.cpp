@@ -167,7 +167,19 @@ TEST_F(ChangeLogTest, OnlyPositiveBankChangesOfOneCurrencyInARowMerge)
         EXPECT_EQ(records, c.records) << c.name;
         ExpectDiskHoldsThePendingRecords(c.name);
     }
+    // A record that went out with an upload takes no later merge: the backend may have applied it.
+    FreshLogWithPlayer();
+    Prime();
+    ASSERT_TRUE(Log()->DoBankTransaction("coin", 5));
+    Log()->RequestSendToServer(true);
+    ASSERT_TRUE(Log()->DoBankTransaction("coin", 7));
+    EXPECT_EQ(Pending(), (std::vector<std::string>{"1 primer -1 none", "2 coin 5 none", "3 coin 7 none"}));
+
     // The pending sum is added in 64 bits and limited to 32.
+    FreshLogWithPlayer();
+    Prime();
+    ASSERT_TRUE(Log()->DoBankTransaction("coin", 2147483000));
+    ASSERT_TRUE(Log()->DoBankTransaction("coin", 1000));
     EXPECT_EQ(Log()->GetBankMutation("coin"), std::numeric_limits<int32_t>::max());
     EXPECT_TRUE(Log()->DoBankTransaction("coin", -2147483000));
     EXPECT_EQ(Log()->GetBankMutation("coin"), 1000);
