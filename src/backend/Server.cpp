@@ -13,6 +13,7 @@
 #include "core/Date.h"
 #include "core/JSON.h"
 #include "core/debugging/Debugger.h"
+#include "meta/objects/EconomyServerObjects.h"
 #include "services/GDPRConsentRecord.h"
 #include "core/utils/CoroutineHelper.h"
 #include "core/utils/Crypto.h"
@@ -269,6 +270,7 @@ void Server::RegisterServerObjects()
     ServerObjectFactory::RegisterType<GrovikObjects::GameStorage>("player_game_storage");
     ServerObjectFactory::RegisterType<GrovikObjects::GameStorage>("player_game_multi_storage");
     ServerObjectFactory::RegisterType<Core::GDPR::GDPRConsentRecord>(Core::GDPR::GDPRConsentRecord::OBJECT_TYPE);
+    EconomyServerObjects::RegisterTypes();
 }
 
 void Server::SetURLForEnviroment()

@@ -28,6 +28,7 @@
 #include "game/GameSettingsManager.h"
 #include "meta/BankManager.h"
 #include "meta/InventoryItemManager.h"
+#include "meta/MutationHistoryManager.h"
 #include "meta/ProductManager.h"
 #include "services/AudioManager.h"
 #include "services/GDPRManager.h"
@@ -320,6 +321,9 @@ void Bootstrap::InitProductManager()
 void Bootstrap::InitBankManager()
 {
     BankManager::Instance()->Touch();
+    // The change log loads with the balances it counts into, so changes left pending by an
+    // earlier run go out at every start, whether or not anything reads a balance.
+    MutationHistoryManager::Instance()->Touch();
 }
 
 void Bootstrap::InitAppsFlyer()

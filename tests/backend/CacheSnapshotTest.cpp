@@ -7,6 +7,7 @@
 #include "core/JSON.h"
 #include "core/utils/GZip.h"
 #include "game/ZorblitServerObjects.h"
+#include "meta/objects/EconomyServerObjects.h"
 #include "platform/Assets.h"
 
 #include <zlib.h>
@@ -507,6 +508,8 @@ TEST_F(CacheFilesTest, ToStringMasksTheCreationKey)
 
 TEST_F(CacheFilesTest, PackagedContentLoadsAsTypedDocuments)
 {
+    // The running client's registry: the framework's economy types and the game's.
+    EconomyServerObjects::RegisterTypes();
     ZorblitServerObjects::RegisterFrameworkContentTypes();
     ZorblitServerObjects::RegisterGameTypes();
     Grovik::CacheSnapshotBuilder builder;

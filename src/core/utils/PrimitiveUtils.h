@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 class PrimitiveUtils
@@ -10,5 +12,19 @@ public:
     static T GetAndReset(T& value)
     {
         return std::exchange(value, T{});
+    }
+
+    // The 64-bit value limited to the signed 32-bit range.
+    static int32_t ClampToInt32(int64_t value)
+    {
+        if (value > std::numeric_limits<int32_t>::max())
+        {
+            return std::numeric_limits<int32_t>::max();
+        }
+        if (value < std::numeric_limits<int32_t>::min())
+        {
+            return std::numeric_limits<int32_t>::min();
+        }
+        return static_cast<int32_t>(value);
     }
 };
