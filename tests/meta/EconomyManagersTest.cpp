@@ -395,7 +395,7 @@ TEST_F(EconomyManagersTest, APurchaseGrantsThenSpendsOrRecordsNothing)
             {
                 ++reported;
                 ASSERT_TRUE(event.params);
-                EXPECT_EQ(event.params->Get("product_id").AsString(), "product-1");
+                EXPECT_EQ(event.params->Get("product_id").AsString(), "product_1") << "the dispatcher writes \"-\" as \"_\"";
                 EXPECT_EQ(event.params->Get("currency_type").AsString(), "coin");
                 EXPECT_EQ(event.params->Get("amount").AsInt(-1), c.reportedAmount) << c.name;
             }
