@@ -378,6 +378,19 @@ TEST_F(SaveDataManagerTest, DeletingAMissingKeyNeitherMarksNorClearsABucket)
     EXPECT_EQ(SaveDataManager::GetInt("VIDEO_REWARD_KEY_", "b", 0), 3);
 }
 
+TEST_F(SaveDataManagerTest, AStoreMadeAfterTheOldOneWasDestroyedHasItsBuckets)
+{
+    SaveDataManager* store = SaveDataManager::Instance();
+    SaveDataManager::SetInt("SCORE", 5);
+    Platform::SceneObject::Destroy(store->Object());
+    Frames(1);
+    SaveDataManager* again = SaveDataManager::Instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->GetBuckets().empty());
+    SaveDataManager::SetInt("SCORE", 6);
+    EXPECT_EQ(SaveDataManager::GetInt("SCORE", 0), 6);
+}
+
 TEST_F(SaveDataManagerTest, DeleteKeyRemovesTheValueAndTheRawPreference)
 {
     Prefs().SetInt("HIGH_SCORE", 77);
