@@ -406,6 +406,26 @@ TEST_F(SaveDataManagerTest, DeleteKeyRemovesTheValueAndTheRawPreference)
     EXPECT_EQ(Prefs().GetInt("other"), 1);
 }
 
+TEST_F(SaveDataManagerTest, DeleteKeyNeverDeletesABucketsStoredRecord)
+{
+    GameSaveStore* store = Start();
+    SaveDataManager::SetInt("SCORE", 5);
+    SaveDataManager::SetInt("already_seen", 1);
+    store->Save();
+    Prefs().SetString("BUCKET_XP_unreadable", "kept copy");
+    LogCapture log;
+    for (const char* key : {"BUCKET_PROGRESS", "BUCKET_DEFAULT", "BUCKET_XP_unreadable"})
+    {
+        SaveDataManager::DeleteKey(key);
+        EXPECT_TRUE(Prefs().HasKey(key)) << key;
+        EXPECT_TRUE(log.Contains(std::string("DeleteKey(\"") + key, LogLevel::Warning)) << key;
+    }
+    store->Save();
+    Restart();
+    EXPECT_EQ(SaveDataManager::GetInt("SCORE", -1), 5);
+    EXPECT_EQ(SaveDataManager::GetInt("already_seen", -1), 1);
+}
+
 TEST_F(SaveDataManagerTest, DeleteAllEmptiesEveryBucketOnDisk)
 {
     GameSaveStore* store = Start();
