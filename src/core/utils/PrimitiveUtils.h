@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 class PrimitiveUtils
@@ -10,5 +12,18 @@ public:
     static T GetAndReset(T& value)
     {
         return std::exchange(value, T{});
+    }
+
+    // a + b for integers, held at the type's maximum or minimum instead of wrapping.
+    template <class T>
+        requires std::is_integral_v<T>
+    static T SaturatingAdd(T a, T b)
+    {
+        T sum{};
+        if (__builtin_add_overflow(a, b, &sum))
+        {
+            return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+        }
+        return sum;
     }
 };
