@@ -104,6 +104,7 @@ void Bootstrap::OnCreate()
 void Bootstrap::Init()
 {
     m_sessionLaunchedTime = Utils::Date::GetEpochTimeMills();
+    m_sessionOpen = true;
 }
 
 void Bootstrap::AddInitStep(const std::string& name, std::function<void()> action)
@@ -454,11 +455,14 @@ void Bootstrap::OnAppPause(bool paused)
     if (!paused)
     {
         m_sessionLaunchedTime = now;
+        m_sessionOpen = true;
         ProcessUnPause();
         return;
     }
     int64_t length = now - m_sessionLaunchedTime;
-    if (length > 1000)
+    bool endsSession = m_sessionOpen;
+    m_sessionOpen = false;
+    if (endsSession && length > 1000)
     {
         Analytics::Dispatcher::SendEvent("session_length", {
                                                                {"start_time", JsonValue(m_sessionLaunchedTime)},

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 class PrimitiveUtils
@@ -26,5 +27,18 @@ public:
             return std::numeric_limits<int32_t>::min();
         }
         return static_cast<int32_t>(value);
+    }
+
+    // a + b for integers, held at the type's maximum or minimum instead of wrapping.
+    template <class T>
+        requires std::is_integral_v<T>
+    static T SaturatingAdd(T a, T b)
+    {
+        T sum{};
+        if (__builtin_add_overflow(a, b, &sum))
+        {
+            return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+        }
+        return sum;
     }
 };
