@@ -32,14 +32,15 @@ if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
 fi
 grep -q '\[  PASSED  \] 1 test\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
 
-# 3. The game in its window, paced at 60 frames per second.
+# 3. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 data="$work/data"
 mkdir "$data"
-xvfb "$game" --frames 90 --size 640x360 --screenshot "$work/shot.png" --stats --data-dir "$data" \
+SDL_AUDIODRIVER=dummy xvfb "$game" --frames 90 --size 640x360 --screenshot "$work/shot.png" --stats --data-dir "$data" \
   > "$work/game.txt" 2>&1 || fail "zorblit in a window exited with $?:" "$work/game.txt"
 log="$data/zorblit.log"
 grep -q 'Window of 640 x 360 pixels' "$log" || fail "no window was opened:" "$log"
 grep -q 'zorblit stopped after 90 frames' "$log" || fail "did not stop after 90 frames:" "$log"
+grep -q 'Sound on the sound device (dummy driver' "$log" || fail "the sound device was not opened:" "$log"
 grep -Eq '^frame time: mean [0-9.]+ ms, 99th percentile [0-9.]+ ms over 90 frames$' "$work/game.txt" \
   || fail "no frame time summary:" "$work/game.txt"
 [ -f "$work/shot.png" ] || fail "no screenshot written:" "$log"
