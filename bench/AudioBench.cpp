@@ -101,6 +101,23 @@ double FloorMs(const std::vector<std::shared_ptr<const AudioClip>>& clips, size_
     return best;
 }
 
+// Runs the benchmark's iterations, timing `work` alone; `between` (untimed) follows each.
+template <class Work, class Between>
+double TimedIterations(benchmark::State& state, Work work, Between between)
+{
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        between();
+        state.ResumeTiming();
+    }
+    return total;
+}
+
 void Report(benchmark::State& state, double totalMs, size_t frames, double floorMs)
 {
     const double perIteration = totalMs / static_cast<double>(state.iterations());
@@ -123,16 +140,8 @@ void BM_MixOneSecondOnTheDevice(benchmark::State& state)
     const auto clips = Clips();
     StartSources(clips);
     AudioOutput::SetBackend(std::move(opened));
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        AudioOutput::Mix(SECOND);
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        device->ClearQueue();
-        state.ResumeTiming();
-    }
+    const double total =
+        TimedIterations(state, [] { AudioOutput::Mix(SECOND); }, [device] { device->ClearQueue(); });
     Report(state, total, SECOND, FloorMs(clips, SECOND));
     AudioOutput::SetBackend(nullptr);
     Engine::Get().Reset();
@@ -144,13 +153,7 @@ void BM_MixOneSecondRecorded(benchmark::State& state)
     const auto clips = Clips();
     StartSources(clips);
     AudioOutput::SetBackend(nullptr);
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        AudioOutput::Mix(SECOND);
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
+    const double total = TimedIterations(state, [] { AudioOutput::Mix(SECOND); }, [] {});
     Report(state, total, SECOND, FloorMs(clips, SECOND));
     Engine::Get().Reset();
 }
@@ -161,13 +164,7 @@ void BM_OneFrameRecorded(benchmark::State& state)
     const auto clips = Clips();
     StartSources(clips);
     AudioOutput::SetBackend(nullptr);
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        Engine::Get().Step(1.0 / 60.0);
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
+    const double total = TimedIterations(state, [] { Engine::Get().Step(1.0 / 60.0); }, [] {});
     Report(state, total, FRAME, FloorMs(clips, FRAME));
     Engine::Get().Reset();
 }
