@@ -36,7 +36,6 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error)
     if (device == 0)
     {
         error = std::string("no sound device: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     std::unique_ptr<AudioDevice> opened(new AudioDevice());
@@ -49,10 +48,11 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error)
 
 AudioDevice::~AudioDevice()
 {
+    // The sound system itself stays up until the process ends, as the window's video system
+    // does, so a device opened again later finds it ready.
     if (m_device != 0)
     {
         SDL_CloseAudioDevice(m_device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 

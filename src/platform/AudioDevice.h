@@ -16,6 +16,7 @@ namespace Platform
 // bridges a late frame. While the loop stands still (the window lost focus) the queue plays
 // out and the device falls silent; nothing is lost, the sources wait where they are.
 //
+// The sound system under it starts with the first device and stays up until the process ends.
 // Built with the window library, so headless programs carry no SDL. Main thread only.
 class AudioDevice : public AudioBackend
 {

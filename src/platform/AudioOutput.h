@@ -27,8 +27,9 @@ struct AudioVoice;
 // changes are ramped over RAMP_FRAMES, and a clip that is cut fades out over as many, so
 // nothing clicks. The sum is clamped to 16 bits.
 //
-// Events (AudioEvent) go to the backend and to every listener after the block they happened
-// in. A reset of the engine resets the output too: clock at 0, listener volume 1, nothing
+// Events (AudioEvent) go to the backend and to every listener: those of the mixing (start,
+// end, gain) after the block they happened in, those of calls (stop, pause, unpause) at once.
+// A reset of the engine resets the output too: clock at 0, listener volume 1, nothing
 // fading, and the backend is told (OnReset).
 //
 // Main thread only.

@@ -47,7 +47,7 @@ void AudioChannel::Play(const AudioClipReference& clip, uint64_t delay, bool for
     CancelInvoke(CLIP_ENDED);
     if (m_callback)
     {
-        const double seconds = static_cast<double>(delay) / SAMPLE_RATE + clip.audioClip->Length();
+        const double seconds = static_cast<double>(delay) / Platform::AudioClip::SAMPLE_RATE + clip.audioClip->Length();
         Invoke(CLIP_ENDED, [this] { ClipEnded(); }, static_cast<float>(seconds));
     }
     source->Play(delay);

@@ -19,7 +19,6 @@ namespace Core::Audio
 class AudioChannel : public BaseBehaviour
 {
 public:
-    static constexpr double SAMPLE_RATE = 44100.0;
     static constexpr const char* CLIP_ENDED = "ClipEnded";
 
     // Keeps the group, adds the channel's audio source to its object and routes it there.
