@@ -221,7 +221,7 @@ TEST_F(AudioManagerTest, OneShotsWithoutAChannelTakeTheOneShotChannelsInTurn)
         Frames(1);
     }
     EXPECT_EQ(StartedGroups("MENU_SELECT"), (std::vector<std::string>{"SFX", "Bounce", "Smash", "SFX"}));
-    // As specified, the turn leaves its volume on the channels it used.
+    // The turn leaves its volume on the channels it used (they keep it for later plays).
     EXPECT_FLOAT_EQ(audio->GetChannel(AudioChannels::CHANNEL_BOUNCE)->GetVolume(), 0.5f);
     EXPECT_FLOAT_EQ(audio->GetAudioSourceForChannel(AudioChannels::CHANNEL_BOUNCE)->Volume(), 0.5f);
     EXPECT_TRUE(m_warnings.empty());
