@@ -29,6 +29,8 @@ struct AppOptions
     bool autoplay = false;
     // With autoplay: quit after this many levels were played (completed or lost).
     std::optional<long long> levels;
+    // Print one line per clip started (time, mixer group, clip, gain) on stdout.
+    bool audioTrace = false;
     bool help = false;
     std::optional<long long> frames;
     std::optional<double> seconds;

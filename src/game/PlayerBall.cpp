@@ -79,6 +79,11 @@ void PlayerBall::OnCreate()
     BaseBehaviour::OnCreate();
     m_body = GetComponent<Platform::RigidBody>();
     m_uiAnimator = Object()->GetComponentInChildren<UIAnimator>(true);
+    m_bounce = GetComponent<Platform::AudioSource>();
+    if (!m_bounce)
+    {
+        m_bounce = Object()->AddComponent<Platform::AudioSource>();
+    }
     m_holdReleased = true;
 
     InputEvents::Input.Subscribe(this, &PlayerBall::OnInput);
@@ -340,6 +345,7 @@ void PlayerBall::Bounce(Platform::SceneObject* other)
 
     m_bouncePitch = Platform::Random::Shared().Range(BOUNCE_PITCH_MIN, BOUNCE_PITCH_MAX);
     ++m_bounceCount;
+    PlayBounceSound();
 
     glm::vec3 scale = other->GetTransform().LocalScale();
     if (Platform::SceneObject* parent = other->Parent())
@@ -472,6 +478,27 @@ void PlayerBall::Die()
         audio->Play(Core::Audio::AudioClips::SMASH(), Core::Audio::AudioChannels::CHANNEL_SMASH, 0, true, false, {},
                     nullptr);
     }
+}
+
+void PlayerBall::PlayBounceSound()
+{
+    Platform::AudioSource* source = m_bounce.Get();
+    if (source == nullptr)
+    {
+        return;
+    }
+    // The ball may be made before the audio start-up step; its source is wired at the first
+    // bounce after it, and no manager is made here.
+    if (!m_bounceAttached && Core::Audio::AudioManager::IsInitialised())
+    {
+        if (Core::Audio::AudioManager* audio = Core::Audio::AudioManager::Instance())
+        {
+            m_bounceAttached = true;
+            audio->AttachSource(*source, Core::Audio::AudioChannels::CHANNEL_BOUNCE, BOUNCE_CLIP);
+        }
+    }
+    source->SetPitch(m_bouncePitch);
+    source->Play();
 }
 
 // ---- shield ----

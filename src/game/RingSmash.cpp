@@ -3,6 +3,9 @@
 #include "game/GameEvents.h"
 #include "game/Ring.h"
 
+#include "services/AudioChannels.h"
+#include "services/AudioManager.h"
+
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -10,6 +13,33 @@
 #include "platform/Templates.h"
 
 #include <utility>
+
+void SmashSoundSource::OnCreate()
+{
+    Platform::AudioSource* source = GetComponent<Platform::AudioSource>();
+    if (source == nullptr)
+    {
+        source = Object()->AddComponent<Platform::AudioSource>();
+    }
+    m_source = source;
+    source->SetPitch(m_pitch);
+    // No manager is made here: a smash before the audio start-up step is silent.
+    Core::Audio::AudioManager* audio =
+        Core::Audio::AudioManager::IsInitialised() ? Core::Audio::AudioManager::Instance() : nullptr;
+    if (audio != nullptr && audio->AttachSource(*source, Core::Audio::AudioChannels::CHANNEL_SMASH, CLIP))
+    {
+        source->Play();
+    }
+}
+
+void SmashSoundSource::SetPitch(float pitch)
+{
+    m_pitch = pitch;
+    if (Platform::AudioSource* source = m_source.Get())
+    {
+        source->SetPitch(pitch);
+    }
+}
 
 RingSmash::RingSmash(std::string ringShatterModel, std::string goodSmashModel)
     : m_ringShatterModel(std::move(ringShatterModel)), m_goodSmashModel(std::move(goodSmashModel))

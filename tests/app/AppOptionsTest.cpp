@@ -75,15 +75,17 @@ TEST(AppOptionsTest, AScreenshotNeedsTheWindow)
 TEST(AppOptionsTest, AutoplayAndItsLevelCount)
 {
     std::string error;
-    const auto options = Parse({"--headless", "--autoplay", "--levels", "3"}, error);
+    const auto options = Parse({"--headless", "--autoplay", "--levels", "3", "--audio-trace"}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->autoplay);
     ASSERT_TRUE(options->levels);
     EXPECT_EQ(*options->levels, 3);
+    EXPECT_TRUE(options->audioTrace);
 
     const auto endless = Parse({"--autoplay"}, error);
     ASSERT_TRUE(endless) << error;
     EXPECT_FALSE(endless->levels);
+    EXPECT_FALSE(endless->audioTrace);
 
     const struct
     {

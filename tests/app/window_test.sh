@@ -39,14 +39,26 @@ if grep -q '\[  SKIPPED \]' "$work/ui.txt"; then
 fi
 grep -q '\[  PASSED  \] 1 test\.' "$work/ui.txt" || fail "not every UI window test ran:" "$work/ui.txt"
 
-# 4. The game in its window, paced at 60 frames per second.
+# 4. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
+# Under the address sanitizer the device is asked of a driver that does not exist, so the game
+# records its sound instead: with a sound thread alive while the resolver loads its libraries,
+# the leak checker's own thread scan crashes at exit (a fault of the checker; the device itself
+# is tested under the sanitizer by AudioDeviceTest).
 data="$work/data"
 mkdir "$data"
-xvfb "$game" --frames 90 --size 640x360 --screenshot "$work/shot.png" --stats --data-dir "$data" \
+if [ "${ZORBLIT_SANITIZED:-0}" = 1 ]; then
+  driver=no-such-driver
+  sound='Sound is recorded, not heard'
+else
+  driver=dummy
+  sound='Sound on the sound device (dummy driver'
+fi
+SDL_AUDIODRIVER="$driver" xvfb "$game" --frames 90 --size 640x360 --screenshot "$work/shot.png" --stats --data-dir "$data" \
   > "$work/game.txt" 2>&1 || fail "zorblit in a window exited with $?:" "$work/game.txt"
 log="$data/zorblit.log"
 grep -q 'Window of 640 x 360 pixels' "$log" || fail "no window was opened:" "$log"
 grep -q 'zorblit stopped after 90 frames' "$log" || fail "did not stop after 90 frames:" "$log"
+grep -q "$sound" "$log" || fail "no '$sound' in the log:" "$log"
 grep -Eq '^frame time: mean [0-9.]+ ms, 99th percentile [0-9.]+ ms over 90 frames$' "$work/game.txt" \
   || fail "no frame time summary:" "$work/game.txt"
 [ -f "$work/shot.png" ] || fail "no screenshot written:" "$log"
