@@ -43,7 +43,11 @@ void Put32(std::vector<uint8_t>& out, uint32_t value)
 
 void PutTag(std::vector<uint8_t>& out, const char* tag)
 {
-    out.insert(out.end(), tag, tag + 4);
+    // Byte by byte: gcc 12 mistakes a range insert after reserve() for an overflow.
+    for (int i = 0; i < 4; ++i)
+    {
+        out.push_back(static_cast<uint8_t>(tag[i]));
+    }
 }
 
 bool Fail(std::string& error, const std::string& why)
