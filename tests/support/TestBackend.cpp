@@ -117,7 +117,9 @@ JsonTable PlayerRecord(const std::string& id, int64_t time)
                      {"object_id", JsonValue(id)},
                      {"created_on", JsonValue(time)},
                      {"updated_on", JsonValue(time)},
-                     {"deleted_on", JsonValue(int64_t{0})}};
+                     {"deleted_on", JsonValue(int64_t{0})},
+                     // A live backend records every event of its players unless told otherwise.
+                     {"record_analytics", JsonValue(true)}};
 }
 
 // A folder file for an endpoint; nothing for endpoints that would leave the folder.
