@@ -123,19 +123,6 @@ protected:
         LevelContentFixture::TearDown();
     }
 
-    // Every packaged document in the object cache, as a first start finds them.
-    static void CacheAllPackagedContent()
-    {
-        CachePackagedContent();
-        for (const char* file : {"palettes.json", "palette_order.json", "settings.json"})
-        {
-            for (const JsonValue& source : ReadContentDocuments(file))
-            {
-                Cache(source);
-            }
-        }
-    }
-
     // The palette the first level plays in: the first one the palette order lists.
     static PaletteColours FirstLevelPalette()
     {
