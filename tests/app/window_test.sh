@@ -52,7 +52,14 @@ width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
 height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
 [ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
 
-# 4. No display: headless as before, and no screenshot.
+# 4. Without --size the window stands upright, as a phone is held.
+upright="$work/upright"
+mkdir "$upright"
+xvfb "$game" --frames 5 --fast --data-dir "$upright" > "$work/upright.txt" 2>&1 \
+  || fail "zorblit in its default window exited with $?:" "$work/upright.txt"
+grep -q 'Window of 540 x 960 pixels' "$upright/zorblit.log" || fail "the default window is not 540 x 960:" "$upright/zorblit.log"
+
+# 5. No display: headless as before, and no screenshot.
 headless="$work/headless"
 mkdir "$headless"
 env -u DISPLAY -u WAYLAND_DISPLAY "$game" --frames 5 --fast --data-dir "$headless" > "$work/headless.txt" 2>&1 \
