@@ -30,7 +30,7 @@ xvfb "$tests" --gtest_filter='GameLevelWindow*' > "$work/level.txt" 2>&1 || fail
 if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
   fail "game level window tests were skipped under Xvfb:" "$work/level.txt"
 fi
-grep -q '\[  PASSED  \] 1 test\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
+grep -q '\[  PASSED  \] 4 tests' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
 
 # 3. The game in its window, paced at 60 frames per second.
 data="$work/data"
