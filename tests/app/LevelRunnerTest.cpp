@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -164,52 +165,50 @@ TEST_F(LevelRunnerTest, AutoplayCompletesEveryPackagedLevel)
 
 // A player tapping without looking (taps of 100-250 ms, random gaps) plays every packaged level
 // once per seed, a failed level counting as played: past the first few levels it loses most.
-TEST_F(LevelRunnerTest, ABlindTapperLosesMostLevelsAfterTheFirstFew)
+class BlindTapTest : public LevelRunnerTest, public ::testing::WithParamInterface<int32_t>
+{
+};
+
+TEST_P(BlindTapTest, ABlindTapperLosesMostLevelsAfterTheFirstFew)
 {
     constexpr int FIRST_FEW = 3;
-    const int32_t seeds[] = {1, 2, 3, 4, 5};
-    for (const int32_t seed : seeds)
+    const int32_t seed = GetParam();
+    const int levels = LevelManager::Instance()->GetNumberOfLevels();
+    ASSERT_GE(levels, 30) << "the packaged levels did not load";
+    LevelRunner* runner = LevelRunner::Create(std::make_unique<BlindTapPolicy>(seed), levels, m_out);
+    std::vector<int> cleared;
+    long long played = 0;
+    for (int frame = 0; frame < levels * 60 * 60 && !Platform::App::QuitRequested(); ++frame)
     {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        TearDown();
-        SetUp();
-        m_out.str("");
-        const int levels = LevelManager::Instance()->GetNumberOfLevels();
-        ASSERT_GE(levels, 30);
-        LevelRunner* runner = LevelRunner::Create(std::make_unique<BlindTapPolicy>(seed), levels, m_out);
-        std::vector<int> cleared;
-        long long played = 0;
-        for (int frame = 0; frame < levels * 60 * 60 && !Platform::App::QuitRequested(); ++frame)
+        Frames(1);
+        if (runner->LevelsPlayed() == played)
         {
-            Frames(1);
-            if (runner->LevelsPlayed() == played)
-            {
-                continue;
-            }
-            // Before the runner moves on, a lost level gives way to the next one as a won one
-            // would, in the ring shapes that level has in order.
-            const bool complete = runner->LevelsCompleted() > static_cast<long long>(cleared.size());
-            if (complete)
-            {
-                cleared.push_back(static_cast<int>(played) + 1);
-            }
-            ++played;
-            LevelManager::Instance()->SetLevelComplete(static_cast<int>(played));
-            Core::Utils::SaveDataManager::SetInt(LevelManager::CURRENT_RING_SHAPE_INDEX,
-                                                 static_cast<int>(played) % RingTemplates::GROUP_COUNT);
+            continue;
         }
-        ASSERT_EQ(played, levels) << m_out.str();
-        const auto later = std::count_if(cleared.begin(), cleared.end(), [](int level) { return level > FIRST_FEW; });
-        std::ostringstream summary;
-        summary << "blind tapper, seed " << seed << ": cleared " << cleared.size() << " of " << levels << " levels, "
-                << later << " of " << levels - FIRST_FEW << " after level " << FIRST_FEW << ":";
-        for (const int level : cleared)
+        // Before the runner moves on, a lost level gives way to the next one as a won one would,
+        // in the ring shapes that level has in order.
+        if (runner->LevelsCompleted() > static_cast<long long>(cleared.size()))
         {
-            summary << " " << level;
+            cleared.push_back(static_cast<int>(played) + 1);
         }
-        std::cout << summary.str() << std::endl;
-        EXPECT_LT(later * 2, levels - FIRST_FEW) << summary.str() << "\n" << m_out.str();
+        ++played;
+        LevelManager::Instance()->SetLevelComplete(static_cast<int>(played));
+        Core::Utils::SaveDataManager::SetInt(LevelManager::CURRENT_RING_SHAPE_INDEX,
+                                             static_cast<int>(played) % RingTemplates::GROUP_COUNT);
     }
+    ASSERT_EQ(played, levels) << m_out.str();
+    const auto later = std::count_if(cleared.begin(), cleared.end(), [](int level) { return level > FIRST_FEW; });
+    std::ostringstream summary;
+    summary << "blind tapper, seed " << seed << ": cleared " << cleared.size() << " of " << levels << " levels, "
+            << later << " of " << levels - FIRST_FEW << " after level " << FIRST_FEW << ":";
+    for (const int level : cleared)
+    {
+        summary << " " << level;
+    }
+    std::cout << summary.str() << std::endl;
+    EXPECT_LT(later * 2, levels - FIRST_FEW) << summary.str() << "\n" << m_out.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BlindTapTest, ::testing::Values(1, 2, 3, 4, 5));
 
 } // namespace
