@@ -232,7 +232,7 @@ std::string AppOptions::Usage()
 {
     return "usage: zorblit [options]\n"
            "  --headless         run without a window even when a display exists\n"
-           "  --size WxH         the window's size in pixels (default 1280x720)\n"
+           "  --size WxH         the window's size in pixels (default 540x960)\n"
            "  --frames N         stop after N frames, then quit as a player closing the app would\n"
            "  --seconds S        stop after S seconds of simulated time, then quit the same way\n"
            "  --fast             run frames as fast as possible instead of at the wall clock's (or display's) pace\n"

@@ -23,8 +23,8 @@ TEST(AppOptionsTest, WindowOptionsHaveTheirDefaults)
     const auto options = Parse({}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_FALSE(options->headless) << "a window opens whenever a display exists";
-    EXPECT_EQ(options->width, 1280);
-    EXPECT_EQ(options->height, 720);
+    EXPECT_EQ(options->width, 540) << "portrait, as the game is played";
+    EXPECT_EQ(options->height, 960);
     EXPECT_FALSE(options->sizeGiven);
     EXPECT_TRUE(options->screenshot.empty());
     EXPECT_FALSE(options->stats);

@@ -30,7 +30,7 @@ xvfb "$tests" --gtest_filter='GameLevelWindow*' > "$work/level.txt" 2>&1 || fail
 if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
   fail "game level window tests were skipped under Xvfb:" "$work/level.txt"
 fi
-grep -q '\[  PASSED  \] 1 test\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
+grep -q '\[  PASSED  \] 4 tests' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
 
 # 3. The UI toolkit's fixture canvas, pixel by pixel, with the mouse's click and wheel.
 xvfb "$tests" --gtest_filter='UiWindow*' > "$work/ui.txt" 2>&1 || fail "UI window tests failed:" "$work/ui.txt"
@@ -71,7 +71,14 @@ width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
 height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
 [ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
 
-# 5. No display: headless as before, and no screenshot.
+# 5. Without --size the window stands upright, as a phone is held.
+upright="$work/upright"
+mkdir "$upright"
+xvfb "$game" --frames 5 --fast --data-dir "$upright" > "$work/upright.txt" 2>&1 \
+  || fail "zorblit in its default window exited with $?:" "$work/upright.txt"
+grep -q 'Window of 540 x 960 pixels' "$upright/zorblit.log" || fail "the default window is not 540 x 960:" "$upright/zorblit.log"
+
+# 6. No display: headless as before, and no screenshot.
 headless="$work/headless"
 mkdir "$headless"
 env -u DISPLAY -u WAYLAND_DISPLAY "$game" --frames 5 --fast --data-dir "$headless" > "$work/headless.txt" 2>&1 \
