@@ -85,7 +85,8 @@ void Animator::PlayIndex(int index, int layer, float normalizedTime, const std::
     }
     if (index < 0)
     {
-        Log::Error(Where() + ": no state " + what + " to play");
+        Log::Error(Where() + (m_controller ? ": no state " : ": no controller to play the state ") + what +
+                   (m_controller ? " to play" : ""));
         return;
     }
     if (!std::isfinite(normalizedTime) || normalizedTime < 0.0f)
@@ -194,7 +195,7 @@ void Animator::EvaluateAll()
             continue;
         }
         const float delta = animator->m_updateMode == UpdateMode::UnscaledTime ? unscaled : scaled;
-        Engine::Guard(animator, "animation", [&] { animator->Tick(delta); });
+        Engine::Guard(animator, "animation", [&] { animator->Tick(delta, false); });
     }
 }
 
@@ -205,7 +206,7 @@ size_t Animator::LiveCount()
 
 void Animator::Update(float deltaSeconds)
 {
-    Tick(deltaSeconds);
+    Tick(deltaSeconds, true);
 }
 
 void Animator::OnEnable()
@@ -241,7 +242,7 @@ std::shared_ptr<Component> Animator::Clone() const
     return copy;
 }
 
-void Animator::Tick(float deltaSeconds)
+void Animator::Tick(float deltaSeconds, bool advanceAfterPlay)
 {
     if (!m_controller || IsDestroyed() || Object() == nullptr)
     {
@@ -257,8 +258,11 @@ void Animator::Tick(float deltaSeconds)
         const Pending pending = *m_pending;
         m_pending.reset();
         Enter(pending.state, pending.normalizedTime);
-        WritePose(m_current, m_time);
-        return;
+        if (!advanceAfterPlay)
+        {
+            WritePose(m_current, m_time);
+            return;
+        }
     }
     if (m_current < 0)
     {

@@ -59,7 +59,7 @@ public:
 //     within its pass; one that does not loop at its end once t is past 1). Properties the state
 //     has no curve for keep whatever they hold. Curves whose path names no object are skipped
 //     (logged once).
-// Update(dt) evaluates by hand, at any time.
+// Update(dt) evaluates by hand, at any time; it takes a waiting Play and advances it at once.
 //
 // Enabling the animator (or activating its object) plays its controller's default state from
 // the start, unless a Play is waiting, and writes that state's first pose at once, so an object
@@ -114,7 +114,8 @@ public:
     void ResetTrigger(const std::string& name);
     bool IsTriggerSet(const std::string& name) const;
 
-    // One evaluation by hand, with dt seconds (below 0 or not finite: 0).
+    // One evaluation by hand: a waiting Play takes effect, then the state advances by dt seconds
+    // (below 0 or not finite: 0).
     void Update(float deltaSeconds);
 
     // The parts of the object's own local position (bit 0 x, 1 y, 2 z) that an evaluation of
@@ -149,7 +150,7 @@ private:
 
     void Register();
     void Unregister();
-    void Tick(float deltaSeconds);
+    void Tick(float deltaSeconds, bool advanceAfterPlay);
     void Enter(int state, float normalizedTime);
     // Advances the current state; false when an event interrupted the evaluation.
     bool Advance(float deltaSeconds);
