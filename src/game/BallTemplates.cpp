@@ -63,6 +63,8 @@ void BuildBall(Platform::SceneObject& root)
     Platform::SceneObject* model = Platform::SceneObject::Create("Model", &root);
     auto* renderer = model->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS});
     renderer->GetMaterial().SetColor(BALL_COLOUR);
+    // Only drawn (the collider is the root's): it squashes and stretches with its scale.
+    renderer->SetScaling(Platform::MeshRenderer::Scaling::PerAxis);
     UIAnimator::AddTo(*model, BallController());
 
     root.AddComponent<Platform::RigidBody>(BallTemplates::BALL_MASS);
