@@ -17,6 +17,8 @@ void HoopPoint::RegisterTemplate()
     using Platform::CurveEase;
     static const std::shared_ptr<const Platform::AnimatorController> controller = [] {
         auto made = std::make_shared<Platform::AnimatorController>();
+        // At rest until Config: a pose that leaves the label where its maker puts it.
+        made->AddState("Idle", Platform::AnimationClip(0.0f));
         Platform::AnimationClip rise(0.9f);
         // An offset from where the label was put (the state is relative).
         rise.SetPosition({{0.0f, glm::vec3(0.0f), CurveEase::EaseOut}, {0.9f, glm::vec3(0.0f, RISE, 0.0f)}});
