@@ -9,6 +9,7 @@
 #include "game/RingTemplates.h"
 #include "ui/UIAnimator.h"
 
+#include "platform/AnimatorController.h"
 #include "platform/Colliders.h"
 #include "platform/MeshRenderer.h"
 #include "platform/RigidBody.h"
@@ -24,14 +25,46 @@ namespace
 constexpr glm::vec4 BALL_COLOUR{0.96f, 0.96f, 0.96f, 1.0f};
 constexpr glm::vec4 SHIELD_COLOUR{0.45f, 0.85f, 1.0f, 0.45f};
 
+// The model's squash and stretch. The squash keeps the bottom of the ball on the ring it
+// bounced on (the model sinks by what its height lost); the stretch pulls it long as it drops.
+std::shared_ptr<const Platform::AnimatorController> BallController()
+{
+    using Platform::CurveEase;
+    using Platform::VectorKey;
+    static const std::shared_ptr<const Platform::AnimatorController> controller = [] {
+        auto made = std::make_shared<Platform::AnimatorController>();
+        const float r = BallTemplates::BALL_RADIUS;
+        made->AddState(BallTemplates::ANIM_IDLE, Platform::AnimationClip(0.0f).SetScale({{0.0f, glm::vec3(1.0f)}}));
+
+        Platform::AnimationClip squash(0.32f);
+        squash.SetScale({{0.0f, {1.0f, 1.0f, 1.0f}, CurveEase::EaseOut},
+                         {0.07f, {1.3f, 0.66f, 1.3f}, CurveEase::EaseInOut},
+                         {0.18f, {0.92f, 1.1f, 0.92f}, CurveEase::EaseInOut},
+                         {0.32f, {1.0f, 1.0f, 1.0f}}});
+        squash.SetPosition({{0.0f, {0.0f, 0.0f, 0.0f}, CurveEase::EaseOut},
+                            {0.07f, {0.0f, -0.34f * r, 0.0f}, CurveEase::EaseInOut},
+                            {0.18f, {0.0f, 0.1f * r, 0.0f}, CurveEase::EaseInOut},
+                            {0.32f, {0.0f, 0.0f, 0.0f}}});
+        made->AddState(PlayerBall::ANIM_BALL_SQUASH, std::move(squash));
+
+        Platform::AnimationClip stretch(0.4f);
+        stretch.SetScale({{0.0f, {1.0f, 1.0f, 1.0f}, CurveEase::EaseOut},
+                          {0.12f, {0.8f, 1.32f, 0.8f}, CurveEase::EaseInOut},
+                          {0.4f, {1.0f, 1.0f, 1.0f}}});
+        made->AddState(PlayerBall::ANIM_BALL_STRETCH, std::move(stretch));
+        return made;
+    }();
+    return controller;
+}
+
 void BuildBall(Platform::SceneObject& root)
 {
     Platform::SceneObject* model = Platform::SceneObject::Create("Model", &root);
     auto* renderer = model->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS});
     renderer->GetMaterial().SetColor(BALL_COLOUR);
-    auto* animator = model->AddComponent<UIAnimator>();
-    animator->AddState(PlayerBall::ANIM_BALL_STRETCH);
-    animator->AddState(PlayerBall::ANIM_BALL_SQUASH);
+    // Only drawn (the collider is the root's): it squashes and stretches with its scale.
+    renderer->SetScaling(Platform::MeshRenderer::Scaling::PerAxis);
+    UIAnimator::AddTo(*model, BallController());
 
     root.AddComponent<Platform::RigidBody>(BallTemplates::BALL_MASS);
     root.AddComponent<Platform::SphereCollider>(BallTemplates::BALL_RADIUS);

@@ -4,10 +4,11 @@
 // skin, its broken state, the paint splat a bounce leaves and the shield.
 //
 // The ball: a PlayerBall with a dynamic RigidBody and a SphereCollider of BALL_RADIUS on the
-// root, its visible model in the child "Model" (a MeshRenderer and a UIAnimator with the
-// states "BallStretch" and "BallSquash"). The paint splat is a thin round disc that the ball
-// paints in its own colour and KillMe fades out. The
-// broken ball, the splat and the shield's break effect destroy themselves after a while.
+// root, its visible model in the child "Model" (a MeshRenderer and an animator with the states
+// "Idle", "BallStretch" and "BallSquash": the model's round pose, its stretch as it starts to drop
+// and its squash on a bounce). The paint splat is a thin round disc that the ball paints in its
+// own colour and KillMe fades out. The broken ball, the splat and the shield's break effect
+// destroy themselves after a while.
 class BallTemplates
 {
 public:
@@ -17,6 +18,9 @@ public:
     static constexpr const char* SMASHED_STATE = "Prefabs/Balls/CharacterSmashed";
     static constexpr const char* PAINT_SPLAT = "Prefabs/Balls/PaintSplat";
     static constexpr const char* SHIELD = "Prefabs/Balls/Shield";
+
+    // The model's state at rest.
+    static constexpr const char* ANIM_IDLE = "Idle";
 
     static constexpr float BALL_RADIUS = 0.15f;
     static constexpr float BALL_MASS = 1.0f;

@@ -59,6 +59,10 @@ glm::mat4 MeshRenderer::Placement() const
         return glm::mat4(1.0f);
     }
     const Transform& transform = object->GetTransform();
+    if (m_scaling == Scaling::PerAxis)
+    {
+        return transform.LocalToWorldMatrix();
+    }
     return Mesh::Placement(m_shape, transform.Position(), transform.Rotation(), transform.LossyScale());
 }
 

@@ -422,17 +422,7 @@ protected:
     std::unique_ptr<Texture2D> Screenshot(const std::string& name, int frames = FRAMES)
     {
         Frames(frames);
-        std::unique_ptr<Texture2D> screen = SuiteWindow::Renderer()->ReadScreen();
-        SuiteWindow::Get()->Present();
-        if (!screen)
-        {
-            ADD_FAILURE() << "no screen image";
-            return nullptr;
-        }
-        const std::vector<uint8_t> png = ImageEncoding::EncodePng(*screen);
-        std::ofstream(std::string(ZORBLIT_BINARY_DIR) + "/" + name + ".png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        return screen;
+        return SuiteWindow::Shot(name);
     }
 
     // The game's scene on a packaged level (0-based), everything packaged in the cache, in the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window under a virtual X display with the software OpenGL renderer: the window tests draw
-# a fixed scene and the game's first level and check their pixels; then the game opens its
-# window for a fixed number of frames, writes the last one as PNG and reports its frame times.
+# a fixed scene, the game's first level and its animations and check their pixels; then the game
+# opens its window for a fixed number of frames, writes the last one as PNG and reports its frame
+# times.
 # Without a display the game runs headless and refuses a screenshot.
 set -euo pipefail
 game="$1"
@@ -39,7 +40,14 @@ if grep -q '\[  SKIPPED \]' "$work/ui.txt"; then
 fi
 grep -q '\[  PASSED  \] 1 test\.' "$work/ui.txt" || fail "not every UI window test ran:" "$work/ui.txt"
 
-# 4. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
+# 4. The game's animations (ball, combo and points labels, popup) frame by frame.
+xvfb "$tests" --gtest_filter='AnimationWindow*' > "$work/anim.txt" 2>&1 || fail "animation window tests failed:" "$work/anim.txt"
+if grep -q '\[  SKIPPED \]' "$work/anim.txt"; then
+  fail "animation window tests were skipped under Xvfb:" "$work/anim.txt"
+fi
+grep -q '\[  PASSED  \] 3 tests\.' "$work/anim.txt" || fail "not every animation window test ran:" "$work/anim.txt"
+
+# 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
 # records its sound instead: with a sound thread alive while the resolver loads its libraries,
 # the leak checker's own thread scan crashes at exit (a fault of the checker; the device itself
@@ -71,14 +79,14 @@ width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
 height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
 [ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
 
-# 5. Without --size the window stands upright, as a phone is held.
+# 6. Without --size the window stands upright, as a phone is held.
 upright="$work/upright"
 mkdir "$upright"
 xvfb "$game" --frames 5 --fast --data-dir "$upright" > "$work/upright.txt" 2>&1 \
   || fail "zorblit in its default window exited with $?:" "$work/upright.txt"
 grep -q 'Window of 540 x 960 pixels' "$upright/zorblit.log" || fail "the default window is not 540 x 960:" "$upright/zorblit.log"
 
-# 6. No display: headless as before, and no screenshot.
+# 7. No display: headless as before, and no screenshot.
 headless="$work/headless"
 mkdir "$headless"
 env -u DISPLAY -u WAYLAND_DISPLAY "$game" --frames 5 --fast --data-dir "$headless" > "$work/headless.txt" 2>&1 \
