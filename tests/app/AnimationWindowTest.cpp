@@ -7,6 +7,7 @@
 #include "game/GameEvents.h"
 #include "game/GameScene.h"
 #include "game/HoopPoint.h"
+#include "game/KillMe.h"
 #include "game/PlayerBall.h"
 #include "game/RingSpawner.h"
 #include "ui/ScreenManager.h"
@@ -167,7 +168,14 @@ TEST_F(AnimationWindowTest, TheBallSquashesOnItsBounceAndStretchesWhenTheGameSta
     const auto isBall = Like(marked, 3);
     const Camera* camera = m_scene.camera->GetComponent<Camera>();
     ASSERT_NE(camera, nullptr);
-    // The ball's pixels within a box around where it is.
+    // The ball's pixels within a box around where it is. The paint splats it leaves carry its
+    // colour too, so they are cleared before each look.
+    const auto clearSplats = [] {
+        for (KillMe* splat : Platform::Engine::Get().FindComponentsOfType<KillMe>())
+        {
+            Platform::SceneObject::Destroy(splat->Object());
+        }
+    };
     const auto ballPixels = [&](const Texture2D& image) {
         const glm::vec4 clip = camera->ProjectionMatrix() * camera->WorldToCameraMatrix() *
                                glm::vec4(model->Object()->GetTransform().Position(), 1.0f);
@@ -183,6 +191,7 @@ TEST_F(AnimationWindowTest, TheBallSquashesOnItsBounceAndStretchesWhenTheGameSta
         Frames(1);
     }
     ASSERT_GT(ball->GetBounceCount(), 0);
+    clearSplats();
     Frames(4);
     const std::unique_ptr<Texture2D> bounced = Shot("ball_squash");
     ASSERT_NE(bounced, nullptr);
@@ -193,6 +202,8 @@ TEST_F(AnimationWindowTest, TheBallSquashesOnItsBounceAndStretchesWhenTheGameSta
     {
         Frames(1);
     }
+    clearSplats();
+    Frames(1);
     const std::unique_ptr<Texture2D> after = Shot("ball_round");
     const Extent round = ballPixels(*after);
     EXPECT_NEAR(aspect(round), 1.0f, 0.15f);
@@ -200,6 +211,7 @@ TEST_F(AnimationWindowTest, TheBallSquashesOnItsBounceAndStretchesWhenTheGameSta
 
     GameEvents::SendGameStartedEvent();
     model->GetMaterial().SetColor(marked);
+    clearSplats();
     Frames(7);
     const std::unique_ptr<Texture2D> started = Shot("ball_stretch");
     const Extent stretched = ballPixels(*started);

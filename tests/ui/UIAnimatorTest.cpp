@@ -9,6 +9,9 @@
 #include "services/AudioChannel.h"
 #include "services/AudioClipGroup.h"
 #include "services/AudioManager.h"
+#include "services/ServiceTemplates.h"
+#include "platform/AudioOutput.h"
+#include "platform/RecordingAudioBackend.h"
 #include "support/KernelFixture.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +64,7 @@ protected:
     void SetUp() override
     {
         KernelFixture::SetUp();
+        Platform::AudioOutput::SetBackend(nullptr);
         Core::Debugging::Debugger::ResetForTesting();
         Core::Debugging::Debugger::SetDevelopmentOutput(true);
         m_listener = Platform::Log::AddListener([this](Platform::LogLevel, const std::string& line) { m_log.push_back(line); });
@@ -117,18 +121,20 @@ protected:
     {
         Platform::Templates::Register(Core::Audio::AudioManager::PREFAB_NAME, [](Platform::SceneObject& root) {
             auto* manager = root.AddComponent<Core::Audio::AudioManager>();
-            manager->SetMixerGroups({"Master", "Music", "SFX"});
+            manager->SetAudioMixer(CreateGameAudioMixer());
             Core::Audio::AudioClipReference whoosh("WHOOSH");
-            whoosh.audioClip = std::make_shared<Core::Audio::AudioClip>(Core::Audio::AudioClip{"WHOOSH", 0.5f});
+            whoosh.audioClip = Core::Audio::AudioClip::Silent("WHOOSH", 0.5);
             manager->SetAudioClips(std::make_shared<Core::Audio::AudioClipGroup>(std::vector<Core::Audio::AudioClipReference>{whoosh}));
         });
         Core::Audio::AudioManager::Instantiate();
         return Core::Audio::AudioManager::Instance();
     }
 
-    static int SoundsPlayed(Core::Audio::AudioManager* audio)
+    // One-shots of the clip that began to sound in the mixer so far.
+    static int SoundsPlayed()
     {
-        return audio->GetChannel(Core::Audio::AudioManager::CHANNEL_SFX)->GetOneShotCount();
+        return static_cast<int>(
+            Platform::AudioOutput::Recording()->EventsOf(Platform::AudioEventType::OneShot, "WHOOSH").size());
     }
 
     uint64_t m_listener = 0;
@@ -470,18 +476,19 @@ TEST_F(UIAnimatorTest, SoundsPlayWhenAStateStartsAndFromTheClipsEvents)
         a.SetAnimationList({show, noisy});
     });
     animator->PlayAnimation("Show", {});
-    EXPECT_EQ(SoundsPlayed(audio), 1) << "at once, on the sound-effects channel";
+    Frames(1);
+    EXPECT_EQ(SoundsPlayed(), 1) << "as the state starts";
 
     // The clip's events: a sound at its start (an empty name plays none), the callback at half.
     int calls = 0;
     animator->PlayAnimation("Noisy", [&calls] { ++calls; });
     Frames(2);
-    EXPECT_EQ(SoundsPlayed(audio), 2);
+    EXPECT_EQ(SoundsPlayed(), 2);
     Platform::Engine::Get().Advance(0.45, DT);
     EXPECT_EQ(calls, 0);
     Platform::Engine::Get().Advance(0.1, DT);
     EXPECT_EQ(calls, 1) << "called by the clip";
-    EXPECT_EQ(SoundsPlayed(audio), 2);
+    EXPECT_EQ(SoundsPlayed(), 2);
     EXPECT_FALSE(animator->ActiveAnimHasFinished()) << "the state itself is not over";
     Platform::Engine::Get().Advance(0.6, DT);
     EXPECT_EQ(calls, 1) << "and not called again at the end";
