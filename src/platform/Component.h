@@ -2,9 +2,11 @@
 
 #include "platform/Routine.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace Platform
 {
@@ -89,12 +91,49 @@ private:
 
     SceneObject* m_object = nullptr;
     uint64_t m_order = 0;
+    // The per-frame hooks (FrameHooks) this component's type overrides: the engine visits it in
+    // those phases only.
+    uint8_t m_frameHooks = 0;
+    // In the engine's phase lists: started, enabled, on an active object and not destroyed.
+    bool m_listed = false;
     bool m_enabled = true;
     bool m_created = false;
     bool m_enabledCalled = false;
     bool m_started = false;
     bool m_destroyed = false;
 };
+
+// The hooks the engine calls on every frame or physics step, as bits.
+namespace FrameHooks
+{
+inline constexpr uint8_t FIXED_STEP = 1;
+inline constexpr uint8_t FRAME = 2;
+inline constexpr uint8_t LATE_FRAME = 4;
+inline constexpr uint8_t ALL = FIXED_STEP | FRAME | LATE_FRAME;
+
+// Whether T inherits Component's empty hook; a hook T (or a base between) declares, visibly or
+// not, counts as overridden.
+template <class T>
+constexpr bool INHERITS_FIXED_STEP = requires {
+    requires std::is_same_v<decltype(&T::OnFixedStep), void (Component::*)()>;
+};
+template <class T>
+constexpr bool INHERITS_FRAME = requires {
+    requires std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
+};
+template <class T>
+constexpr bool INHERITS_LATE_FRAME = requires {
+    requires std::is_same_v<decltype(&T::OnLateFrame), void (Component::*)()>;
+};
+
+// The per-frame hooks a component of exactly type T overrides.
+template <class T>
+constexpr uint8_t Of()
+{
+    return static_cast<uint8_t>((INHERITS_FIXED_STEP<T> ? 0 : FIXED_STEP) | (INHERITS_FRAME<T> ? 0 : FRAME) |
+                                (INHERITS_LATE_FRAME<T> ? 0 : LATE_FRAME));
+}
+} // namespace FrameHooks
 
 // A weak reference to a component: empty once the component is destroyed (logically, not only
 // once its memory is released).

@@ -5,6 +5,7 @@
 #include "platform/Time.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Platform
 {
@@ -30,9 +31,26 @@ void Engine::Reset()
         DestroyTree(*root);
     }
     m_routines.Clear();
+    if (m_dispatchDepth > 0)
+    {
+        // A hook running now may belong to what goes: keep the memory until the dispatch ends.
+        for (auto& [id, object] : m_objects)
+        {
+            m_graveObjects.push_back(std::move(object));
+        }
+        std::move(m_deadObjects.begin(), m_deadObjects.end(), std::back_inserter(m_graveObjects));
+        std::move(m_components.begin(), m_components.end(), std::back_inserter(m_graveComponents));
+        m_deadObjects.clear();
+        m_deadComponents.clear();
+    }
     ReleaseDestroyed();
     m_objects.clear();
     m_components.clear();
+    for (Phase& phase : m_phases)
+    {
+        phase.entries.clear();
+        phase.holes = 0;
+    }
     m_pendingStarts.clear();
     m_fixedAccumulator = 0.0;
     m_quitting = false;
@@ -122,7 +140,7 @@ SceneObject* Engine::FindObjectById(int id) const
     return it->second.get();
 }
 
-void Engine::Attach(SceneObject& object, const std::shared_ptr<Component>& component)
+void Engine::Attach(SceneObject& object, const std::shared_ptr<Component>& component, uint8_t frameHooks)
 {
     if (object.IsDestroyed())
     {
@@ -131,12 +149,87 @@ void Engine::Attach(SceneObject& object, const std::shared_ptr<Component>& compo
     }
     component->m_object = &object;
     component->m_order = m_nextComponentOrder++;
+    component->m_frameHooks = frameHooks;
     object.m_components.push_back(component);
     m_components.push_back(component);
     if (object.ActiveInHierarchy())
     {
         CreateAndEnable(*component);
     }
+}
+
+void Engine::RefreshActive(SceneObject& object)
+{
+    const bool active = !object.m_destroyed && object.m_activeSelf &&
+                        (object.m_parent == nullptr || object.m_parent->m_activeInHierarchy);
+    if (active == object.m_activeInHierarchy)
+    {
+        return; // nothing below changes either
+    }
+    object.m_activeInHierarchy = active;
+    for (const auto& component : object.m_components)
+    {
+        Relist(*component);
+    }
+    for (SceneObject* child : object.m_children)
+    {
+        RefreshActive(*child);
+    }
+}
+
+void Engine::Relist(Component& component)
+{
+    const bool listed = component.m_started && !component.m_destroyed && component.m_enabled &&
+                        component.m_object != nullptr && component.m_object->m_activeInHierarchy;
+    if (listed == component.m_listed)
+    {
+        return;
+    }
+    component.m_listed = listed;
+    for (size_t phase = 0; phase < PHASE_COUNT; ++phase)
+    {
+        if ((component.m_frameHooks & (1u << phase)) != 0)
+        {
+            listed ? Insert(m_phases[phase], component) : Remove(m_phases[phase], component);
+        }
+    }
+}
+
+void Engine::Insert(Phase& phase, Component& component)
+{
+    auto& entries = phase.entries;
+    auto at = std::lower_bound(entries.begin(), entries.end(), component.m_order,
+                               [](const PhaseEntry& entry, uint64_t order) { return entry.order < order; });
+    if (at != entries.end() && at->order == component.m_order)
+    {
+        at->component = &component; // back in the hole it left
+        --phase.holes;
+        return;
+    }
+    const size_t index = static_cast<size_t>(at - entries.begin());
+    entries.insert(at, PhaseEntry{component.m_order, &component});
+    if (phase.running && index <= phase.cursor)
+    {
+        ++phase.cursor; // joined before the visit's place: its turn has passed
+    }
+}
+
+void Engine::Remove(Phase& phase, Component& component)
+{
+    auto& entries = phase.entries;
+    auto at = std::lower_bound(entries.begin(), entries.end(), component.m_order,
+                               [](const PhaseEntry& entry, uint64_t order) { return entry.order < order; });
+    if (at != entries.end() && at->component == &component)
+    {
+        at->component = nullptr;
+        ++phase.holes;
+    }
+}
+
+void Engine::Compact(Phase& phase)
+{
+    std::erase_if(phase.entries, [](const PhaseEntry& entry) { return entry.component == nullptr; });
+    phase.holes = 0;
 }
 
 void Engine::CreateAndEnable(Component& component)
@@ -161,7 +254,7 @@ void Engine::CreateAndEnable(Component& component)
     }
     if (!component.m_started && !component.m_destroyed)
     {
-        m_pendingStarts.push_back(component.weak_from_this());
+        m_pendingStarts.push_back(PendingStart{component.m_order, component.weak_from_this()});
     }
 }
 
@@ -223,6 +316,8 @@ void Engine::DestroyComponent(Component& component)
     }
     Disable(component);
     component.m_destroyed = true;
+    Relist(component);
+    m_deadComponents.push_back(component.shared_from_this());
     m_routines.StopAllOf(&component);
     m_routines.CancelAllInvokes(&component);
     if (component.m_created)
@@ -250,6 +345,7 @@ void Engine::DestroyTree(SceneObject& object)
         DestroyTree(*child);
     }
     object.m_destroyed = true;
+    RefreshActive(object);
     if (object.m_parent != nullptr)
     {
         auto& siblings = object.m_parent->m_children;
@@ -265,44 +361,81 @@ void Engine::DestroyTree(SceneObject& object)
     }
 }
 
-std::vector<std::shared_ptr<Component>> Engine::LiveComponents() const
-{
-    std::vector<std::shared_ptr<Component>> live;
-    live.reserve(m_components.size());
-    for (const auto& component : m_components)
-    {
-        if (!component->m_destroyed)
-        {
-            live.push_back(component);
-        }
-    }
-    return live;
-}
-
 void Engine::RunPendingStarts()
 {
-    std::vector<std::weak_ptr<Component>> pending;
-    pending.swap(m_pendingStarts);
-    std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
-        auto la = a.lock();
-        auto lb = b.lock();
-        uint64_t oa = la ? la->m_order : 0;
-        uint64_t ob = lb ? lb->m_order : 0;
-        return oa < ob;
-    });
-    for (auto& weak : pending)
+    if (m_pendingStarts.empty())
     {
-        auto component = weak.lock();
+        return;
+    }
+    std::vector<PendingStart> pending;
+    pending.swap(m_pendingStarts);
+    // Mostly queued in creation order already.
+    auto byOrder = [](const PendingStart& a, const PendingStart& b) { return a.order < b.order; };
+    if (!std::is_sorted(pending.begin(), pending.end(), byOrder))
+    {
+        std::stable_sort(pending.begin(), pending.end(), byOrder);
+    }
+    for (auto& entry : pending)
+    {
+        auto component = entry.component.lock();
         if (!component || component->m_started || !component->IsActiveAndEnabled())
         {
             continue;
         }
         component->m_started = true;
+        Relist(*component);
         Guard(component.get(), "OnStart", [&] { component->OnStart(); });
         if (!component->m_destroyed)
         {
             Guard(component.get(), "OnAppPause", [&] { component->OnAppPause(false); });
         }
+    }
+}
+
+void Engine::RunPhase(Phase& phase, std::string_view hookName, void (Component::*hook)())
+{
+    phase.running = true;
+    // Entries may come and go while hooks run: the cursor is kept in place by Insert.
+    for (phase.cursor = 0; phase.cursor < phase.entries.size(); ++phase.cursor)
+    {
+        Component* component = phase.entries[phase.cursor].component;
+        if (component != nullptr)
+        {
+            Guard(component, hookName, [&] { (component->*hook)(); });
+        }
+    }
+    phase.running = false;
+    if (phase.holes > 0)
+    {
+        Compact(phase);
+    }
+}
+
+template <class F>
+void Engine::ForEachLiveActive(F&& f)
+{
+    ++m_dispatchDepth;
+    // Components created by the hooks come after `count` and are left out, as are those
+    // destroyed before their turn.
+    const size_t count = m_components.size();
+    for (size_t i = 0; i < count && i < m_components.size(); ++i)
+    {
+        Component* component = m_components[i].get();
+        if (!component->m_destroyed && component->m_created && component->m_object != nullptr &&
+            component->m_object->ActiveInHierarchy())
+        {
+            f(*component);
+        }
+    }
+    EndDispatch();
+}
+
+void Engine::EndDispatch()
+{
+    if (--m_dispatchDepth == 0)
+    {
+        m_graveComponents.clear();
+        m_graveObjects.clear();
     }
 }
 
@@ -317,6 +450,13 @@ void Engine::RunSystems(std::vector<std::pair<uint64_t, System>>& systems)
 
 void Engine::Step(double unscaledDelta)
 {
+    if (m_stepping)
+    {
+        Log::Error("Engine::Step called from inside a frame is ignored");
+        return;
+    }
+    m_stepping = true;
+    ++m_dispatchDepth;
     Time::BeginFrame(unscaledDelta);
     Input::BeginFrame();
     RunPendingStarts();
@@ -327,13 +467,7 @@ void Engine::Step(double unscaledDelta)
     while (m_fixedAccumulator + 1e-9 >= fixed && steps < MAX_FIXED_STEPS)
     {
         Time::BeginFixedStep();
-        for (auto& component : LiveComponents())
-        {
-            if (component->m_started && component->IsActiveAndEnabled())
-            {
-                Guard(component.get(), "OnFixedStep", [&] { component->OnFixedStep(); });
-            }
-        }
+        RunPhase(m_phases[FIXED_STEP_PHASE], "OnFixedStep", &Component::OnFixedStep);
         RunSystems(m_fixedSystems);
         Time::EndFixedStep();
         m_fixedAccumulator -= fixed;
@@ -346,24 +480,14 @@ void Engine::Step(double unscaledDelta)
 
     RunSystems(m_frameSystems);
     RunPendingStarts();
-    for (auto& component : LiveComponents())
-    {
-        if (component->m_started && component->IsActiveAndEnabled())
-        {
-            Guard(component.get(), "OnFrame", [&] { component->OnFrame(); });
-        }
-    }
+    RunPhase(m_phases[FRAME_PHASE], "OnFrame", &Component::OnFrame);
     m_routines.RunFramePhase();
-    for (auto& component : LiveComponents())
-    {
-        if (component->m_started && component->IsActiveAndEnabled())
-        {
-            Guard(component.get(), "OnLateFrame", [&] { component->OnLateFrame(); });
-        }
-    }
+    RunPhase(m_phases[LATE_FRAME_PHASE], "OnLateFrame", &Component::OnLateFrame);
     RunSystems(m_lateSystems);
     m_routines.RunEndOfFramePhase();
     ReleaseDestroyed();
+    m_stepping = false;
+    EndDispatch();
 }
 
 void Engine::Advance(double seconds, double frameDelta)
@@ -382,22 +506,47 @@ void Engine::Advance(double seconds, double frameDelta)
 
 void Engine::ReleaseDestroyed()
 {
-    bool any = false;
-    for (const auto& component : m_components)
+    for (Phase& phase : m_phases)
     {
-        if (component->m_destroyed)
+        if (phase.holes > 0 && !phase.running)
         {
-            any = true;
-            break;
+            Compact(phase);
         }
     }
-    if (any)
+    if (!m_deadComponents.empty())
     {
-        std::erase_if(m_components, [](const std::shared_ptr<Component>& c) { return c->m_destroyed; });
-        for (auto& [id, object] : m_objects)
+        // The engine's list and each object's keep creation order: the dead leave both in one
+        // pass from the first of them.
+        auto byOrder = [](const std::shared_ptr<Component>& a, const std::shared_ptr<Component>& b) {
+            return a->m_order < b->m_order;
+        };
+        std::sort(m_deadComponents.begin(), m_deadComponents.end(), byOrder);
+        for (const auto& dead : m_deadComponents)
         {
-            std::erase_if(object->m_components, [](const std::shared_ptr<Component>& c) { return c->m_destroyed; });
+            SceneObject* owner = dead->m_object;
+            if (owner != nullptr && !owner->m_destroyed)
+            {
+                std::erase(owner->m_components, dead);
+            }
         }
+        auto first = std::lower_bound(m_components.begin(), m_components.end(), m_deadComponents.front(), byOrder);
+        auto kept = first;
+        size_t next = 0;
+        for (auto it = first; it != m_components.end(); ++it)
+        {
+            while (next < m_deadComponents.size() && m_deadComponents[next]->m_order < (*it)->m_order)
+            {
+                ++next;
+            }
+            if (next < m_deadComponents.size() && it->get() == m_deadComponents[next].get())
+            {
+                ++next;
+                continue;
+            }
+            *kept++ = std::move(*it);
+        }
+        m_components.erase(kept, m_components.end());
+        m_deadComponents.clear();
     }
     for (auto& object : m_deadObjects)
     {
@@ -408,25 +557,15 @@ void Engine::ReleaseDestroyed()
 
 void Engine::RaisePause(bool paused)
 {
-    for (auto& component : LiveComponents())
-    {
-        if (component->m_created && component->m_object != nullptr && component->m_object->ActiveInHierarchy())
-        {
-            Guard(component.get(), "OnAppPause", [&] { component->OnAppPause(paused); });
-        }
-    }
+    ForEachLiveActive([paused](Component& component) {
+        Guard(&component, "OnAppPause", [&] { component.OnAppPause(paused); });
+    });
 }
 
 void Engine::RaiseQuit()
 {
     m_quitting = true;
-    for (auto& component : LiveComponents())
-    {
-        if (component->m_created && component->m_object != nullptr && component->m_object->ActiveInHierarchy())
-        {
-            Guard(component.get(), "OnAppQuit", [&] { component->OnAppQuit(); });
-        }
-    }
+    ForEachLiveActive([](Component& component) { Guard(&component, "OnAppQuit", [&] { component.OnAppQuit(); }); });
 }
 
 uint64_t Engine::AddFixedStepSystem(System system)
@@ -458,7 +597,7 @@ void Engine::RemoveSystem(uint64_t handle)
     std::erase_if(m_lateSystems, match);
 }
 
-void Engine::ReportException(const Component* component, const std::string& hook, std::exception_ptr error)
+void Engine::ReportException(const Component* component, std::string_view hook, std::exception_ptr error)
 {
     std::string what = "unknown exception";
     try
@@ -481,7 +620,7 @@ void Engine::ReportException(const Component* component, const std::string& hook
         std::string objectName = component->Object() != nullptr ? component->Object()->Name() : "<no object>";
         where = objectName + " (" + component->TypeName() + ")";
     }
-    Log::Error("Exception in " + where + " " + hook + ": " + what);
+    Log::Error("Exception in " + where + " " + std::string(hook) + ": " + what);
 }
 
 } // namespace Platform

@@ -4,11 +4,13 @@
 #include "platform/Routine.h"
 #include "platform/SceneObject.h"
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Platform
@@ -29,7 +31,10 @@ namespace Platform
 //   8. OnLateFrame of every component, then the late-frame systems
 //   9. routines waiting for the end of the frame
 //  10. memory of objects and components destroyed this frame is released
-// Components are visited in creation order.
+// Components are visited in creation order. The per-frame hooks (4, 6 and 8) reach the started,
+// enabled components of active objects whose types override them; a component enabled by an
+// earlier hook of the same phase is visited in it when it comes later in creation order, one
+// disabled or destroyed before its turn is not.
 class Engine
 {
 public:
@@ -59,7 +64,8 @@ public:
     template <class T>
     std::vector<T*> FindComponentsOfType() const;
 
-    // One frame of the loop.
+    // One frame of the loop. Not reentrant: a Step called from a hook of a Step is refused (and
+    // logged).
     void Step(double unscaledDelta);
     // Steps until `seconds` of unscaled time passed, in frames of `frameDelta`.
     void Advance(double seconds, double frameDelta = 1.0 / 60.0);
@@ -81,15 +87,50 @@ public:
     // Runs f as hook `hook` of component (may be null); logs and swallows what it throws.
     // Answers false when it threw.
     template <class F>
-    static bool Guard(const Component* component, const std::string& hook, F&& f);
-    static void ReportException(const Component* component, const std::string& hook, std::exception_ptr error);
+    static bool Guard(const Component* component, std::string_view hook, F&& f);
+    static void ReportException(const Component* component, std::string_view hook, std::exception_ptr error);
 
 private:
     friend class SceneObject;
     friend class Component;
 
+    // The components one per-frame hook visits: started, enabled, on an active object, not
+    // destroyed, and of a type that overrides the hook, in creation order. A component that
+    // leaves while its phase runs leaves a hole (the visit keeps its place); holes go when the
+    // phase ends. One that joins while its phase runs is visited in that run when it comes after
+    // the component being visited, as creation order has it.
+    struct PhaseEntry
+    {
+        uint64_t order = 0;
+        Component* component = nullptr;
+    };
+    struct Phase
+    {
+        std::vector<PhaseEntry> entries;
+        size_t holes = 0;
+        size_t cursor = 0; // the entry being visited while running
+        bool running = false;
+    };
+    enum PhaseIndex : size_t
+    {
+        FIXED_STEP_PHASE,
+        FRAME_PHASE,
+        LATE_FRAME_PHASE,
+        PHASE_COUNT
+    };
+    struct PendingStart
+    {
+        uint64_t order = 0;
+        std::weak_ptr<Component> component;
+    };
+
     Engine() = default;
-    void Attach(SceneObject& object, const std::shared_ptr<Component>& component);
+    void Attach(SceneObject& object, const std::shared_ptr<Component>& component, uint8_t frameHooks);
+    // Brings the cached active-in-hierarchy state of object and its subtree up to date after a
+    // change of its active flag, its parent or its destruction, and the phase lists with it.
+    void RefreshActive(SceneObject& object);
+    // Puts the component in or takes it out of the phase lists of its hooks, as its state says.
+    void Relist(Component& component);
     void Activate(SceneObject& object);
     void Deactivate(SceneObject& object);
     void CreateAndEnable(Component& component);
@@ -97,29 +138,44 @@ private:
     void DestroyTree(SceneObject& object);
     void DestroyComponent(Component& component);
     void RunPendingStarts();
+    void RunPhase(Phase& phase, std::string_view hookName, void (Component::*hook)());
+    static void Insert(Phase& phase, Component& component);
+    static void Remove(Phase& phase, Component& component);
+    static void Compact(Phase& phase);
+    // Calls f(component) for each component created before the call, live, created and on an
+    // active object, in creation order.
+    template <class F>
+    void ForEachLiveActive(F&& f);
     void ReleaseDestroyed();
-    std::vector<std::shared_ptr<Component>> LiveComponents() const;
+    void EndDispatch();
     void RunSystems(std::vector<std::pair<uint64_t, System>>& systems);
 
     std::map<int, std::shared_ptr<SceneObject>> m_objects;
-    std::vector<std::shared_ptr<Component>> m_components;
+    std::vector<std::shared_ptr<Component>> m_components; // creation order
+    std::array<Phase, PHASE_COUNT> m_phases;
     std::vector<std::shared_ptr<SceneObject>> m_deadObjects;
     std::vector<std::shared_ptr<Component>> m_deadComponents;
-    std::vector<std::weak_ptr<Component>> m_pendingStarts;
+    // What a Reset in the middle of a frame or notification released: freed once it is over, as
+    // a hook of one of them may still be running.
+    std::vector<std::shared_ptr<SceneObject>> m_graveObjects;
+    std::vector<std::shared_ptr<Component>> m_graveComponents;
+    std::vector<PendingStart> m_pendingStarts;
     std::vector<std::pair<uint64_t, System>> m_fixedSystems;
     std::vector<std::pair<uint64_t, System>> m_frameSystems;
     std::vector<std::pair<uint64_t, System>> m_lateSystems;
     RoutineScheduler m_routines;
     double m_fixedAccumulator = 0.0;
     int m_nextObjectId = 1;
+    int m_dispatchDepth = 0;
     uint64_t m_nextComponentOrder = 1;
     uint64_t m_nextSystemHandle = 1;
     uint64_t m_generation = 1;
+    bool m_stepping = false;
     bool m_quitting = false;
 };
 
 template <class F>
-bool Engine::Guard(const Component* component, const std::string& hook, F&& f)
+bool Engine::Guard(const Component* component, std::string_view hook, F&& f)
 {
     try
     {

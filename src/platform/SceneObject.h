@@ -41,7 +41,9 @@ public:
     void SetLayer(int layer) { m_layer = layer; }
 
     bool ActiveSelf() const { return m_activeSelf; }
-    bool ActiveInHierarchy() const;
+    // Active itself and under active parents, not destroyed (kept up to date by every change of
+    // an active flag, a parent or destruction along the way up).
+    bool ActiveInHierarchy() const { return m_activeInHierarchy; }
     void SetActive(bool active);
 
     bool IsDestroyed() const { return m_destroyed; }
@@ -69,13 +71,15 @@ public:
 
 private:
     friend class Engine;
-    void AttachComponent(const std::shared_ptr<Component>& component);
+    // frameHooks: the per-frame hooks the component's type overrides (FrameHooks).
+    void AttachComponent(const std::shared_ptr<Component>& component, uint8_t frameHooks);
 
     int m_id;
     std::string m_name;
     std::string m_tag = "Untagged";
     int m_layer = 0;
     bool m_activeSelf = true;
+    bool m_activeInHierarchy = true;
     bool m_destroyed = false;
     bool m_persistent = false;
     SceneObject* m_parent = nullptr;
@@ -96,7 +100,7 @@ T* SceneObject::AddComponent(Args&&... args)
 {
     auto component = std::make_shared<T>(std::forward<Args>(args)...);
     T* raw = component.get();
-    AttachComponent(component);
+    AttachComponent(component, FrameHooks::Of<T>());
     return raw;
 }
 
