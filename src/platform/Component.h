@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace Platform
 {
@@ -134,6 +137,51 @@ constexpr uint8_t Of()
                                 (INHERITS_LATE_FRAME<T> ? 0 : LATE_FRAME));
 }
 } // namespace FrameHooks
+
+namespace Detail
+{
+// Whether a component is a T. That depends on its most-derived type alone, so dynamic_cast
+// (which compares type names along the hierarchy) is asked once per type and thread.
+template <class T>
+bool IsA(const Component& component)
+{
+    struct Known
+    {
+        const std::type_info* type;
+        bool isA;
+    };
+    thread_local std::vector<Known> known;
+    const std::type_info* type = &typeid(component);
+    for (const Known& entry : known)
+    {
+        if (entry.type == type)
+        {
+            return entry.isA;
+        }
+    }
+    const bool isA = dynamic_cast<const T*>(&component) != nullptr;
+    known.push_back(Known{type, isA});
+    return isA;
+}
+} // namespace Detail
+
+// dynamic_cast<T*>(component), cheaper for a T derived from Component (not virtually).
+template <class T>
+T* ComponentCast(Component* component)
+{
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>)
+    {
+        return component;
+    }
+    else if constexpr (requires { static_cast<T*>(std::declval<Component*>()); })
+    {
+        return component != nullptr && Detail::IsA<T>(*component) ? static_cast<T*>(component) : nullptr;
+    }
+    else
+    {
+        return dynamic_cast<T*>(component);
+    }
+}
 
 // A weak reference to a component: empty once the component is destroyed (logically, not only
 // once its memory is released).

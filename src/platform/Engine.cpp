@@ -19,11 +19,11 @@ Engine& Engine::Get()
 void Engine::Reset()
 {
     std::vector<std::shared_ptr<SceneObject>> roots;
-    for (auto& [id, object] : m_objects)
+    for (auto& slot : m_objects)
     {
-        if (object->Parent() == nullptr && !object->IsDestroyed())
+        if (slot.object && slot.object->Parent() == nullptr)
         {
-            roots.push_back(object);
+            roots.push_back(slot.object);
         }
     }
     for (auto& root : roots)
@@ -34,9 +34,9 @@ void Engine::Reset()
     if (m_dispatchDepth > 0)
     {
         // A hook running now may belong to what goes: keep the memory until the dispatch ends.
-        for (auto& [id, object] : m_objects)
+        for (auto& slot : m_objects)
         {
-            m_graveObjects.push_back(std::move(object));
+            m_graveObjects.push_back(std::move(slot.object));
         }
         std::move(m_deadObjects.begin(), m_deadObjects.end(), std::back_inserter(m_graveObjects));
         std::move(m_components.begin(), m_components.end(), std::back_inserter(m_graveComponents));
@@ -45,6 +45,8 @@ void Engine::Reset()
     }
     ReleaseDestroyed();
     m_objects.clear();
+    m_liveObjects = 0;
+    m_objectHoles = 0;
     m_components.clear();
     for (Phase& phase : m_phases)
     {
@@ -63,7 +65,8 @@ SceneObject* Engine::CreateObject(const std::string& name, SceneObject* parent)
 {
     auto object = std::make_shared<SceneObject>(m_nextObjectId++, name);
     SceneObject* raw = object.get();
-    m_objects.emplace(raw->Id(), std::move(object));
+    m_objects.push_back(ObjectSlot{raw->Id(), std::move(object)});
+    ++m_liveObjects;
     if (parent != nullptr && !parent->IsDestroyed())
     {
         raw->SetParent(parent, false);
@@ -92,11 +95,11 @@ void Engine::Destroy(Component* component)
 void Engine::ChangeScene()
 {
     std::vector<std::shared_ptr<SceneObject>> roots;
-    for (auto& [id, object] : m_objects)
+    for (auto& slot : m_objects)
     {
-        if (object->Parent() == nullptr && !object->IsDestroyed() && !object->IsPersistent())
+        if (slot.object && slot.object->Parent() == nullptr && !slot.object->IsPersistent())
         {
-            roots.push_back(object);
+            roots.push_back(slot.object);
         }
     }
     for (auto& root : roots)
@@ -108,11 +111,12 @@ void Engine::ChangeScene()
 std::vector<SceneObject*> Engine::Objects() const
 {
     std::vector<SceneObject*> result;
-    for (const auto& [id, object] : m_objects)
+    result.reserve(m_liveObjects);
+    for (const auto& slot : m_objects)
     {
-        if (!object->IsDestroyed())
+        if (slot.object)
         {
-            result.push_back(object.get());
+            result.push_back(slot.object.get());
         }
     }
     return result;
@@ -120,11 +124,11 @@ std::vector<SceneObject*> Engine::Objects() const
 
 SceneObject* Engine::FindObject(const std::string& name) const
 {
-    for (const auto& [id, object] : m_objects)
+    for (const auto& slot : m_objects)
     {
-        if (!object->IsDestroyed() && object->ActiveInHierarchy() && object->Name() == name)
+        if (slot.object && slot.object->ActiveInHierarchy() && slot.object->Name() == name)
         {
-            return object.get();
+            return slot.object.get();
         }
     }
     return nullptr;
@@ -132,12 +136,16 @@ SceneObject* Engine::FindObject(const std::string& name) const
 
 SceneObject* Engine::FindObjectById(int id) const
 {
-    auto it = m_objects.find(id);
-    if (it == m_objects.end() || it->second->IsDestroyed())
-    {
-        return nullptr;
-    }
-    return it->second.get();
+    const size_t slot = SlotOf(id);
+    return slot < m_objects.size() ? m_objects[slot].object.get() : nullptr;
+}
+
+size_t Engine::SlotOf(int id) const
+{
+    auto it = std::lower_bound(m_objects.begin(), m_objects.end(), id,
+                               [](const ObjectSlot& slot, int wanted) { return slot.id < wanted; });
+    return it != m_objects.end() && it->id == id && it->object ? static_cast<size_t>(it - m_objects.begin())
+                                                                : m_objects.size();
 }
 
 void Engine::Attach(SceneObject& object, const std::shared_ptr<Component>& component, uint8_t frameHooks)
@@ -150,6 +158,10 @@ void Engine::Attach(SceneObject& object, const std::shared_ptr<Component>& compo
     component->m_object = &object;
     component->m_order = m_nextComponentOrder++;
     component->m_frameHooks = frameHooks;
+    if (object.m_components.empty())
+    {
+        object.m_components.reserve(OBJECT_COMPONENTS); // one allocation for most objects
+    }
     object.m_components.push_back(component);
     m_components.push_back(component);
     if (object.ActiveInHierarchy())
@@ -270,14 +282,15 @@ void Engine::Disable(Component& component)
 
 void Engine::Activate(SceneObject& object)
 {
-    std::vector<std::shared_ptr<Component>> components = object.m_components;
-    for (auto& component : components)
+    // The list only grows before the frame ends; what hooks add is enabled by Attach.
+    const size_t count = object.m_components.size();
+    for (size_t i = 0; i < count; ++i)
     {
         if (!object.ActiveInHierarchy())
         {
             return; // a hook deactivated it again
         }
-        CreateAndEnable(*component);
+        CreateAndEnable(*object.m_components[i]);
     }
     std::vector<SceneObject*> children = object.m_children;
     for (SceneObject* child : children)
@@ -291,12 +304,13 @@ void Engine::Activate(SceneObject& object)
 
 void Engine::Deactivate(SceneObject& object)
 {
-    std::vector<std::shared_ptr<Component>> components = object.m_components;
-    for (auto& component : components)
+    const size_t count = object.m_components.size();
+    for (size_t i = 0; i < count; ++i)
     {
+        Component* component = object.m_components[i].get();
         Disable(*component);
-        m_routines.StopAllOf(component.get());
-        m_routines.CancelAllInvokes(component.get());
+        m_routines.StopAllOf(component);
+        m_routines.CancelAllInvokes(component);
     }
     std::vector<SceneObject*> children = object.m_children;
     for (SceneObject* child : children)
@@ -334,10 +348,11 @@ void Engine::DestroyTree(SceneObject& object)
         return;
     }
     std::shared_ptr<SceneObject> keep = object.shared_from_this();
-    std::vector<std::shared_ptr<Component>> components = object.m_components;
-    for (auto& component : components)
+    // Components that the hooks add from here on are left out.
+    const size_t count = object.m_components.size();
+    for (size_t i = 0; i < count; ++i)
     {
-        DestroyComponent(*component);
+        DestroyComponent(*object.m_components[i]);
     }
     std::vector<SceneObject*> children = object.m_children;
     for (SceneObject* child : children)
@@ -353,11 +368,12 @@ void Engine::DestroyTree(SceneObject& object)
         object.m_parent = nullptr;
     }
     object.m_children.clear();
-    auto it = m_objects.find(object.Id());
-    if (it != m_objects.end())
+    const size_t slot = SlotOf(object.Id());
+    if (slot < m_objects.size())
     {
-        m_deadObjects.push_back(it->second);
-        m_objects.erase(it);
+        m_deadObjects.push_back(std::move(m_objects[slot].object));
+        --m_liveObjects;
+        ++m_objectHoles;
     }
 }
 
@@ -515,38 +531,28 @@ void Engine::ReleaseDestroyed()
     }
     if (!m_deadComponents.empty())
     {
-        // The engine's list and each object's keep creation order: the dead leave both in one
-        // pass from the first of them.
-        auto byOrder = [](const std::shared_ptr<Component>& a, const std::shared_ptr<Component>& b) {
-            return a->m_order < b->m_order;
-        };
-        std::sort(m_deadComponents.begin(), m_deadComponents.end(), byOrder);
+        uint64_t firstDead = m_deadComponents.front()->m_order;
         for (const auto& dead : m_deadComponents)
         {
+            firstDead = std::min(firstDead, dead->m_order);
             SceneObject* owner = dead->m_object;
             if (owner != nullptr && !owner->m_destroyed)
             {
                 std::erase(owner->m_components, dead);
             }
         }
-        auto first = std::lower_bound(m_components.begin(), m_components.end(), m_deadComponents.front(), byOrder);
-        auto kept = first;
-        size_t next = 0;
-        for (auto it = first; it != m_components.end(); ++it)
-        {
-            while (next < m_deadComponents.size() && m_deadComponents[next]->m_order < (*it)->m_order)
-            {
-                ++next;
-            }
-            if (next < m_deadComponents.size() && it->get() == m_deadComponents[next].get())
-            {
-                ++next;
-                continue;
-            }
-            *kept++ = std::move(*it);
-        }
-        m_components.erase(kept, m_components.end());
+        // The engine's list keeps creation order: nothing before the first of the dead moves.
+        auto first = std::lower_bound(m_components.begin(), m_components.end(), firstDead,
+                                      [](const std::shared_ptr<Component>& c, uint64_t order) { return c->m_order < order; });
+        m_components.erase(std::remove_if(first, m_components.end(),
+                                          [](const std::shared_ptr<Component>& c) { return c->m_destroyed; }),
+                           m_components.end());
         m_deadComponents.clear();
+    }
+    if (m_objectHoles > 0)
+    {
+        std::erase_if(m_objects, [](const ObjectSlot& slot) { return !slot.object; });
+        m_objectHoles = 0;
     }
     for (auto& object : m_deadObjects)
     {

@@ -7,7 +7,6 @@
 #include <array>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,7 +54,7 @@ public:
     void ChangeScene();
 
     std::vector<SceneObject*> Objects() const;
-    size_t ObjectCount() const { return m_objects.size(); }
+    size_t ObjectCount() const { return m_liveObjects; }
     SceneObject* FindObject(const std::string& name) const;
     SceneObject* FindObjectById(int id) const;
     // The first live component of type T on an active object, in creation order.
@@ -124,6 +123,8 @@ private:
         std::weak_ptr<Component> component;
     };
 
+    static constexpr size_t OBJECT_COMPONENTS = 4;
+
     Engine() = default;
     void Attach(SceneObject& object, const std::shared_ptr<Component>& component, uint8_t frameHooks);
     // Brings the cached active-in-hierarchy state of object and its subtree up to date after a
@@ -146,11 +147,22 @@ private:
     // active object, in creation order.
     template <class F>
     void ForEachLiveActive(F&& f);
+    // The index of the live object with that id, or the slot count.
+    size_t SlotOf(int id) const;
     void ReleaseDestroyed();
     void EndDispatch();
     void RunSystems(std::vector<std::pair<uint64_t, System>>& systems);
 
-    std::map<int, std::shared_ptr<SceneObject>> m_objects;
+    // Live objects in creation (id) order; a destroyed object's slot is emptied at once and
+    // goes at the end of the frame.
+    struct ObjectSlot
+    {
+        int id = 0;
+        std::shared_ptr<SceneObject> object;
+    };
+    std::vector<ObjectSlot> m_objects;
+    size_t m_liveObjects = 0;
+    size_t m_objectHoles = 0;
     std::vector<std::shared_ptr<Component>> m_components; // creation order
     std::array<Phase, PHASE_COUNT> m_phases;
     std::vector<std::shared_ptr<SceneObject>> m_deadObjects;
@@ -198,7 +210,7 @@ T* Engine::FindComponentOfType() const
         {
             continue;
         }
-        if (T* typed = dynamic_cast<T*>(component.get()))
+        if (T* typed = ComponentCast<T>(component.get()))
         {
             return typed;
         }
@@ -216,7 +228,7 @@ std::vector<T*> Engine::FindComponentsOfType() const
         {
             continue;
         }
-        if (T* typed = dynamic_cast<T*>(component.get()))
+        if (T* typed = ComponentCast<T>(component.get()))
         {
             result.push_back(typed);
         }

@@ -113,7 +113,7 @@ T* SceneObject::GetComponent() const
         {
             continue;
         }
-        if (T* typed = dynamic_cast<T*>(component.get()))
+        if (T* typed = ComponentCast<T>(component.get()))
         {
             return typed;
         }
@@ -131,7 +131,7 @@ std::vector<T*> SceneObject::GetComponents() const
         {
             continue;
         }
-        if (T* typed = dynamic_cast<T*>(component.get()))
+        if (T* typed = ComponentCast<T>(component.get()))
         {
             result.push_back(typed);
         }
