@@ -91,6 +91,7 @@ public:
 private:
     friend class SceneObject;
     friend class Engine;
+    friend class RoutineScheduler;
 
     SceneObject* m_object = nullptr;
     uint64_t m_order = 0;
@@ -99,6 +100,8 @@ private:
     uint8_t m_frameHooks = 0;
     // In the engine's phase lists: started, enabled, on an active object and not destroyed.
     bool m_listed = false;
+    // Has had a routine or a delayed call: only then is there anything to stop when it goes.
+    bool m_scheduled = false;
     bool m_enabled = true;
     bool m_created = false;
     bool m_enabledCalled = false;
@@ -145,22 +148,43 @@ namespace Detail
 template <class T>
 bool IsA(const Component& component)
 {
+    // An open-addressed table keyed by the type's address, never more than half full.
     struct Known
     {
-        const std::type_info* type;
-        bool isA;
+        const std::type_info* type = nullptr;
+        bool isA = false;
     };
-    thread_local std::vector<Known> known;
+    thread_local std::vector<Known> table(16);
+    thread_local size_t used = 0;
     const std::type_info* type = &typeid(component);
-    for (const Known& entry : known)
-    {
-        if (entry.type == type)
+    auto slotOf = [](const std::vector<Known>& in, const std::type_info* key) {
+        size_t at = (reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull >> 32;
+        for (at &= in.size() - 1; in[at].type != nullptr && in[at].type != key; at = (at + 1) & (in.size() - 1))
         {
-            return entry.isA;
         }
+        return at;
+    };
+    size_t at = slotOf(table, type);
+    if (table[at].type == type)
+    {
+        return table[at].isA;
     }
     const bool isA = dynamic_cast<const T*>(&component) != nullptr;
-    known.push_back(Known{type, isA});
+    if (2 * (used + 1) > table.size())
+    {
+        std::vector<Known> larger(2 * table.size());
+        for (const Known& entry : table)
+        {
+            if (entry.type != nullptr)
+            {
+                larger[slotOf(larger, entry.type)] = entry;
+            }
+        }
+        table.swap(larger);
+        at = slotOf(table, type);
+    }
+    table[at] = Known{type, isA};
+    ++used;
     return isA;
 }
 } // namespace Detail

@@ -10,12 +10,6 @@
 namespace Platform
 {
 
-Engine& Engine::Get()
-{
-    static Engine engine;
-    return engine;
-}
-
 void Engine::Reset()
 {
     std::vector<std::shared_ptr<SceneObject>> roots;
@@ -309,8 +303,7 @@ void Engine::Deactivate(SceneObject& object)
     {
         Component* component = object.m_components[i].get();
         Disable(*component);
-        m_routines.StopAllOf(component);
-        m_routines.CancelAllInvokes(component);
+        StopScheduled(*component);
     }
     std::vector<SceneObject*> children = object.m_children;
     for (SceneObject* child : children)
@@ -332,13 +325,24 @@ void Engine::DestroyComponent(Component& component)
     component.m_destroyed = true;
     Relist(component);
     m_deadComponents.push_back(component.shared_from_this());
-    m_routines.StopAllOf(&component);
-    m_routines.CancelAllInvokes(&component);
+    StopScheduled(component);
     if (component.m_created)
     {
         Guard(&component, "OnDestroy", [&] { component.OnDestroy(); });
     }
-    m_routines.StopAllOf(&component);
+    if (component.m_scheduled)
+    {
+        m_routines.StopAllOf(&component); // what OnDestroy started
+    }
+}
+
+void Engine::StopScheduled(Component& component)
+{
+    if (component.m_scheduled)
+    {
+        m_routines.StopAllOf(&component);
+        m_routines.CancelAllInvokes(&component);
+    }
 }
 
 void Engine::DestroyTree(SceneObject& object)

@@ -40,7 +40,11 @@ public:
     static constexpr int MAX_FIXED_STEPS = 8;
     using System = std::function<void()>;
 
-    static Engine& Get();
+    static Engine& Get()
+    {
+        static Engine engine;
+        return engine;
+    }
 
     // Destroys everything and resets the clock, the quitting flag and the generation counter's
     // view of "initialised" (singletons of the game layer compare generations).
@@ -137,6 +141,8 @@ private:
     void CreateAndEnable(Component& component);
     void Disable(Component& component);
     void DestroyTree(SceneObject& object);
+    // Stops the component's routines and cancels its delayed calls.
+    void StopScheduled(Component& component);
     void DestroyComponent(Component& component);
     void RunPendingStarts();
     void RunPhase(Phase& phase, std::string_view hookName, void (Component::*hook)());

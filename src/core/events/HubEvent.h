@@ -146,12 +146,11 @@ public:
         {
             return false;
         }
-        const auto begin = list->block->slots.begin();
-        const auto end = begin + static_cast<std::ptrdiff_t>(list->length);
-        const auto found = std::lower_bound(begin, end, id, [](const auto& subscription, SubscriptionId wanted) {
-            return subscription->id < wanted;
-        });
-        return found != end && (*found)->id == id && Remove(*list, **found);
+        const auto& ids = list->block->ids;
+        const auto end = ids.begin() + static_cast<std::ptrdiff_t>(list->length);
+        const auto found = std::lower_bound(ids.begin(), end, id);
+        return found != end && *found == id &&
+               Remove(*list, *list->block->slots[static_cast<size_t>(found - ids.begin())]);
     }
     template <class T, class C>
     bool Unsubscribe(T* target, void (C::*method)(Args...))
@@ -283,23 +282,38 @@ private:
         }
     };
 
-    // Slots shared by successive lists. A slot is written once, by the writer that claimed it,
-    // before a list holding it is installed; lists hold no slot past their length.
+    struct Block;
+
+    // Immutable once installed: the first `length` slots of the block. Lists live in their
+    // block (a list handed out shares the block's ownership), so a subscription allocates none.
+    struct List
+    {
+        Block* block = nullptr;
+        size_t length = 0;
+    };
+
+    // Slots shared by successive lists. A slot (its subscription, its id and the list that ends
+    // with it) is written once, by the writer that claimed it, before a list holding it is
+    // installed; lists hold no slot past their length.
     struct Block
     {
-        explicit Block(size_t capacity) : slots(capacity) {}
+        explicit Block(size_t capacity) : slots(capacity), ids(capacity), lists(capacity + 1) {}
         std::vector<std::shared_ptr<Subscription>> slots;
+        std::vector<SubscriptionId> ids; // the slots' ids, rising, for the search by id
+        std::vector<List> lists;         // lists[n]: the first n slots
         std::atomic<size_t> claimed{0};
         // Subscriptions of this block unsubscribed so far.
         std::atomic<size_t> removed{0};
     };
 
-    // Immutable once installed: the first `length` slots of the block.
-    struct List
+    // The list of the first `length` slots of block, sharing the block's ownership.
+    static std::shared_ptr<const List> ListOf(const std::shared_ptr<Block>& block, size_t length)
     {
-        std::shared_ptr<Block> block;
-        size_t length = 0;
-    };
+        List& list = block->lists[length];
+        list.block = block.get();
+        list.length = length;
+        return std::shared_ptr<const List>(block, &list);
+    }
 
     static constexpr size_t MIN_CAPACITY = 8;
 
@@ -359,9 +373,13 @@ private:
                 current->block->claimed.compare_exchange_strong(free, free + 1, std::memory_order_acq_rel))
             {
                 // The id is drawn once the slot is ours, after the ids of the slots before it.
+                Block& block = *current->block;
                 added->id = Detail::NextSubscriptionId();
-                current->block->slots[current->length] = added;
-                next = std::make_shared<const List>(List{current->block, current->length + 1});
+                block.slots[free] = added;
+                block.ids[free] = added->id;
+                block.lists[free + 1] = List{&block, free + 1};
+                // The new list shares the block's ownership through the current one's.
+                next = std::shared_ptr<const List>(current, &block.lists[free + 1]);
             }
             else
             {
@@ -379,34 +397,39 @@ private:
     // (when given). Null when that leaves nothing.
     static std::shared_ptr<const List> Rebuild(const List* from, const std::shared_ptr<Subscription>& added)
     {
-        std::vector<std::shared_ptr<Subscription>> kept;
+        std::vector<size_t> kept;
         if (from != nullptr)
         {
-            kept.reserve(from->length + 1);
+            kept.reserve(from->length);
             for (size_t i = 0; i < from->length; ++i)
             {
                 // Subscriptions of gone owners can never be called again: they go here too.
-                const auto& subscription = from->block->slots[i];
-                if (!subscription->Removed() && !subscription->OwnerGone())
+                const Subscription& subscription = *from->block->slots[i];
+                if (!subscription.Removed() && !subscription.OwnerGone())
                 {
-                    kept.push_back(subscription);
+                    kept.push_back(i);
                 }
             }
+        }
+        const size_t length = kept.size() + (added ? 1 : 0);
+        if (length == 0)
+        {
+            return nullptr;
+        }
+        auto block = std::make_shared<Block>(std::max(MIN_CAPACITY, 2 * length));
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            block->slots[i] = from->block->slots[kept[i]];
+            block->ids[i] = from->block->ids[kept[i]];
         }
         if (added)
         {
             added->id = Detail::NextSubscriptionId();
-            kept.push_back(added);
+            block->slots[kept.size()] = added;
+            block->ids[kept.size()] = added->id;
         }
-        if (kept.empty())
-        {
-            return nullptr;
-        }
-        const size_t length = kept.size();
-        auto block = std::make_shared<Block>(std::max(MIN_CAPACITY, 2 * length));
-        std::move(kept.begin(), kept.end(), block->slots.begin());
         block->claimed.store(length, std::memory_order_relaxed);
-        return std::make_shared<const List>(List{std::move(block), length});
+        return ListOf(block, length);
     }
 
     // Stamps the subscription, found in list, as removed; false when it already was.
