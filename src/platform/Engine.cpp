@@ -33,7 +33,10 @@ void Engine::Reset()
             m_graveObjects.push_back(std::move(slot.object));
         }
         std::move(m_deadObjects.begin(), m_deadObjects.end(), std::back_inserter(m_graveObjects));
-        std::move(m_components.begin(), m_components.end(), std::back_inserter(m_graveComponents));
+        for (auto& slot : m_components)
+        {
+            m_graveComponents.push_back(std::move(slot.component));
+        }
         m_deadObjects.clear();
         m_deadComponents.clear();
     }
@@ -157,7 +160,7 @@ void Engine::Attach(SceneObject& object, const std::shared_ptr<Component>& compo
         object.m_components.reserve(OBJECT_COMPONENTS); // one allocation for most objects
     }
     object.m_components.push_back(component);
-    m_components.push_back(component);
+    m_components.push_back(ComponentSlot{component->m_order, component});
     if (object.ActiveInHierarchy())
     {
         CreateAndEnable(*component);
@@ -324,7 +327,7 @@ void Engine::DestroyComponent(Component& component)
     Disable(component);
     component.m_destroyed = true;
     Relist(component);
-    m_deadComponents.push_back(component.shared_from_this());
+    m_deadComponents.push_back(ComponentSlot{component.m_order, component.shared_from_this()});
     StopScheduled(component);
     if (component.m_created)
     {
@@ -440,7 +443,7 @@ void Engine::ForEachLiveActive(F&& f)
     const size_t count = m_components.size();
     for (size_t i = 0; i < count && i < m_components.size(); ++i)
     {
-        Component* component = m_components[i].get();
+        Component* component = m_components[i].component.get();
         if (!component->m_destroyed && component->m_created && component->m_object != nullptr &&
             component->m_object->ActiveInHierarchy())
         {
@@ -535,22 +538,36 @@ void Engine::ReleaseDestroyed()
     }
     if (!m_deadComponents.empty())
     {
-        uint64_t firstDead = m_deadComponents.front()->m_order;
         for (const auto& dead : m_deadComponents)
         {
-            firstDead = std::min(firstDead, dead->m_order);
-            SceneObject* owner = dead->m_object;
+            SceneObject* owner = dead.component->m_object;
             if (owner != nullptr && !owner->m_destroyed)
             {
-                std::erase(owner->m_components, dead);
+                std::erase(owner->m_components, dead.component);
             }
         }
-        // The engine's list keeps creation order: nothing before the first of the dead moves.
-        auto first = std::lower_bound(m_components.begin(), m_components.end(), firstDead,
-                                      [](const std::shared_ptr<Component>& c, uint64_t order) { return c->m_order < order; });
-        m_components.erase(std::remove_if(first, m_components.end(),
-                                          [](const std::shared_ptr<Component>& c) { return c->m_destroyed; }),
-                           m_components.end());
+        // Both lists keep creation order: the dead go in one pass from the first of them,
+        // comparing orders only (a level's worth of live components is not visited).
+        auto byOrder = [](const ComponentSlot& a, const ComponentSlot& b) { return a.order < b.order; };
+        if (!std::is_sorted(m_deadComponents.begin(), m_deadComponents.end(), byOrder))
+        {
+            std::sort(m_deadComponents.begin(), m_deadComponents.end(), byOrder);
+        }
+        auto kept = std::lower_bound(m_components.begin(), m_components.end(), m_deadComponents.front(), byOrder);
+        auto dead = m_deadComponents.begin();
+        for (auto it = kept; it != m_components.end(); ++it)
+        {
+            while (dead != m_deadComponents.end() && dead->order < it->order)
+            {
+                ++dead;
+            }
+            if (dead != m_deadComponents.end() && dead->order == it->order)
+            {
+                continue;
+            }
+            *kept++ = std::move(*it);
+        }
+        m_components.erase(kept, m_components.end());
         m_deadComponents.clear();
     }
     if (m_objectHoles > 0)

@@ -169,10 +169,17 @@ private:
     std::vector<ObjectSlot> m_objects;
     size_t m_liveObjects = 0;
     size_t m_objectHoles = 0;
-    std::vector<std::shared_ptr<Component>> m_components; // creation order
+    // Every component, in creation order, with its order beside it so that the dead can be swept
+    // out without visiting the live.
+    struct ComponentSlot
+    {
+        uint64_t order = 0;
+        std::shared_ptr<Component> component;
+    };
+    std::vector<ComponentSlot> m_components;
     std::array<Phase, PHASE_COUNT> m_phases;
     std::vector<std::shared_ptr<SceneObject>> m_deadObjects;
-    std::vector<std::shared_ptr<Component>> m_deadComponents;
+    std::vector<ComponentSlot> m_deadComponents;
     // What a Reset in the middle of a frame or notification released: freed once it is over, as
     // a hook of one of them may still be running.
     std::vector<std::shared_ptr<SceneObject>> m_graveObjects;
@@ -210,13 +217,14 @@ bool Engine::Guard(const Component* component, std::string_view hook, F&& f)
 template <class T>
 T* Engine::FindComponentOfType() const
 {
-    for (const auto& component : m_components)
+    for (const auto& slot : m_components)
     {
+        Component* component = slot.component.get();
         if (component->IsDestroyed() || component->Object() == nullptr || !component->Object()->ActiveInHierarchy())
         {
             continue;
         }
-        if (T* typed = ComponentCast<T>(component.get()))
+        if (T* typed = ComponentCast<T>(component))
         {
             return typed;
         }
@@ -228,13 +236,14 @@ template <class T>
 std::vector<T*> Engine::FindComponentsOfType() const
 {
     std::vector<T*> result;
-    for (const auto& component : m_components)
+    for (const auto& slot : m_components)
     {
+        Component* component = slot.component.get();
         if (component->IsDestroyed() || component->Object() == nullptr || !component->Object()->ActiveInHierarchy())
         {
             continue;
         }
-        if (T* typed = ComponentCast<T>(component.get()))
+        if (T* typed = ComponentCast<T>(component))
         {
             result.push_back(typed);
         }
