@@ -11,9 +11,12 @@
 #include "platform/SceneObject.h"
 #include "platform/Window.h"
 
+#include "UiFixture.h"
+
 #include <benchmark/benchmark.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -118,6 +121,61 @@ void BM_DrawLevelFrame(benchmark::State& state)
     Renderer::SetCurrent(nullptr);
 }
 BENCHMARK(BM_DrawLevelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The UI benchmark's 200 elements over a camera's background at 1280 x 720, against the same
+// frame with the canvas disabled (the floor: clearing and showing the screen).
+void BM_DrawUiFrame(benchmark::State& state)
+{
+    WindowOptions options;
+    options.width = 1280;
+    options.height = 720;
+    options.vsync = false;
+    options.title = "Zorblit UI benchmark";
+    std::string error;
+    std::unique_ptr<Window> window = Window::Open(options, error);
+    if (!window)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto owned = std::make_unique<GlRenderer>(&Window::GetProcAddress);
+    GlRenderer* renderer = owned.get();
+    Renderer::SetCurrent(std::move(owned));
+    Engine::Get().Reset();
+    SceneObject::CreateWith<Camera>("Main Camera")->SetBackgroundColor({0.1f, 0.1f, 0.15f, 1.0f});
+    UiBench::Build();
+    Canvas* canvas = Engine::Get().FindComponentOfType<Canvas>();
+    const auto frame = [&] {
+        window->PumpEvents();
+        Engine::Get().Step(1.0 / 60.0);
+        renderer->Finish();
+        window->Present();
+    };
+    frame();
+    int drawCalls = 0;
+    double uiSeconds = 0.0;
+    double floorSeconds = 0.0;
+    for (auto _ : state)
+    {
+        canvas->SetEnabled(true);
+        auto start = std::chrono::steady_clock::now();
+        frame();
+        uiSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        drawCalls = renderer->LastFrameDrawCalls();
+        canvas->SetEnabled(false);
+        start = std::chrono::steady_clock::now();
+        frame();
+        floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = drawCalls;
+    state.counters["ui_frame_ms"] = iterations > 0 ? 1000.0 * uiSeconds / iterations : 0.0;
+    state.counters["floor_frame_ms"] = iterations > 0 ? 1000.0 * floorSeconds / iterations : 0.0;
+    state.counters["ui_over_floor"] = floorSeconds > 0.0 ? uiSeconds / floorSeconds : 0.0;
+    Engine::Get().Reset();
+    Renderer::SetCurrent(nullptr);
+}
+BENCHMARK(BM_DrawUiFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -23,7 +23,6 @@ namespace
 
 constexpr glm::vec4 BALL_COLOUR{0.96f, 0.96f, 0.96f, 1.0f};
 constexpr glm::vec4 SHIELD_COLOUR{0.45f, 0.85f, 1.0f, 0.45f};
-constexpr glm::vec4 SPLAT_COLOUR{0.96f, 0.96f, 0.96f, 1.0f};
 
 void BuildBall(Platform::SceneObject& root)
 {
@@ -55,20 +54,32 @@ void BuildSmashedState(Platform::SceneObject& root)
             Platform::SceneObject::Create("Piece" + Core::Utils::StringExtensions::TwoDigits(i), &root);
         piece->GetTransform().SetLocalPosition(glm::vec3(std::cos(radians) * radius, 0.0f, -std::sin(radians) * radius));
         Platform::SceneObject* mesh = Platform::SceneObject::Create("Mesh", piece);
-        mesh->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS * 0.4f})
+        mesh->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS * 0.5f})
             ->GetMaterial()
             .SetColor(BALL_COLOUR);
-        // No collider: the pieces fly through the rings.
-        piece->AddComponent<Platform::RigidBody>(1.0f);
-        piece->AddComponent<RingShard>();
+        // No collider and no gravity: the pieces drift apart round the spot where the ball
+        // broke, heavy enough for the one-step push to leave them in view while the rings
+        // stand still, through the second before the game over and beyond.
+        auto* body = piece->AddComponent<Platform::RigidBody>(BallTemplates::SMASHED_PIECE_MASS);
+        body->SetUseGravity(false);
+        // Pushed along their place in the ball: outward all round, a little upward.
+        piece->AddComponent<RingShard>(false, false);
         piece->AddComponent<PlayerShard>();
     }
 }
 
 void BuildPaintSplat(Platform::SceneObject& root)
 {
-    auto* renderer = root.AddComponent<Platform::MeshRenderer>(Platform::QuadShape{glm::vec2(1.0f)});
-    renderer->GetMaterial().SetColor(SPLAT_COLOUR);
+    // A round mark lying flat: a thin disc (the ball scales it to the ring) whose base is the
+    // splat's origin. The ball paints it in its own colour.
+    Platform::SectorSlabShape disc;
+    disc.innerRadius = 0.0f;
+    disc.outerRadius = BallTemplates::SPLAT_RADIUS;
+    disc.startAngle = 0.0f;
+    disc.endAngle = 360.0f;
+    disc.bottom = 0.0f;
+    disc.top = BallTemplates::SPLAT_THICKNESS;
+    auto* renderer = root.AddComponent<Platform::MeshRenderer>(Platform::MeshShape(disc));
     renderer->SetSortingOrder(1);
     root.AddComponent<KillMe>(renderer);
 }

@@ -2,19 +2,19 @@
 
 #include "game/GameEvents.h"
 #include "game/ScoreManager.h"
-#include "game/ScoreText.h"
+#include "platform/ui/Text.h"
 #include "ui/UIAnimator.h"
 
 #include "platform/SceneObject.h"
 
 #include <string>
 
-void ComboUI::SetComboText(ScoreText* comboText)
+void ComboUI::SetComboText(Platform::Text* comboText)
 {
     m_comboText = comboText;
 }
 
-ScoreText* ComboUI::GetComboText() const
+Platform::Text* ComboUI::GetComboText() const
 {
     return m_comboText.Get();
 }
@@ -64,7 +64,7 @@ void ComboUI::OnSmashEnded()
             animator->PlayAnimation(ANIM_COMBOIN, {}, 0.0f, false);
         }
     }
-    if (ScoreText* text = m_comboText.Get())
+    if (Platform::Text* text = m_comboText.Get())
     {
         text->SetText("x" + std::to_string(m_combo));
     }

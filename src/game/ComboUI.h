@@ -2,13 +2,13 @@
 
 #include "core/BaseBehaviour.h"
 
-class ScoreText;
 class UIAnimator;
 
 namespace Platform
 {
 class SceneObject;
-}
+class Text;
+} // namespace Platform
 
 // The combo counter: counts the rings of the current smash and, when the smash ends, hands the
 // count to the score keeper and shows "x" + count for smashes of two or more rings.
@@ -19,11 +19,11 @@ public:
 
     // Template content: the combo label's object (with its animator) and its text.
     void SetComboObject(Platform::SceneObject* comboObject) { m_comboObject = comboObject; }
-    void SetComboText(ScoreText* comboText);
+    void SetComboText(Platform::Text* comboText);
 
     int GetCombo() const { return m_combo; }
     Platform::SceneObject* GetComboObject() const { return m_comboObject; }
-    ScoreText* GetComboText() const;
+    Platform::Text* GetComboText() const;
 
     void OnCreate() override;
     void OnDestroy() override;
@@ -37,6 +37,6 @@ private:
 
     // A child of this component's object: lives as long as it does (checked before use).
     Platform::SceneObject* m_comboObject = nullptr;
-    Platform::Ref<ScoreText> m_comboText;
+    Platform::Ref<Platform::Text> m_comboText;
     int m_combo = 0;
 };

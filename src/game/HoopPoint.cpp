@@ -1,6 +1,6 @@
 #include "game/HoopPoint.h"
 
-#include "game/ScoreText.h"
+#include "platform/ui/Text.h"
 #include "ui/UIAnimator.h"
 
 #include "platform/Engine.h"
@@ -9,20 +9,20 @@
 #include <memory>
 #include <string>
 
-void HoopPoint::SetParts(UIAnimator* anim, ScoreText* pointText)
+void HoopPoint::SetParts(UIAnimator* anim, Platform::Text* pointText)
 {
     m_anim = anim;
     m_pointText = pointText;
 }
 
-ScoreText* HoopPoint::GetPointText() const
+Platform::Text* HoopPoint::GetPointText() const
 {
     return m_pointText.Get();
 }
 
 void HoopPoint::Config(int points)
 {
-    if (ScoreText* text = m_pointText.Get())
+    if (Platform::Text* text = m_pointText.Get())
     {
         text->SetText("+" + std::to_string(points));
     }

@@ -2,7 +2,10 @@
 
 #include "platform/Component.h"
 
-class ScoreText;
+namespace Platform
+{
+class Text;
+}
 class UIAnimator;
 
 // A floating label with the points of one credit: shows "+" and the points, plays "HoopPoint"
@@ -14,10 +17,10 @@ public:
 
     void Config(int points);
 
-    void SetParts(UIAnimator* anim, ScoreText* pointText);
-    ScoreText* GetPointText() const;
+    void SetParts(UIAnimator* anim, Platform::Text* pointText);
+    Platform::Text* GetPointText() const;
 
 private:
     Platform::Ref<UIAnimator> m_anim;
-    Platform::Ref<ScoreText> m_pointText;
+    Platform::Ref<Platform::Text> m_pointText;
 };

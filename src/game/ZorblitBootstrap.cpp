@@ -38,6 +38,8 @@
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
 
 #include <utility>
 
@@ -69,7 +71,10 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
+    // The root canvas of every screen and popup, scaled from the portrait reference resolution.
     Platform::SceneObject* canvas = Platform::SceneObject::Create("Canvas");
+    canvas->AddComponent<Platform::Canvas>();
+    canvas->AddComponent<Platform::CanvasScaler>();
     canvas->SetPersistent(true);
 
     // Built inactive so the designer-set references are in place before its creation hook runs.
@@ -84,7 +89,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     driverObject->SetActive(true);
     // The game's own objects come after the start-up list has decided the framework singletons'
     // classes: the level manager's set-up already reads the save data and asks the backend.
-    GameScene::Build();
+    GameScene::Build(canvas);
     return driver;
 }
 

@@ -17,6 +17,7 @@ namespace Platform
 class SceneObject;
 class Engine;
 class Collider;
+class CloneMap;
 struct Collision;
 
 // A behaviour attached to a scene object. The engine calls the hooks below, each through its
@@ -39,6 +40,8 @@ struct Collision;
 //                           started overlapping, one of them being a trigger
 //   OnTriggerStay(o)        after every later physics step in which they still overlap
 //   (the four contact hooks reach active and enabled components only, see Physics.h)
+//   OnHierarchyChanged      its object or an ancestor got a new parent, or a canvas on it or on an
+//                           ancestor was enabled or disabled (created components only)
 // Routines started on a component stop when its object goes inactive or it is destroyed.
 class Component : public std::enable_shared_from_this<Component>
 {
@@ -87,6 +90,14 @@ public:
     virtual void OnCollisionContinue(const Collision& collision) { (void)collision; }
     virtual void OnTriggerEnter(Collider& other) { (void)other; }
     virtual void OnTriggerStay(Collider& other) { (void)other; }
+    virtual void OnHierarchyChanged() {}
+
+    // Cloning a live object (SceneObject::Instantiate): a component that can be copied answers a
+    // fresh copy of its settings (not yet attached); others answer null and are left out of the
+    // clone. Once the whole tree is copied, each copy gets RemapReferences, to point its
+    // references into the original tree at the matching parts of the clone.
+    virtual std::shared_ptr<Component> Clone() const { return nullptr; }
+    virtual void RemapReferences(const CloneMap& map) { (void)map; }
 
 private:
     friend class SceneObject;
@@ -243,6 +254,48 @@ public:
 private:
     T* m_pointer = nullptr;
     std::weak_ptr<Component> m_weak;
+};
+
+// What a clone made of each object and component of the original tree.
+class CloneMap
+{
+public:
+    void Add(const SceneObject* original, SceneObject* copy) { m_objects.emplace_back(original, copy); }
+    void Add(const Component* original, Component* copy) { m_components.emplace_back(original, copy); }
+    // The copy of an object or component of the original tree; the argument itself when it lies
+    // outside that tree (a reference to a shared object stays as it is).
+    SceneObject* Map(SceneObject* original) const
+    {
+        for (const auto& [from, to] : m_objects)
+        {
+            if (from == original)
+            {
+                return to;
+            }
+        }
+        return original;
+    }
+    template <class T>
+    T* Map(T* original) const
+    {
+        for (const auto& [from, to] : m_components)
+        {
+            if (from == original)
+            {
+                return ComponentCast<T>(to);
+            }
+        }
+        return original;
+    }
+    template <class T>
+    void Remap(Ref<T>& reference) const
+    {
+        reference = Ref<T>(Map(reference.Get()));
+    }
+
+private:
+    std::vector<std::pair<const SceneObject*, SceneObject*>> m_objects;
+    std::vector<std::pair<const Component*, Component*>> m_components;
 };
 
 } // namespace Platform

@@ -89,6 +89,82 @@ void Engine::Destroy(Component* component)
     DestroyComponent(*component);
 }
 
+SceneObject* Engine::Clone(const SceneObject& original, SceneObject* parent)
+{
+    if (original.IsDestroyed())
+    {
+        return nullptr;
+    }
+    CloneMap map;
+    std::vector<std::shared_ptr<Component>> copies;
+    if (parent != nullptr && parent->IsDestroyed())
+    {
+        parent = nullptr;
+    }
+    // The copy's root waits inactive, and out of the parent (which may lie in the original tree),
+    // until every part is there and points into the copy.
+    SceneObject* root = CopyTree(original, nullptr, map, copies, true);
+    for (auto& copy : copies)
+    {
+        Guard(copy.get(), "RemapReferences", [&] { copy->RemapReferences(map); });
+    }
+    if (parent != nullptr && !parent->IsDestroyed())
+    {
+        root->SetParent(parent, false);
+    }
+    root->SetActive(original.ActiveSelf());
+    return root;
+}
+
+SceneObject* Engine::CopyTree(const SceneObject& original, SceneObject* parent, CloneMap& map,
+                              std::vector<std::shared_ptr<Component>>& copies, bool isRoot)
+{
+    SceneObject* copy = CreateObject(original.Name(), nullptr);
+    // Under the inactive root from the start, so the cached state never calls the copy active.
+    copy->m_activeSelf = !isRoot && original.ActiveSelf();
+    copy->m_activeInHierarchy = false;
+    if (parent != nullptr)
+    {
+        copy->m_parent = parent;
+        parent->m_children.push_back(copy);
+    }
+    copy->m_tag = original.m_tag;
+    copy->m_layer = original.m_layer;
+    copy->m_transform.SetLocalPosition(original.m_transform.LocalPosition());
+    copy->m_transform.SetLocalRotation(original.m_transform.LocalRotation());
+    copy->m_transform.SetLocalScale(original.m_transform.LocalScale());
+    map.Add(&original, copy);
+    for (const auto& component : original.m_components)
+    {
+        if (component->IsDestroyed())
+        {
+            continue;
+        }
+        std::shared_ptr<Component> cloned = component->Clone();
+        if (!cloned)
+        {
+            Log::Debug("Cloning " + original.Name() + ": " + component->TypeName() + " cannot be copied and is left out");
+            continue;
+        }
+        cloned->m_enabled = component->m_enabled;
+        // A copy of the same type overrides the same hooks; of another type, it is visited in
+        // every phase (the hooks it does not override do nothing).
+        const uint8_t hooks = typeid(*cloned) == typeid(*component) ? component->m_frameHooks : FrameHooks::ALL;
+        // The copy is inactive, so attaching runs no hook yet.
+        Attach(*copy, cloned, hooks);
+        map.Add(component.get(), cloned.get());
+        copies.push_back(cloned);
+    }
+    for (const SceneObject* child : original.m_children)
+    {
+        if (!child->IsDestroyed())
+        {
+            CopyTree(*child, copy, map, copies, false);
+        }
+    }
+    return copy;
+}
+
 void Engine::ChangeScene()
 {
     std::vector<std::shared_ptr<SceneObject>> roots;

@@ -54,6 +54,8 @@ public:
     SceneObject* CreateObject(const std::string& name, SceneObject* parent = nullptr);
     void Destroy(SceneObject* object);
     void Destroy(Component* component);
+    // See SceneObject::Instantiate.
+    SceneObject* Clone(const SceneObject& original, SceneObject* parent);
     // Destroys every root object not marked persistent (a scene change).
     void ChangeScene();
 
@@ -143,6 +145,8 @@ private:
     void DestroyTree(SceneObject& object);
     // Stops the component's routines and cancels its delayed calls.
     void StopScheduled(Component& component);
+    SceneObject* CopyTree(const SceneObject& original, SceneObject* parent, CloneMap& map,
+                          std::vector<std::shared_ptr<Component>>& copies, bool isRoot);
     void DestroyComponent(Component& component);
     void RunPendingStarts();
     void RunPhase(Phase& phase, std::string_view hookName, void (Component::*hook)());

@@ -20,6 +20,12 @@ class Texture2D;
 // with a target draws off screen and its target's pixels are filled from the result.
 // A frame in which no camera draws to the screen shows black.
 //
+// The UI draws after the scene: each frame pass lays the canvases out and draws their draw list
+// (UIDrawList) as blended textured triangles, one call per batch, clipped by scissors. Screen
+// canvases draw over every camera in screen pixels; a camera canvas draws in its camera's pass,
+// through its view and against the scene's depth. UI textures (sprites, font pages) are sent
+// to the driver on first use and again when their pixels were applied anew.
+//
 // Meshes are built once per distinct shape and kept while some renderer uses them.
 // Everything here needs the context it was created in to be current on the calling thread.
 class GlRenderer : public Renderer

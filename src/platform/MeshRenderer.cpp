@@ -67,4 +67,19 @@ bool MeshRenderer::IsDrawn() const
     return !IsDestroyed() && IsActiveAndEnabled();
 }
 
+void ForEachMeshRenderer(SceneObject& object, const std::function<void(MeshRenderer&)>& visit)
+{
+    for (MeshRenderer* renderer : object.GetComponents<MeshRenderer>())
+    {
+        visit(*renderer);
+    }
+    for (SceneObject* child : object.Children())
+    {
+        if (!child->IsDestroyed())
+        {
+            ForEachMeshRenderer(*child, visit);
+        }
+    }
+}
+
 } // namespace Platform

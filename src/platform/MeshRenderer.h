@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,5 +76,9 @@ private:
     Material m_material;
     int m_sortingOrder = 0;
 };
+
+// Calls visit with every mesh renderer on the object and on the objects below it (destroyed
+// children are skipped), the object's own first, then each child's subtree in order.
+void ForEachMeshRenderer(SceneObject& object, const std::function<void(MeshRenderer&)>& visit);
 
 } // namespace Platform

@@ -111,6 +111,63 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose)
             Engine::Get().Deactivate(*this);
         }
     }
+    NotifyHierarchyChanged();
+}
+
+int SceneObject::SiblingIndex() const
+{
+    if (m_parent == nullptr)
+    {
+        return 0;
+    }
+    const auto& siblings = m_parent->m_children;
+    return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+void SceneObject::SetSiblingIndex(int index)
+{
+    if (m_parent == nullptr || m_destroyed)
+    {
+        return;
+    }
+    auto& siblings = m_parent->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    const int clamped = std::clamp(index, 0, static_cast<int>(siblings.size()));
+    siblings.insert(siblings.begin() + clamped, this);
+}
+
+void SceneObject::SetAsLastSibling()
+{
+    SetSiblingIndex(m_parent != nullptr ? static_cast<int>(m_parent->m_children.size()) : 0);
+}
+
+void SceneObject::NotifyHierarchyChanged()
+{
+    if (m_destroyed)
+    {
+        return;
+    }
+    std::vector<std::shared_ptr<Component>> components = m_components;
+    for (auto& component : components)
+    {
+        if (component->m_created && !component->IsDestroyed())
+        {
+            Engine::Guard(component.get(), "OnHierarchyChanged", [&] { component->OnHierarchyChanged(); });
+        }
+    }
+    std::vector<SceneObject*> children = m_children;
+    for (SceneObject* child : children)
+    {
+        if (child->m_parent == this)
+        {
+            child->NotifyHierarchyChanged();
+        }
+    }
+}
+
+SceneObject* SceneObject::Instantiate(const SceneObject& original, SceneObject* parent)
+{
+    return Engine::Get().Clone(original, parent);
 }
 
 SceneObject* SceneObject::FindChild(const std::string& name) const

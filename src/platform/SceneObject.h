@@ -26,6 +26,13 @@ public:
 
     // Creates an active object in the scene (under parent when given).
     static SceneObject* Create(const std::string& name, SceneObject* parent = nullptr);
+    // Copies a live object with its children (names, tags, layers, active flags, transforms and
+    // the components that can be cloned, see Component::Clone) as the last child of parent
+    // (a root object without one; a parent inside the original gets a copy of the tree as it
+    // was before). The copy is built inactive, so its creation hooks run once it is whole; its
+    // components start at the next start pass, in the copies' creation order, as created ones
+    // do. Null for a destroyed original.
+    static SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     // Creates an object with one component of type T and answers the component.
     template <class T, class... Args>
     static T* CreateWith(const std::string& name, Args&&... args);
@@ -55,6 +62,15 @@ public:
     void SetParent(SceneObject* parent, bool keepWorldPose = false);
     const std::vector<SceneObject*>& Children() const { return m_children; }
     SceneObject* FindChild(const std::string& name) const;
+    // The place among the parent's children (or among the root objects' creation order for a
+    // root: always 0 there); the later, the later it is drawn and the nearer the front.
+    int SiblingIndex() const;
+    // Moves the object to that place among its siblings (clamped to the list).
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    // Calls OnHierarchyChanged on the created components of this object and its descendants.
+    void NotifyHierarchyChanged();
 
     Transform& GetTransform() { return m_transform; }
     const Transform& GetTransform() const { return m_transform; }
@@ -67,6 +83,9 @@ public:
     std::vector<T*> GetComponents() const;
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
+    // The first live component of type T on this object or the nearest ancestor that has one.
+    template <class T>
+    T* GetComponentInParent() const;
     const std::vector<std::shared_ptr<Component>>& Components() const { return m_components; }
 
 private:
@@ -156,6 +175,19 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const
             continue;
         }
         if (T* found = child->GetComponentInChildren<T>(includeInactive))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+template <class T>
+T* SceneObject::GetComponentInParent() const
+{
+    for (const SceneObject* object = this; object != nullptr; object = object->m_parent)
+    {
+        if (T* found = object->GetComponent<T>())
         {
             return found;
         }

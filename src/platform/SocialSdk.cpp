@@ -13,6 +13,7 @@ struct SdkState
     bool initialized = false;
     int activations = 0;
     SocialSdk::HideCallback onHide;
+    std::deque<SocialSdk::AppEvent> appEvents;
 };
 
 SdkState& State()
@@ -31,7 +32,10 @@ bool SocialSdk::IsInitialized()
 void SocialSdk::Init(InitCallback onInit, HideCallback onHide)
 {
     State().initialized = true;
-    State().onHide = std::move(onHide);
+    if (onHide)
+    {
+        State().onHide = std::move(onHide);
+    }
     if (onInit)
     {
         Engine::Guard(nullptr, "social SDK init callback", onInit);
@@ -58,6 +62,22 @@ void SocialSdk::SimulateHide(bool isGameShown)
         auto handler = State().onHide;
         Engine::Guard(nullptr, "social SDK hide callback", [&] { handler(isGameShown); });
     }
+}
+
+void SocialSdk::LogAppEvent(const std::string& name, std::optional<double> valueToSum,
+                            std::optional<AppEventParameters> parameters)
+{
+    auto& events = State().appEvents;
+    events.push_back(AppEvent{name, valueToSum, std::move(parameters)});
+    while (events.size() > MAX_LOGGED_APP_EVENTS)
+    {
+        events.pop_front();
+    }
+}
+
+const std::deque<SocialSdk::AppEvent>& SocialSdk::AppEvents()
+{
+    return State().appEvents;
 }
 
 void SocialSdk::ResetForTesting()

@@ -4,7 +4,6 @@
 #include "game/LevelManager.h"
 #include "game/ScoreDisplayer.h"
 #include "game/ScoreManager.h"
-#include "game/ScoreText.h"
 #include "game/ScoreWidget.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/ZorblitSaveManager.h"
@@ -19,6 +18,8 @@
 #include "meta/QuestSystem.h"
 #include "services/TextManager.h"
 #include "ui/UIAnimator.h"
+
+#include "platform/ui/Text.h"
 
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
@@ -144,7 +145,7 @@ protected:
         label->AddComponent<UIAnimator>()->AddState(ComboUI::ANIM_COMBOIN);
         auto* combo = root->AddComponent<ComboUI>();
         combo->SetComboObject(label);
-        combo->SetComboText(label->AddComponent<ScoreText>());
+        combo->SetComboText(label->AddComponent<Platform::Text>());
         root->SetActive(true);
         return combo;
     }
@@ -398,11 +399,11 @@ TEST_F(ScoreManagerTest, DisplaysFollowTheScore)
         {true, "{0} / {1} / {0:D5} / %s%n / {0}", "40 / {1} / {0:D5} / %s%n / 40"},
     };
     MakeComboCounter();
-    std::vector<ScoreText*> texts;
+    std::vector<Platform::Text*> texts;
     for (const Case& c : cases)
     {
         Platform::SceneObject* object = Platform::SceneObject::Create("Display");
-        auto* text = object->AddComponent<ScoreText>();
+        auto* text = object->AddComponent<Platform::Text>();
         auto* display = object->AddComponent<ScoreDisplayer>();
         display->SetText(text);
         display->SetIsBestScore(c.best);
@@ -425,13 +426,13 @@ TEST_F(ScoreManagerTest, ScoreWidgetHidesTheBestScoreDuringARun)
     RestartApp();
     MakeComboCounter();
     Platform::SceneObject* root = Platform::SceneObject::Create("ScoreWidget");
-    auto* current = Platform::SceneObject::Create("Current", root)->AddComponent<ScoreText>();
-    auto* best = Platform::SceneObject::Create("Best", root)->AddComponent<ScoreText>();
+    auto* current = Platform::SceneObject::Create("Current", root)->AddComponent<Platform::Text>();
+    auto* best = Platform::SceneObject::Create("Best", root)->AddComponent<Platform::Text>();
     root->AddComponent<ScoreWidget>()->SetTexts(current, best);
     Frames(1);
     // No language is loaded here, so the best-score text is the lookup's fallback filled in.
     std::string bestText =
-        ScoreText::FillNumber(Core::Localisation::TextManager::Get(ScoreWidget::BEST_TEXT_KEY), 40);
+        ScoreDisplayer::FillNumber(Core::Localisation::TextManager::Get(ScoreWidget::BEST_TEXT_KEY), 40);
     EXPECT_EQ(best->GetText(), bestText);
     EXPECT_EQ(current->GetText(), "0");
 
@@ -462,7 +463,7 @@ TEST_F(ScoreManagerTest, HoopPointShowsThePointsThenGoes)
             anim = object->AddComponent<UIAnimator>();
             anim->AddState(HoopPoint::ANIM_HOOPPOINT);
         }
-        auto* text = object->AddComponent<ScoreText>();
+        auto* text = object->AddComponent<Platform::Text>();
         auto* label = object->AddComponent<HoopPoint>();
         label->SetParts(anim, text);
         label->Config(12);
@@ -474,7 +475,7 @@ TEST_F(ScoreManagerTest, HoopPointShowsThePointsThenGoes)
     }
 }
 
-TEST(ScoreTextTest, FillNumberReplacesOnlyTheLiteralPlaceholder)
+TEST(ScoreDisplayerTest, FillNumberReplacesOnlyTheLiteralPlaceholder)
 {
     struct Case
     {
@@ -492,7 +493,7 @@ TEST(ScoreTextTest, FillNumberReplacesOnlyTheLiteralPlaceholder)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(ScoreText::FillNumber(c.format, c.number), c.expected) << c.format;
+        EXPECT_EQ(ScoreDisplayer::FillNumber(c.format, c.number), c.expected) << c.format;
     }
 }
 

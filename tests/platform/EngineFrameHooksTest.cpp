@@ -1,12 +1,14 @@
 // Which components the per-frame hooks reach, and in which order, while hooks of the same frame
-// enable, disable, destroy, add and re-parent components.
+// enable, disable, destroy, add, clone, re-parent and re-order components.
 
 #include "support/KernelFixture.h"
 
 #include "platform/Log.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Platform;
@@ -23,17 +25,34 @@ public:
     explicit Probe(std::string label) : m_label(std::move(label)) {}
 
     void OnCreate() override { Log(".create"); }
-    void OnEnable() override { Log(".enable"); }
+    void OnEnable() override { Run(".enable", onEnable); }
     void OnStart() override { Log(".start"); }
     void OnFixedStep() override { Run(".fixed", onFixed); }
     void OnFrame() override { Run(".frame", onFrame); }
     void OnLateFrame() override { Run(".late", onLate); }
     void OnDisable() override { Log(".disable"); }
     void OnDestroy() override { Log(".destroy"); }
+    void OnHierarchyChanged() override
+    {
+        if (logMoves)
+        {
+            Log(".moved");
+        }
+    }
+    // A copy is labelled with a ' more; it logs when it is pointed into its clone.
+    std::shared_ptr<Component> Clone() const override
+    {
+        auto copy = std::make_shared<Probe>(m_label + "'");
+        copy->logMoves = logMoves;
+        return copy;
+    }
+    void RemapReferences(const CloneMap&) override { Log(".remap"); }
 
+    std::function<void()> onEnable;
     std::function<void()> onFixed;
     std::function<void()> onFrame;
     std::function<void()> onLate;
+    bool logMoves = false;
 
 private:
     void Log(const char* hook) { g_log.push_back(m_label + hook); }
@@ -70,6 +89,13 @@ private:
     void OnLateFrame() override { ++lates; }
 };
 
+// Overrides no per-frame hook, but its copies are probes, which do.
+class ProbeStamp final : public Component
+{
+public:
+    std::shared_ptr<Component> Clone() const override { return std::make_shared<Probe>("stamp'"); }
+};
+
 class EngineFrameHooksTest : public KernelFixture
 {
 protected:
@@ -87,12 +113,15 @@ protected:
         return SceneObject::Create(label, parent)->AddComponent<Probe>(label);
     }
 
+    // What the last change logged outside a frame, cleared for the next.
+    static std::vector<std::string> Logged() { return std::exchange(g_log, {}); }
+
     // Steps one frame and answers what it logged.
     std::vector<std::string> Frame()
     {
         g_log.clear();
         Frames(1, STEP);
-        return g_log;
+        return std::exchange(g_log, {});
     }
 };
 
@@ -203,6 +232,154 @@ TEST_F(EngineFrameHooksTest, ReparentingUnderAnInactiveParentTakesTheSubtreeOutO
     x->Object()->SetParent(nullptr);
     EXPECT_TRUE(x->Object()->ActiveInHierarchy());
     EXPECT_FALSE(child->Object()->ActiveInHierarchy());
+}
+
+TEST_F(EngineFrameHooksTest, AClonedTreeGetsItsHooksInCreationOrderAndOnlyWhileActive)
+{
+    Probe* a = Make("a");
+    Make("a.kid", a->Object());
+    Probe* off = Make("a.off", a->Object());
+    off->Object()->SetActive(false);
+    Make("z");
+    SceneObject* shelf = SceneObject::Create("shelf");
+    shelf->SetActive(false);
+    shelf->AddComponent<ProbeStamp>();
+    Frame();
+
+    // Pointed into itself first; then created and enabled as one tree, the inactive part left
+    // alone; started at the next start pass, after everything made before.
+    SceneObject* copy = SceneObject::Instantiate(*a->Object());
+    EXPECT_EQ(Logged(), (std::vector<std::string>{"a'.remap", "a.kid'.remap", "a.off'.remap", "a'.create",
+                                                  "a'.enable", "a.kid'.create", "a.kid'.enable"}));
+    EXPECT_TRUE(copy->ActiveInHierarchy());
+    SceneObject* offCopy = copy->Children()[1];
+    EXPECT_FALSE(offCopy->ActiveInHierarchy());
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"a'.start", "a.kid'.start", "a.fixed", "a.kid.fixed", "z.fixed",
+                                                 "a'.fixed", "a.kid'.fixed", "a.frame", "a.kid.frame", "z.frame",
+                                                 "a'.frame", "a.kid'.frame", "a.late", "a.kid.late", "z.late",
+                                                 "a'.late", "a.kid'.late"}));
+
+    // The inactive copy joins once activated, in its place among the copies.
+    offCopy->SetActive(true);
+    EXPECT_EQ(Logged(), (std::vector<std::string>{"a.off'.create", "a.off'.enable"}));
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"a.off'.start", "a.fixed", "a.kid.fixed", "z.fixed", "a'.fixed",
+                                                 "a.kid'.fixed", "a.off'.fixed", "a.frame", "a.kid.frame", "z.frame",
+                                                 "a'.frame", "a.kid'.frame", "a.off'.frame", "a.late", "a.kid.late",
+                                                 "z.late", "a'.late", "a.kid'.late", "a.off'.late"}));
+    copy->SetActive(false);
+    EXPECT_EQ(Logged(), (std::vector<std::string>{"a'.disable", "a.kid'.disable", "a.off'.disable"}));
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"a.fixed", "a.kid.fixed", "z.fixed", "a.frame", "a.kid.frame",
+                                                 "z.frame", "a.late", "a.kid.late", "z.late"}));
+
+    // A clone of an inactive object stays out until activated; a copy of another type gets the
+    // hooks that type overrides.
+    SceneObject* stamped = SceneObject::Instantiate(*shelf);
+    EXPECT_FALSE(stamped->ActiveInHierarchy());
+    EXPECT_EQ(Logged(), (std::vector<std::string>{"stamp'.remap"}));
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"a.fixed", "a.kid.fixed", "z.fixed", "a.frame", "a.kid.frame",
+                                                 "z.frame", "a.late", "a.kid.late", "z.late"}));
+    stamped->SetActive(true);
+    EXPECT_EQ(Logged(), (std::vector<std::string>{"stamp'.create", "stamp'.enable"}));
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"stamp'.start", "a.fixed", "a.kid.fixed", "z.fixed",
+                                                 "stamp'.fixed", "a.frame", "a.kid.frame", "z.frame",
+                                                 "stamp'.frame", "a.late", "a.kid.late", "z.late", "stamp'.late"}));
+}
+
+TEST_F(EngineFrameHooksTest, ACloneMadeByAHookStartsAtTheNextStartPassLikeACreatedObject)
+{
+    Probe* a = Make("a");
+    Probe* b = Make("b");
+    Probe* t = Make("t");
+    Make("t.kid", t->Object());
+    Frame();
+
+    // Cloned in the fixed step: started before the frame hooks of the same frame. A clone made
+    // under an object of the original tree holds only what was there before.
+    SceneObject* copy = nullptr;
+    a->onFixed = [&] { copy = SceneObject::Instantiate(*t->Object(), t->Object()); };
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"a.fixed", "t'.remap", "t.kid'.remap", "t'.create", "t'.enable",
+                                                 "t.kid'.create", "t.kid'.enable", "b.fixed", "t.fixed",
+                                                 "t.kid.fixed", "t'.start", "t.kid'.start", "a.frame", "b.frame",
+                                                 "t.frame", "t.kid.frame", "t'.frame", "t.kid'.frame", "a.late",
+                                                 "b.late", "t.late", "t.kid.late", "t'.late", "t.kid'.late"}));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Parent(), t->Object());
+    EXPECT_EQ(copy->Children().size(), 1u);
+
+    // Cloned in the frame hook: created and enabled at once, no later hook of this frame, started
+    // at the next frame.
+    SceneObject::Destroy(copy);
+    Frame();
+    b->onFrame = [&] { SceneObject::Instantiate(*t->Object()); };
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"a.fixed", "b.fixed", "t.fixed", "t.kid.fixed", "a.frame",
+                                                 "b.frame", "t'.remap", "t.kid'.remap", "t'.create", "t'.enable",
+                                                 "t.kid'.create", "t.kid'.enable", "t.frame", "t.kid.frame",
+                                                 "a.late", "b.late", "t.late", "t.kid.late"}));
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"t'.start", "t.kid'.start", "a.fixed", "b.fixed", "t.fixed",
+                                                 "t.kid.fixed", "t'.fixed", "t.kid'.fixed", "a.frame", "b.frame",
+                                                 "t.frame", "t.kid.frame", "t'.frame", "t.kid'.frame", "a.late",
+                                                 "b.late", "t.late", "t.kid.late", "t'.late", "t.kid'.late"}));
+}
+
+TEST_F(EngineFrameHooksTest, SiblingOrderChangesWithinAFrameKeepTheHooksAndTheActiveState)
+{
+    SceneObject* parent = SceneObject::Create("p");
+    Probe* x = Make("x", parent);
+    Probe* y = Make("y", parent);
+    Probe* z = Make("z", parent);
+    SceneObject* shelf = SceneObject::Create("shelf");
+    shelf->SetActive(false);
+    for (Probe* probe : {x, y, z})
+    {
+        probe->logMoves = true;
+    }
+    Frame();
+
+    // Re-ordered by x's frame hook: the hooks keep creation order, each runs once; only a new
+    // parent is a hierarchy change.
+    x->onFrame = [&] {
+        z->Object()->SetAsFirstSibling();
+        x->Object()->SetAsLastSibling();
+    };
+    const std::vector<std::string> everyHook = {"x.fixed", "y.fixed", "z.fixed", "x.frame", "y.frame",
+                                                "z.frame", "x.late",  "y.late",  "z.late"};
+    EXPECT_EQ(Frame(), everyHook);
+    EXPECT_EQ(parent->Children(), (std::vector<SceneObject*>{z->Object(), y->Object(), x->Object()}));
+
+    // Moved to the front and through an inactive parent and back by y's frame hook: z leaves its
+    // phases and comes back after y, its late hook still to come.
+    y->onFrame = [&] {
+        z->Object()->SetParent(shelf);
+        z->Object()->SetParent(parent);
+        z->Object()->SetSiblingIndex(0);
+    };
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"x.fixed", "y.fixed", "z.fixed", "x.frame", "y.frame", "z.disable",
+                                                 "z.moved", "z.enable", "z.moved", "z.frame", "x.late", "y.late",
+                                                 "z.late"}));
+    EXPECT_TRUE(z->Object()->ActiveInHierarchy());
+
+    // Re-ordered while the parent is being activated: each child is enabled once, in the order
+    // the activation found, and all of them are visited by the next frame.
+    parent->SetActive(false);
+    Logged();
+    y->onEnable = [&] {
+        x->Object()->SetSiblingIndex(0);
+        z->Object()->SetAsLastSibling();
+    };
+    parent->SetActive(true);
+    EXPECT_EQ(Logged(), (std::vector<std::string>{"z.enable", "y.enable", "x.enable"}));
+    EXPECT_EQ(parent->Children(), (std::vector<SceneObject*>{x->Object(), y->Object(), z->Object()}));
+    EXPECT_EQ(Frame(), everyHook);
+
+    // Deactivated after a re-order: the cached state of every child follows.
+    z->Object()->SetSiblingIndex(0);
+    parent->SetActive(false);
+    for (Probe* probe : {x, y, z})
+    {
+        EXPECT_FALSE(probe->Object()->ActiveInHierarchy());
+    }
+    EXPECT_EQ(Logged(), (std::vector<std::string>{"z.disable", "x.disable", "y.disable"}));
+    EXPECT_TRUE(Frame().empty());
 }
 
 TEST_F(EngineFrameHooksTest, ActiveInHierarchyFollowsEveryChangeAlongTheWayUp)

@@ -234,7 +234,9 @@ public:
         });
         return count;
     }
-    bool HasSubscribers() const
+    // A send would call someone: a subscription not removed whose owner, if it has one, still
+    // lives. The subscriber count leaves out the others too, so HasSubscribers answers the same.
+    bool HasLiveSubscribers() const
     {
         bool any = false;
         ForEachCallable([&any](const Subscription&) {
@@ -243,6 +245,7 @@ public:
         });
         return any;
     }
+    bool HasSubscribers() const { return HasLiveSubscribers(); }
 
 private:
     struct Owner

@@ -16,6 +16,8 @@ class StringExtensions
 public:
     // MD5 of the ASCII bytes of the text (UTF-16 units above 127 as "?"), as 32 upper-case hex digits.
     static std::string CalculateMD5Hash(std::string_view input);
+    // SHA-256 of the bytes of the text as they stand, as 64 upper-case hex digits.
+    static std::string CalculateSHA256Hash(std::string_view input);
     // The text without any character that is neither a word character nor white space, and without "_".
     static std::string RemoveSpecialCharacters(std::string_view text);
     // Every character that is neither a word character nor white space replaced by `replacement`.

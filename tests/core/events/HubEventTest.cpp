@@ -344,6 +344,53 @@ TEST_F(HubEventTest, SendTimeListsHoldThroughGrowthAndCompaction)
     event.Clear();
 }
 
+// Whether a send would call anyone, through removals still in the list, owners destroyed with
+// their memory held or released, and an owner destroyed by its own handler.
+TEST_F(HubEventTest, LiveSubscribersAreThoseASendWouldCall)
+{
+    HubEvent<> event;
+    auto* first = Platform::SceneObject::CreateWith<CountingComponent>("first");
+    auto* second = Platform::SceneObject::CreateWith<CountingComponent>("second");
+    auto* third = Platform::SceneObject::CreateWith<CountingComponent>("third");
+    SubscriptionId free = Core::Events::NO_SUBSCRIPTION;
+    std::vector<bool> heardLive;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool live;
+        size_t count;
+    };
+    const std::vector<Step> steps = {
+        {"no subscription", [] {}, false, 0},
+        {"a method of first", [&] { event.Subscribe(first, &CountingComponent::OnPing); }, true, 1},
+        {"a handler owned by second", [&] { event.Subscribe(second, [&] { second->OnPing(); }); }, true, 2},
+        {"a free handler", [&] { free = event.Subscribe([] {}); }, true, 3},
+        {"the free handler removed, its slot kept", [&] { event.Unsubscribe(free); }, true, 2},
+        {"first destroyed, its memory held", [&] { Platform::SceneObject::Destroy(first->Object()); }, true, 1},
+        {"second destroyed: only gone owners are left", [&] { Platform::Engine::Get().Destroy(second); }, false, 0},
+        {"their memory released", [&] { Frames(1); }, false, 0},
+        {"a handler of third that destroys third and asks",
+         [&] {
+             event.Subscribe(third, [&] {
+                 Platform::Engine::Get().Destroy(third);
+                 heardLive.push_back(event.HasLiveSubscribers());
+             });
+         },
+         true, 1},
+        {"sent once", [&] { event.Send(); }, false, 0},
+        {"a free handler after the gone ones", [&] { event.Subscribe([] {}); }, true, 1},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        EXPECT_EQ(event.HasLiveSubscribers(), step.live) << step.what;
+        EXPECT_EQ(event.HasSubscribers(), step.live) << step.what;
+        EXPECT_EQ(event.SubscriberCount(), step.count) << step.what;
+    }
+    EXPECT_EQ(heardLive, (std::vector<bool>{false})) << "asked from the handler";
+}
+
 TEST_F(HubEventTest, UnsubscribingEverythingLeavesNoSubscriberAndTheEventWorksAgain)
 {
     HubEvent<int> event;
