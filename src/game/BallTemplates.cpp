@@ -1,6 +1,7 @@
 #include "game/BallTemplates.h"
 
 #include "core/components/AutoKill.h"
+#include "core/utils/StringExtensions.h"
 #include "game/KillMe.h"
 #include "game/PlayerBall.h"
 #include "game/PlayerShard.h"
@@ -17,7 +18,6 @@
 #include "platform/Templates.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
@@ -83,9 +83,8 @@ void BuildSmashedState(Platform::SceneObject& root)
     for (int i = 0; i < BallTemplates::SHARD_COUNT; ++i)
     {
         float radians = glm::radians((static_cast<float>(i) + 0.5f) * (360.0f / BallTemplates::SHARD_COUNT));
-        char name[16];
-        std::snprintf(name, sizeof(name), "Piece%02d", i);
-        Platform::SceneObject* piece = Platform::SceneObject::Create(name, &root);
+        Platform::SceneObject* piece =
+            Platform::SceneObject::Create("Piece" + Core::Utils::StringExtensions::TwoDigits(i), &root);
         piece->GetTransform().SetLocalPosition(glm::vec3(std::cos(radians) * radius, 0.0f, -std::sin(radians) * radius));
         Platform::SceneObject* mesh = Platform::SceneObject::Create("Mesh", piece);
         mesh->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS * 0.5f})
