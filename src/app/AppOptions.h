@@ -41,6 +41,8 @@ struct AppOptions
     std::string backendUrl;
     // A PEM file of CA certificates trusted in addition to the system's.
     std::filesystem::path caFile;
+    // How the simulated ad network behaves (Platform::NamedMediationProfile).
+    std::string adProfile = "default";
 
     // Parses argv; on a bad option answers nothing and fills error.
     static std::optional<AppOptions> Parse(const std::vector<std::string>& args, std::string& error);

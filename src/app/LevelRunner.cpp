@@ -1,6 +1,9 @@
 #include "app/LevelRunner.h"
 
 #include "app/AutoplayPolicy.h"
+#include "ads/AdsManager.h"
+#include "game/ZorblitGameSettingsManager.h"
+#include "game/BallTemplates.h"
 #include "game/GameEvents.h"
 #include "game/LevelManager.h"
 #include "game/RingSpawner.h"
@@ -131,19 +134,54 @@ void LevelRunner::EndLevel(bool complete)
     }
     m_lastComplete = complete;
 
-    // What the end screens do when they open: the level-end report.
+    // What the end screens do when they open: the level-end report and the interstitial.
     if (LevelManager* levels = LevelManager::Instance())
     {
         levels->SendGameOverEvent(complete);
     }
+    TryInterstitial();
     if (m_levels && m_levelsPlayed >= *m_levels)
     {
+        // The app quits once the last interstitial is gone.
         m_state = State::Done;
-        Platform::App::RequestQuit();
+        if (!m_interstitialShowing)
+        {
+            Platform::App::RequestQuit();
+        }
         return;
     }
     m_state = State::AfterLevel;
     m_wait = BETWEEN_LEVELS_DELAY;
+}
+
+void LevelRunner::TryInterstitial()
+{
+    Core::Ads::AdsManager* ads = Core::Ads::AdsManager::Instance();
+    if (ads == nullptr)
+    {
+        return;
+    }
+    Platform::Ref<LevelRunner> self(this);
+    m_interstitialShowing = true;
+    const bool showing =
+        ads->TryToShowInterstitial(ZorblitGameSettingsManager::INTERSTITAL_GAMEOVER, [self] {
+            if (LevelRunner* runner = self.Get())
+            {
+                runner->m_interstitialShowing = false;
+                if (runner->m_state == State::Done)
+                {
+                    Platform::App::RequestQuit();
+                }
+            }
+        });
+    if (showing)
+    {
+        ++m_interstitialsShown;
+    }
+    else
+    {
+        m_interstitialShowing = false;
+    }
 }
 
 void LevelRunner::NextLevel()
@@ -171,7 +209,7 @@ bool LevelRunner::Touched() const
 
 void LevelRunner::OnFrame()
 {
-    if (m_state == State::Done)
+    if (m_state == State::Done || m_interstitialShowing)
     {
         return;
     }

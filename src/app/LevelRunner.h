@@ -11,8 +11,10 @@
 
 // Runs the level flow the start, level-complete and game-over screens drive, with a touch in
 // place of their buttons: a touch starts a level (what a tap on the start screen does), and
-// after a level's end the report those screens send goes out at once and the next touch moves
-// on (next level after a completion, play again after a game over).
+// after a level's end the report those screens send goes out at once, the interstitial they try
+// at "interstitial_gameover" is tried, and the next touch moves on (next level after a
+// completion, play again after a game over). While that interstitial is on screen the runner
+// waits (touches go to the ad); it goes on once the ad is gone.
 //
 // With a touch policy the runner also plays: it starts each level by itself, moves the finger
 // through the real touch input as the policy says, and after `levels` levels (when given) asks
@@ -37,6 +39,9 @@ public:
 
     long long LevelsPlayed() const { return m_levelsPlayed; }
     long long LevelsCompleted() const { return m_levelsCompleted; }
+    // Interstitials that showed after a level's end, and whether one is on screen now.
+    long long InterstitialsShown() const { return m_interstitialsShown; }
+    bool WaitingForInterstitial() const { return m_interstitialShowing; }
 
     void OnStart() override;
     void OnFrame() override;
@@ -58,6 +63,7 @@ private:
     void Play(double now);
     void SetFinger(bool down);
     TouchPolicy::Play PlayState(double now) const;
+    void TryInterstitial();
 
     std::unique_ptr<TouchPolicy> m_policy;
     std::optional<long long> m_levels;
@@ -75,6 +81,8 @@ private:
     double m_fingerChanged = 0.0;
     long long m_levelsPlayed = 0;
     long long m_levelsCompleted = 0;
+    long long m_interstitialsShown = 0;
+    bool m_interstitialShowing = false;
     Core::Events::SubscriptionId m_smashed = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_complete = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_gameOver = Core::Events::NO_SUBSCRIPTION;

@@ -1,11 +1,19 @@
 #pragma once
 
+// Set by the build (CMake cache variable ZORBLIT_MEDIATION_APP_KEY); without it the ad network
+// refuses to start and no ads show.
+#ifndef ZORBLIT_MEDIATION_APP_KEY
+#define ZORBLIT_MEDIATION_APP_KEY ""
+#endif
+
 namespace Core
 {
 
 // Constants fixed when the app is built: SDK keys, store links and the like.
 struct BuildConfig
 {
+    // App key of the ad-mediation network (8 lower-case hexadecimal digits). Never logged.
+    static constexpr const char* MEDIATION_APP_KEY = ZORBLIT_MEDIATION_APP_KEY;
     // App key of the install-attribution connection (32 upper-case letters and digits).
     static constexpr const char* ATTRIBUTION_API_KEY = "ZORBLITATTRIBUTIONKEY00000000001";
     // The app's store page, opened by the forced-upgrade popup.

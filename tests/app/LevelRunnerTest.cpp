@@ -10,10 +10,12 @@
 #include "game/ZorblitSaveManager.h"
 #include "game/ZorblitServer.h"
 
+#include "ads/AdsManager.h"
 #include "ads/Dispatcher.h"
 #include "core/savedata/SaveDataManager.h"
 
 #include "platform/Input.h"
+#include "platform/SimulatedMediationSdk.h"
 
 #include <gtest/gtest.h>
 
@@ -210,5 +212,55 @@ TEST_P(BlindTapTest, ABlindTapperLosesMostLevelsAfterTheFirstFew)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BlindTapTest, ::testing::Values(1, 2, 3, 4, 5));
+
+TEST_F(LevelRunnerTest, TheResultsInterstitialHoldsTheRunnerUntilItIsGone)
+{
+    // The ad network needs the internet the fixture's backend does without.
+    Platform::App::OverrideReachability(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+    auto owned = std::make_unique<Platform::SimulatedMediationSdk>();
+    Platform::SimulatedMediationSdk* sdk = owned.get();
+    Platform::MediationSdk::SetCurrent(std::move(owned));
+    Core::Ads::AdsManager* ads = Core::Ads::AdsManager::Instance();
+    std::vector<std::string> asked;
+    bool allowed = true;
+    ads->SetCanShowIntersitialAtLocationDelegate([&](const std::string& location) {
+        asked.push_back(location);
+        return allowed;
+    });
+    ads->LoadInterstitial();
+    LevelRunner* runner = LevelRunner::Create(false, std::nullopt, m_out);
+    Frames(90);
+    ASSERT_TRUE(ads->IsInterstitialReady());
+
+    Touch();
+    Frames(2);
+    GameEvents::SendLevelCompleteEvent();
+    Frames(2);
+    EXPECT_EQ(asked, std::vector<std::string>{"interstitial_gameover"}) << "what the results screens try";
+    EXPECT_EQ(runner->InterstitialsShown(), 1);
+    EXPECT_TRUE(runner->WaitingForInterstitial());
+    m_events.clear();
+    Frames(60);
+    Touch();
+    Frames(2);
+    EXPECT_TRUE(m_events.empty()) << "a touch on the ad does not move the game on";
+    EXPECT_TRUE(sdk->IsAdOnScreen());
+    Frames(180);
+    EXPECT_FALSE(runner->WaitingForInterstitial());
+    Frames(60);
+    Touch();
+    Frames(2);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"Restart", "GameStarted"}));
+
+    // The next level's end: the rule refuses, so nothing holds the runner.
+    allowed = false;
+    Touch();
+    Frames(2);
+    GameEvents::SendGameOverEvent();
+    Frames(2);
+    EXPECT_FALSE(runner->WaitingForInterstitial());
+    EXPECT_EQ(runner->InterstitialsShown(), 1);
+    Platform::MediationSdk::SetCurrent(nullptr);
+}
 
 } // namespace

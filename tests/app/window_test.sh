@@ -47,6 +47,14 @@ if grep -q '\[  SKIPPED \]' "$work/anim.txt"; then
 fi
 grep -q '\[  PASSED  \] 3 tests\.' "$work/anim.txt" || fail "not every animation window test ran:" "$work/anim.txt"
 
+# 4b. The ads over the game's first level, pixel by pixel: an interstitial covers the frame, the
+# banner strip sits at the bottom.
+xvfb "$tests" --gtest_filter='AdsWindow*' > "$work/ads.txt" 2>&1 || fail "ads window tests failed:" "$work/ads.txt"
+if grep -q '\[  SKIPPED \]' "$work/ads.txt"; then
+  fail "ads window tests were skipped under Xvfb:" "$work/ads.txt"
+fi
+grep -q '\[  PASSED  \] 1 test\.' "$work/ads.txt" || fail "not every ads window test ran:" "$work/ads.txt"
+
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
 # records its sound instead: with a sound thread alive while the resolver loads its libraries,
@@ -78,6 +86,17 @@ read -r w3 w2 w1 w0 h3 h2 h1 h0 <<< "$size"
 width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
 height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
 [ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
+
+# 5b. The game playing by itself in its window reaches the interstitial of the results, shown in
+# the window and gone by itself.
+autoplay="$work/autoplay"
+mkdir "$autoplay"
+SDL_AUDIODRIVER="$driver" xvfb "$game" --autoplay --frames 900 --size 360x640 --screenshot "$work/autoplay.png" \
+  --data-dir "$autoplay" > "$work/autoplay.txt" 2>&1 || fail "zorblit --autoplay in a window exited with $?:" "$work/autoplay.txt"
+grep -q 'Ad network: interstitial on screen at placement interstitial_gameover' "$autoplay/zorblit.log" \
+  || fail "no interstitial in the window:" "$autoplay/zorblit.log"
+grep -q 'Ad network: interstitial at placement interstitial_gameover closed' "$autoplay/zorblit.log" \
+  || fail "the interstitial in the window did not end:" "$autoplay/zorblit.log"
 
 # 6. Without --size the window stands upright, as a phone is held.
 upright="$work/upright"
