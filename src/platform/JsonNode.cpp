@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 namespace Platform
@@ -15,7 +16,7 @@ namespace
 class Reader
 {
 public:
-    Reader(std::string_view text, int maxDepth) : m_text(text), m_maxDepth(maxDepth) {}
+    Reader(std::string_view text, int maxDepth, size_t maxValues) : m_text(text), m_maxDepth(maxDepth), m_valuesLeft(maxValues) {}
 
     std::optional<JsonNode> ReadDocument()
     {
@@ -55,10 +56,11 @@ private:
 
     bool ReadValue(JsonNode& node, int depth)
     {
-        if (depth > m_maxDepth)
+        if (depth > m_maxDepth || m_valuesLeft == 0)
         {
             return false;
         }
+        --m_valuesLeft;
         SkipSpace();
         if (m_pos >= m_text.size())
         {
@@ -328,6 +330,7 @@ private:
 
     std::string_view m_text;
     int m_maxDepth;
+    size_t m_valuesLeft;
     size_t m_pos = 0;
 };
 
@@ -346,9 +349,56 @@ const JsonNode* JsonNode::Member(const std::string& name) const
     return nullptr;
 }
 
-std::optional<JsonNode> JsonNode::Parse(std::string_view text, int maxDepth)
+std::optional<JsonNode> JsonNode::Parse(std::string_view text, int maxDepth, size_t maxValues)
 {
-    return Reader(text, maxDepth).ReadDocument();
+    return Reader(text, maxDepth, maxValues).ReadDocument();
+}
+
+std::string JsonNode::Quoted(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (unsigned char c : text)
+    {
+        switch (c)
+        {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7f)
+            {
+                char buffer[8];
+                std::snprintf(buffer, sizeof(buffer), "\\u%04x", c);
+                out += buffer;
+            }
+            else
+            {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
 }
 
 } // namespace Platform

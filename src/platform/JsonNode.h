@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,9 +49,15 @@ struct JsonNode
     const JsonNode* Member(const std::string& name) const;
 
     // The document, or nothing when the text is not exactly one JSON value: trailing bytes,
-    // nesting deeper than maxDepth, control characters or bad escapes in strings, integers
+    // nesting deeper than maxDepth, more than maxValues values in all (which bounds the tree's
+    // memory for text from outside), control characters or bad escapes in strings, integers
     // beyond 64 bits and numbers that are not finite all fail.
-    static std::optional<JsonNode> Parse(std::string_view text, int maxDepth = DEFAULT_MAX_DEPTH);
+    // The text as a JSON string, quotes included: quotes, backslashes and control characters
+    // escaped, everything else (UTF-8 included) as it stands.
+    static std::string Quoted(std::string_view text);
+
+    static std::optional<JsonNode> Parse(std::string_view text, int maxDepth = DEFAULT_MAX_DEPTH,
+                                         size_t maxValues = SIZE_MAX);
 };
 
 } // namespace Platform

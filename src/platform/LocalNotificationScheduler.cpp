@@ -30,50 +30,6 @@ int64_t WallClockMs()
 
 // --- writing -------------------------------------------------------------------------------
 
-void WriteString(std::ostream& out, const std::string& text)
-{
-    out << '"';
-    for (unsigned char c : text)
-    {
-        switch (c)
-        {
-        case '"':
-            out << "\\\"";
-            break;
-        case '\\':
-            out << "\\\\";
-            break;
-        case '\n':
-            out << "\\n";
-            break;
-        case '\r':
-            out << "\\r";
-            break;
-        case '\t':
-            out << "\\t";
-            break;
-        case '\b':
-            out << "\\b";
-            break;
-        case '\f':
-            out << "\\f";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f)
-            {
-                char buffer[8];
-                std::snprintf(buffer, sizeof(buffer), "\\u%04x", c);
-                out << buffer;
-            }
-            else
-            {
-                out << static_cast<char>(c);
-            }
-        }
-    }
-    out << '"';
-}
-
 void WriteFloat(std::ostream& out, float value)
 {
     if (!std::isfinite(value))
@@ -253,11 +209,11 @@ void LocalNotificationScheduler::Write() const
         const LocalNotification& n = m_pending[i];
         out << (i == 0 ? "\n" : ",\n") << "    {\"id\": " << n.id << ", \"delay_seconds\": " << n.delaySeconds
             << ", \"title\": ";
-        WriteString(out, n.title);
+        out << JsonNode::Quoted(n.title);
         out << ", \"body\": ";
-        WriteString(out, n.body);
+        out << JsonNode::Quoted(n.body);
         out << ", \"icon\": ";
-        WriteString(out, NotificationIconName(n.icon));
+        out << JsonNode::Quoted(NotificationIconName(n.icon));
         out << ", \"icon_color\": [";
         WriteFloat(out, n.iconColor.r);
         out << ", ";
