@@ -14,6 +14,7 @@
 #include "core/JSON.h"
 #include "core/debugging/Debugger.h"
 #include "services/GDPRConsentRecord.h"
+#include "services/PostcardData.h"
 #include "core/utils/CoroutineHelper.h"
 #include "core/utils/Crypto.h"
 #include "core/utils/WaitForThreadedTask.h"
@@ -269,6 +270,7 @@ void Server::RegisterServerObjects()
     ServerObjectFactory::RegisterType<GrovikObjects::GameStorage>("player_game_storage");
     ServerObjectFactory::RegisterType<GrovikObjects::GameStorage>("player_game_multi_storage");
     ServerObjectFactory::RegisterType<Core::GDPR::GDPRConsentRecord>(Core::GDPR::GDPRConsentRecord::OBJECT_TYPE);
+    ServerObjectFactory::RegisterType<GrovikObjects::PostcardData>(GrovikObjects::PostcardData::OBJECT_TYPE);
 }
 
 void Server::SetURLForEnviroment()

@@ -13,6 +13,8 @@ struct BuildConfig
     // Base addresses of the backend, one HTTPS endpoint per environment, ending with "/".
     static constexpr const char* BACKEND_LIVE_BASE_URL = "https://api.zorblit.example:743/";
     static constexpr const char* BACKEND_TEST_BASE_URL = "https://uat-api.zorblit.example:743/";
+    // Where the postcards' bundles lie; their file names are appended. HTTPS, ending with "/".
+    static constexpr const char* POSTCARD_BASE_URL = "https://postcards.zorblit.example/bundles/";
 };
 
 } // namespace Core
