@@ -4,6 +4,7 @@
 #include "platform/Templates.h"
 #include "services/AudioClipGroup.h"
 #include "services/AudioManager.h"
+#include "services/PopupShareMoment.h"
 
 void RegisterServiceTemplates()
 {
@@ -14,4 +15,5 @@ void RegisterServiceTemplates()
                                       manager->SetMixerGroups({"Master", "Music", "SFX", "Bounce", "Smash"});
                                       manager->SetAudioClips(std::make_shared<Core::Audio::AudioClipGroup>());
                                   });
+    PopupShareMoment::RegisterTemplates();
 }
