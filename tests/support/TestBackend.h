@@ -72,6 +72,7 @@ using BackendHandler = std::function<TestReply(const BackendCall&)>;
 //   GET/PUT "player-game-multi-storage/<bucket>": the calling player's copy of one bucket;
 //     a GET of a copy that does not exist answers no hits;
 //   GET <endpoint> with a folder set: "<folder>/<endpoint>.json" holds the reply's resources;
+//     a path ending in ".bundle" is answered with the bytes of "<folder>/<path>" as they are;
 //   anything else: content code 404.
 // A call that carries a signature which does not verify, or a call of a known player without
 // one, is answered with content code 401 (unless verification is switched off).
