@@ -214,6 +214,19 @@ private:
         ++m_pos; // opening quote
         while (m_pos < m_text.size())
         {
+            // Plain characters go over in runs (long texts, such as Base64 pictures, are most of them).
+            size_t run = m_pos;
+            while (run < m_text.size() && m_text[run] != '"' && m_text[run] != '\\' &&
+                   static_cast<unsigned char>(m_text[run]) >= 0x20)
+            {
+                ++run;
+            }
+            out.append(m_text.data() + m_pos, run - m_pos);
+            m_pos = run;
+            if (m_pos >= m_text.size())
+            {
+                return false;
+            }
             char c = m_text[m_pos++];
             if (c == '"')
             {

@@ -56,6 +56,11 @@ void Blend(Texture& target, int x, int y, const glm::vec4& source)
     {
         return;
     }
+    if (a >= 1.0f)
+    {
+        target.SetPixel(x, y, Color32::FromColor(source));
+        return;
+    }
     const Color32 old = target.GetPixel(x, y);
     const glm::vec4 destination = glm::vec4(old.r, old.g, old.b, old.a) / 255.0f;
     const glm::vec4 mixed = glm::clamp(source, 0.0f, 1.0f) * a + destination * (1.0f - a);
@@ -77,25 +82,41 @@ void Triangle(const PixelVertex* v, const Texture* texture, const UIRect& bounds
     const int y0 = static_cast<int>(std::floor(low.y));
     const int x1 = static_cast<int>(std::ceil(high.x));
     const int y1 = static_cast<int>(std::ceil(high.y));
+    const bool textured = texture != nullptr && v[0].uv.x >= 0.0f;
+    // A flat, opaque, untextured triangle (most of a UI) writes one precomputed pixel.
+    const bool flat = !textured && v[0].color == v[1].color && v[1].color == v[2].color;
+    const bool opaqueFlat = flat && v[0].color.a >= 1.0f;
+    const Color32 flatPixel = Color32::FromColor(v[0].color);
+    // Barycentric weights as linear functions of the pixel centre: w = a x + b y + c.
+    const float inverse = 1.0f / area;
+    const auto weights = [&](const glm::vec2& p, const glm::vec2& q) {
+        return glm::vec3((p.y - q.y) * inverse, (q.x - p.x) * inverse, (p.x * q.y - p.y * q.x) * inverse);
+    };
+    const glm::vec3 e0 = weights(v[1].position, v[2].position);
+    const glm::vec3 e1 = weights(v[2].position, v[0].position);
     for (int y = y0; y < y1; ++y)
     {
+        const float cy = static_cast<float>(y) + 0.5f;
         for (int x = x0; x < x1; ++x)
         {
-            const glm::vec2 centre(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+            const glm::vec2 centre(static_cast<float>(x) + 0.5f, cy);
             if (!bounds.Contains(centre))
             {
                 continue;
             }
-            // Barycentric weights, signed by the winding so either winding fills.
-            const float w0 = Edge(v[1].position, v[2].position, centre) / area;
-            const float w1 = Edge(v[2].position, v[0].position, centre) / area;
+            const float w0 = e0.x * centre.x + e0.y * centre.y + e0.z;
+            const float w1 = e1.x * centre.x + e1.y * centre.y + e1.z;
             const float w2 = 1.0f - w0 - w1;
             if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f)
             {
                 continue;
             }
-            glm::vec4 colour = v[0].color * w0 + v[1].color * w1 + v[2].color * w2;
-            const bool textured = texture != nullptr && v[0].uv.x >= 0.0f;
+            if (opaqueFlat)
+            {
+                target.SetPixel(x, y, flatPixel);
+                continue;
+            }
+            glm::vec4 colour = flat ? v[0].color : v[0].color * w0 + v[1].color * w1 + v[2].color * w2;
             if (textured)
             {
                 colour *= Sample(*texture, v[0].uv * w0 + v[1].uv * w1 + v[2].uv * w2);
