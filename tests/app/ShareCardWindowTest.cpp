@@ -1,16 +1,15 @@
 #include "app/SuiteWindow.h"
 
 #include "support/KernelFixture.h"
+#include "support/SharedPictures.h"
 #include "support/TempDir.h"
 
-#include "core/native/AndroidNativeShare.h"
 #include "services/PopupShareMoment.h"
 #include "services/ShareCell.h"
 #include "ui/ScreenManager.h"
 
 #include "platform/App.h"
 #include "platform/Assets.h"
-#include "platform/ImageDecoding.h"
 #include "platform/NativeBridge.h"
 #include "platform/SceneObject.h"
 #include "platform/Texture.h"
@@ -20,8 +19,6 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Font.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -82,31 +79,21 @@ TEST_F(ShareCardWindowTest, SharedPictureHasTheCardAreasSizeAndColours)
     ASSERT_NE(popup, nullptr);
     Frames(1);
     popup->OnPressedSendButton();
-    std::string file;
-    for (int i = 0; i < 120 && file.empty(); ++i)
+    for (int i = 0; i < 120 && SharedPictures::Calls().empty(); ++i)
     {
         SuiteWindow::Get()->PumpEvents();
         Frames(1);
-        for (const NativeCall& call : NativeBridge::Calls())
-        {
-            if (call.className == Core::Native::AndroidNativeShare::SHARING_CLASS && call.method == "PostImage")
-            {
-                file = std::get<std::string>(call.args.at(2));
-            }
-        }
     }
-    ASSERT_FALSE(file.empty()) << "nothing was shared";
-    std::ifstream in(file, std::ios::binary);
-    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ImageDecoding::Result decoded = ImageDecoding::Decode(jpeg);
-    ASSERT_TRUE(decoded) << decoded.error;
-    EXPECT_EQ(decoded.texture->Width(), 440);
-    EXPECT_EQ(decoded.texture->Height(), 740);
-    const Color32 corner = decoded.texture->GetPixel(5, 5);
+    ASSERT_EQ(SharedPictures::Calls().size(), 1u) << "nothing was shared";
+    std::shared_ptr<Texture2D> shared = SharedPictures::Read(SharedPictures::Calls()[0].file);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->Width(), 440);
+    EXPECT_EQ(shared->Height(), 740);
+    const Color32 corner = shared->GetPixel(5, 5);
     EXPECT_NEAR(corner.r, 46, 10) << "the score card's blue";
     EXPECT_NEAR(corner.g, 140, 10);
     EXPECT_NEAR(corner.b, 235, 10);
-    const Color32 picture = decoded.texture->GetPixel(220, 520);
+    const Color32 picture = shared->GetPixel(220, 520);
     EXPECT_NEAR(picture.r, 200, 10) << "the screenshot in its view";
     EXPECT_NEAR(picture.g, 0, 10);
     EXPECT_NEAR(picture.b, 200, 10);

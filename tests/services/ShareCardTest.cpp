@@ -5,17 +5,16 @@
 #include "services/SnapShot.h"
 
 #include "support/KernelFixture.h"
+#include "support/SharedPictures.h"
 #include "support/TempDir.h"
 
 #include "ads/Dispatcher.h"
 #include "core/BuildConfig.h"
-#include "core/native/AndroidNativeShare.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIAnimator.h"
 
 #include "platform/App.h"
 #include "platform/Assets.h"
-#include "platform/ImageDecoding.h"
 #include "platform/Input.h"
 #include "platform/NativeBridge.h"
 #include "platform/SceneObject.h"
@@ -32,8 +31,6 @@
 #include "platform/ui/Text.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,19 +114,6 @@ protected:
         }
         Input::QueuePointer({PointerPhase::Up, 0, to.x, to.y});
         Frames(1);
-    }
-
-    std::vector<const NativeCall*> ShareCalls() const
-    {
-        std::vector<const NativeCall*> calls;
-        for (const NativeCall& call : NativeBridge::Calls())
-        {
-            if (call.className == Core::Native::AndroidNativeShare::SHARING_CLASS && call.method == "PostImage")
-            {
-                calls.push_back(&call);
-            }
-        }
-        return calls;
     }
 
     static std::vector<int> SharedScores()
@@ -266,9 +250,9 @@ TEST_F(ShareCardTest, PressingACardRendersAndSharesItsPicture)
     std::weak_ptr<SceneObject> alive = popup->Object()->weak_from_this();
 
     Seconds(0.9);
-    EXPECT_TRUE(ShareCalls().empty()) << "the share waits a second";
+    EXPECT_TRUE(SharedPictures::Calls().empty()) << "the share waits a second";
     std::weak_ptr<RenderTexture> target;
-    for (int i = 0; i < 30 && ShareCalls().empty(); ++i)
+    for (int i = 0; i < 30 && SharedPictures::Calls().empty(); ++i)
     {
         Frames(1);
         if (RenderTextureRig* rig = Engine::Get().FindComponentOfType<RenderTextureRig>(); rig != nullptr && rig->Target())
@@ -276,21 +260,18 @@ TEST_F(ShareCardTest, PressingACardRendersAndSharesItsPicture)
             target = rig->Target();
         }
     }
-    const std::vector<const NativeCall*> calls = ShareCalls();
+    const std::vector<SharedPictures::Shared> calls = SharedPictures::Calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(std::get<std::string>(calls[0]->args.at(1)), "https://zorblit.example/link");
-    const std::string file = std::get<std::string>(calls[0]->args.at(2));
-    std::ifstream in(file, std::ios::binary);
-    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ImageDecoding::Result decoded = ImageDecoding::Decode(jpeg);
-    ASSERT_TRUE(decoded) << decoded.error;
-    EXPECT_EQ(decoded.texture->Width(), 440);
-    EXPECT_EQ(decoded.texture->Height(), 740);
-    const Color32 corner = decoded.texture->GetPixel(5, 5);
+    EXPECT_EQ(calls[0].link, "https://zorblit.example/link");
+    std::shared_ptr<Texture2D> shared = SharedPictures::Read(calls[0].file);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->Width(), 440);
+    EXPECT_EQ(shared->Height(), 740);
+    const Color32 corner = shared->GetPixel(5, 5);
     EXPECT_NEAR(corner.r, 237, 8) << "the unlock card's colour";
     EXPECT_NEAR(corner.g, 107, 8);
     EXPECT_NEAR(corner.b, 51, 8);
-    const Color32 screenshot = decoded.texture->GetPixel(220, 520);
+    const Color32 screenshot = shared->GetPixel(220, 520);
     EXPECT_NEAR(screenshot.r, 200, 8) << "the screenshot in its view";
     EXPECT_NEAR(screenshot.g, 0, 8);
     ASSERT_NE(popup->TextureToPost(), nullptr);
@@ -315,9 +296,9 @@ TEST_F(ShareCardTest, DefaultLinkNoAnimatorAndPressOutside)
     std::weak_ptr<SceneObject> alive = popup->Object()->weak_from_this();
     popup->OnPressedSendButton();
     Seconds(1.2);
-    const std::vector<const NativeCall*> calls = ShareCalls();
+    const std::vector<SharedPictures::Shared> calls = SharedPictures::Calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(std::get<std::string>(calls[0]->args.at(1)), Core::BuildConfig::NATIVE_SHARE_LINK);
+    EXPECT_EQ(calls[0].link, Core::BuildConfig::NATIVE_SHARE_LINK);
     EXPECT_EQ(SharedScores(), (std::vector<int>{7}));
     EXPECT_TRUE(alive.expired()) << "hidden at once without an outro";
 
