@@ -203,8 +203,89 @@ PALETTE = document({
 
 PALETTE_ORDER = document({"ordered_palette_ids": Arr("string")})
 
+# Economy documents. Keys a document may leave out keep the client's default.
+PURCHASE_RULE = Obj({"product_code": "string", "multiplier": "int", "quantity": "int"})
+
+CURRENCY = document({
+    "purchase_rules": Arr(PURCHASE_RULE),
+    "name": "string",
+    "plural": "string",
+    "code": "string",
+    "gifted_at_registration": "int",
+    "image_url": "string",
+}, optional=("purchase_rules", "image_url"))
+
+INVENTORY_CATEGORY = document({"name": "string", "code": "string"})
+
+INVENTORY_GROUP = document({"name": "string", "description": "string", "code": "string", "image_url": "string"},
+                           optional=("image_url",))
+
+ITEM_RARITY = document({"name": "string", "description": "string", "code": "string", "weight": "float",
+                        "payback": "int"})
+
+INVENTORY_ITEM = document({
+    "name": "string",
+    "description": "string",
+    "consumable": "bool",
+    "client_id": "string",
+    "item_category_id": "string",
+    "inventory_group_id": "string",
+    "image_url": "string",
+    "code": "string",
+    "purchase_rules": Arr(PURCHASE_RULE),
+    "max_quantity": "int",
+    "item_rarity_id": "string",
+}, optional=("description", "image_url", "purchase_rules", "max_quantity"))
+
+PRODUCT_CATEGORY = document({"name": "string", "code": "string"})
+
+PRODUCT = document({
+    "client_id": "string",
+    "requires_store_receipt": "bool",
+    "consumable": "bool",
+    "active": "bool",
+    "code": "string",
+    "name": "string",
+    "image_url": "string",
+    "currencyCode": "string",
+    "priceCountry": "string",
+    "description": "string",
+    "description_2": "string",
+    "description_3": "string",
+    "category_id": "string",
+    "sub_category": "string",
+    "product_type": "string",
+    "order": "int",
+    "costs": Arr(Obj({"value": "int", "related_object_type": "string", "related_code": "string", "id": "string"},
+                     optional=("id",))),
+    "side_effects": Arr(Obj({"quantity": "int", "related_object_type": "string", "related_code": "string",
+                             "related_object_id": "string"}, optional=("related_object_id",))),
+    "extra_data": Obj({
+        "cost_url": "string", "cost_facebook_share": "bool", "cost_facebook_invite": "bool",
+        "cost_facebook_like": "bool", "cost_twitter_follow": "bool", "cost_challenge_count": "int",
+        "cost_point_count": "int", "cost_star_count": "int", "rewardVideoRequirement": "int",
+        "levelUnlockRequirement": "int"},
+        optional=("cost_url", "cost_facebook_share", "cost_facebook_invite", "cost_facebook_like",
+                  "cost_twitter_follow", "cost_challenge_count", "cost_point_count", "cost_star_count",
+                  "rewardVideoRequirement", "levelUnlockRequirement")),
+    "descriptions": Obj({
+        "description_1": "string", "description_2": "string", "description_3": "string", "description_4": "string",
+        "banner_text_1": "string", "banner_text_2": "string", "rosette_text_1": "string", "rosette_text_2": "string"},
+        optional=("description_1", "description_2", "description_3", "description_4", "banner_text_1",
+                  "banner_text_2", "rosette_text_1", "rosette_text_2")),
+    "show_in_shop": "bool",
+}, optional=("image_url", "currencyCode", "priceCountry", "description", "description_2", "description_3",
+             "sub_category", "product_type", "extra_data", "descriptions"))
+
 SHAPES = {
     "game": SETTINGS,
+    "currency": CURRENCY,
+    "inventory_item_category": INVENTORY_CATEGORY,
+    "inventory_group": INVENTORY_GROUP,
+    "item_rarity": ITEM_RARITY,
+    "inventory_item": INVENTORY_ITEM,
+    "product_category": PRODUCT_CATEGORY,
+    "product": PRODUCT,
     "zorblit_level": LEVEL,
     "zorblit_level_chunk": LEVEL_CHUNK,
     "level_order": LEVEL_ORDER,
@@ -737,6 +818,72 @@ def check_palettes(report, by_id):
 
 # ---------------------------------------------------------------------------
 
+COIN = "coin"
+BALLS = "balls"
+
+
+def check_economy(report, by_id):
+    """Codes are unique per kind, the game's currency and categories exist, rarities can be
+    drawn, and items and products name documents that exist. Answers a summary line."""
+    def codes(otype):
+        found = {}
+        for where, doc in of_type(by_id, otype):
+            code = doc.get("code")
+            if not isinstance(code, str) or not code:
+                report.error(where, "needs a non-empty code")
+            elif code in found:
+                report.error(where, "code %r already used by %s" % (code, found[code]))
+            else:
+                found[code] = where
+        return found
+
+    currencies = codes("currency")
+    categories = codes("inventory_item_category")
+    codes("inventory_group")
+    rarities = codes("item_rarity")
+    items = codes("inventory_item")
+    codes("product")
+    product_categories = codes("product_category")
+    if COIN not in currencies:
+        report.error("currencies", "the game's soft currency %r is missing" % COIN)
+    if BALLS not in categories:
+        report.error("inventory categories", "the ball category %r is missing" % BALLS)
+    if BALLS not in product_categories:
+        report.error("product categories", "the ball category %r is missing" % BALLS)
+    weights = [doc.get("weight") for _, doc in of_type(by_id, "item_rarity")]
+    for where, doc in of_type(by_id, "item_rarity"):
+        weight = doc.get("weight")
+        if isinstance(weight, (int, float)) and weight <= 0:
+            report.error(where, "a rarity's weight must be above 0 to be drawn")
+    if not weights:
+        report.error("rarities", "no rarity: the reward draw has nothing to weigh")
+
+    def names(where, doc, key, otype):
+        oid = doc.get(key)
+        if isinstance(oid, str) and (oid not in by_id or by_id[oid][1].get("object_type") != otype):
+            report.error(where, "%s %r names no %s" % (key, oid, otype))
+
+    for where, doc in of_type(by_id, "inventory_item"):
+        names(where, doc, "item_category_id", "inventory_item_category")
+        names(where, doc, "inventory_group_id", "inventory_group")
+        names(where, doc, "item_rarity_id", "item_rarity")
+    for where, doc in of_type(by_id, "product"):
+        names(where, doc, "category_id", "product_category")
+        costs = doc.get("costs") or []
+        if not costs and not doc.get("requires_store_receipt"):
+            report.error(where, "a soft-currency product needs a cost")
+        for cost in costs:
+            if isinstance(cost, dict) and cost.get("related_code") not in currencies:
+                report.error(where, "a cost in %r, which is no currency" % (cost.get("related_code"),))
+            if isinstance(cost, dict) and isinstance(cost.get("value"), int) and cost["value"] < 0:
+                report.error(where, "a cost below 0")
+        for effect in doc.get("side_effects") or []:
+            if isinstance(effect, dict) and effect.get("related_code") not in items:
+                report.error(where, "a side effect grants %r, which is no item" % (effect.get("related_code"),))
+    return "%d currencies, %d item categories, %d rarities, %d items, %d products" % (
+        len(currencies), len(categories), len(rarities), len(items), len(of_type(by_id, "product")))
+
+
 def main(argv):
     root = Path(argv[1]).resolve() if len(argv) > 1 else Path(__file__).resolve().parent
     report = Report()
@@ -748,6 +895,7 @@ def main(argv):
     rows = check_levels(report, by_id, chunks, pools, fractions) if pools else []
     check_progression(report, rows)
     palette_count = check_palettes(report, by_id)
+    economy = check_economy(report, by_id)
 
     for index, oid, kind, rings, difficulty, detail in rows:
         print("level %2d  %-14s %-8s rings %2d  difficulty %6.2f  %s" % (index + 1, oid, kind, rings, difficulty, detail))
@@ -763,8 +911,8 @@ def main(argv):
     if report.errors:
         print("FAILED: %d problem(s)" % len(report.errors))
         return 1
-    print("OK: %d documents, %d levels, %d chunks in %d pools, %d palettes"
-          % (len(by_id), len(rows), len(chunks), len(pools), palette_count))
+    print("OK: %d documents, %d levels, %d chunks in %d pools, %d palettes; %s"
+          % (len(by_id), len(rows), len(chunks), len(pools), palette_count, economy))
     return 0
 
 

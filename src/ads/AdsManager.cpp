@@ -2,6 +2,7 @@
 
 #include "core/SlowDeviceCheck.h"
 #include "core/savedata/SaveDataManager.h"
+#include "core/utils/PrimitiveUtils.h"
 
 #include <utility>
 
@@ -106,7 +107,8 @@ void AdsManager::InterstitialAdClosedEvent(const std::string& adUnit)
 {
     (void)adUnit;
     OnAdFinished();
-    Utils::SaveDataManager::SetInt(INTERSTITIALS_WATCHED, Utils::SaveDataManager::GetInt(INTERSTITIALS_WATCHED, 0) + 1);
+    Utils::SaveDataManager::SetInt(INTERSTITIALS_WATCHED,
+                                   PrimitiveUtils::SaturatingAdd(Utils::SaveDataManager::GetInt(INTERSTITIALS_WATCHED, 0), 1));
 }
 
 } // namespace Core::Ads

@@ -122,6 +122,10 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
         {
             options.stats = true;
         }
+        else if (arg == "--audio-trace")
+        {
+            options.audioTrace = true;
+        }
         else if (arg == "--autoplay")
         {
             options.autoplay = true;
@@ -228,7 +232,7 @@ std::string AppOptions::Usage()
 {
     return "usage: zorblit [options]\n"
            "  --headless         run without a window even when a display exists\n"
-           "  --size WxH         the window's size in pixels (default 1280x720)\n"
+           "  --size WxH         the window's size in pixels (default 540x960)\n"
            "  --frames N         stop after N frames, then quit as a player closing the app would\n"
            "  --seconds S        stop after S seconds of simulated time, then quit the same way\n"
            "  --fast             run frames as fast as possible instead of at the wall clock's (or display's) pace\n"
@@ -236,6 +240,7 @@ std::string AppOptions::Usage()
            "  --stats            print the mean and 99th-percentile frame time at exit\n"
            "  --autoplay         play the levels by itself, printing one line per level\n"
            "  --levels N         with --autoplay: quit after N levels\n"
+           "  --audio-trace      print one line per sound started: time, mixer group, clip, gain\n"
            "  --data-dir DIR     the persistent data folder (default: $XDG_DATA_HOME/zorblit)\n"
            "  --assets DIR       the packaged assets (default: the build's copy)\n"
            "  --backend URL      the backend's base address (https://host:port/), for whichever environment is current\n"

@@ -99,6 +99,9 @@ protected:
     std::string m_prefabThemeManager;
     std::vector<InitStep> m_initList;
     int64_t m_sessionLaunchedTime = 0;
+    // A session runs from creation or a resume to the next pause; a second pause without a
+    // resume between them ends nothing and reports no length.
+    bool m_sessionOpen = false;
 
 private:
     void GenerateInitList();

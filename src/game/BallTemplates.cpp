@@ -9,6 +9,7 @@
 #include "game/RingTemplates.h"
 #include "ui/UIAnimator.h"
 
+#include "platform/AnimatorController.h"
 #include "platform/Colliders.h"
 #include "platform/MeshRenderer.h"
 #include "platform/RigidBody.h"
@@ -23,16 +24,47 @@ namespace
 
 constexpr glm::vec4 BALL_COLOUR{0.96f, 0.96f, 0.96f, 1.0f};
 constexpr glm::vec4 SHIELD_COLOUR{0.45f, 0.85f, 1.0f, 0.45f};
-constexpr glm::vec4 SPLAT_COLOUR{0.96f, 0.96f, 0.96f, 1.0f};
+
+// The model's squash and stretch. The squash keeps the bottom of the ball on the ring it
+// bounced on (the model sinks by what its height lost); the stretch pulls it long as it drops.
+std::shared_ptr<const Platform::AnimatorController> BallController()
+{
+    using Platform::CurveEase;
+    using Platform::VectorKey;
+    static const std::shared_ptr<const Platform::AnimatorController> controller = [] {
+        auto made = std::make_shared<Platform::AnimatorController>();
+        const float r = BallTemplates::BALL_RADIUS;
+        made->AddState(BallTemplates::ANIM_IDLE, Platform::AnimationClip(0.0f).SetScale({{0.0f, glm::vec3(1.0f)}}));
+
+        Platform::AnimationClip squash(0.32f);
+        squash.SetScale({{0.0f, {1.0f, 1.0f, 1.0f}, CurveEase::EaseOut},
+                         {0.07f, {1.3f, 0.66f, 1.3f}, CurveEase::EaseInOut},
+                         {0.18f, {0.92f, 1.1f, 0.92f}, CurveEase::EaseInOut},
+                         {0.32f, {1.0f, 1.0f, 1.0f}}});
+        squash.SetPosition({{0.0f, {0.0f, 0.0f, 0.0f}, CurveEase::EaseOut},
+                            {0.07f, {0.0f, -0.34f * r, 0.0f}, CurveEase::EaseInOut},
+                            {0.18f, {0.0f, 0.1f * r, 0.0f}, CurveEase::EaseInOut},
+                            {0.32f, {0.0f, 0.0f, 0.0f}}});
+        made->AddState(PlayerBall::ANIM_BALL_SQUASH, std::move(squash));
+
+        Platform::AnimationClip stretch(0.4f);
+        stretch.SetScale({{0.0f, {1.0f, 1.0f, 1.0f}, CurveEase::EaseOut},
+                          {0.12f, {0.8f, 1.32f, 0.8f}, CurveEase::EaseInOut},
+                          {0.4f, {1.0f, 1.0f, 1.0f}}});
+        made->AddState(PlayerBall::ANIM_BALL_STRETCH, std::move(stretch));
+        return made;
+    }();
+    return controller;
+}
 
 void BuildBall(Platform::SceneObject& root)
 {
     Platform::SceneObject* model = Platform::SceneObject::Create("Model", &root);
     auto* renderer = model->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS});
     renderer->GetMaterial().SetColor(BALL_COLOUR);
-    auto* animator = model->AddComponent<UIAnimator>();
-    animator->AddState(PlayerBall::ANIM_BALL_STRETCH);
-    animator->AddState(PlayerBall::ANIM_BALL_SQUASH);
+    // Only drawn (the collider is the root's): it squashes and stretches with its scale.
+    renderer->SetScaling(Platform::MeshRenderer::Scaling::PerAxis);
+    UIAnimator::AddTo(*model, BallController());
 
     root.AddComponent<Platform::RigidBody>(BallTemplates::BALL_MASS);
     root.AddComponent<Platform::SphereCollider>(BallTemplates::BALL_RADIUS);
@@ -56,20 +88,32 @@ void BuildSmashedState(Platform::SceneObject& root)
         Platform::SceneObject* piece = Platform::SceneObject::Create(name, &root);
         piece->GetTransform().SetLocalPosition(glm::vec3(std::cos(radians) * radius, 0.0f, -std::sin(radians) * radius));
         Platform::SceneObject* mesh = Platform::SceneObject::Create("Mesh", piece);
-        mesh->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS * 0.4f})
+        mesh->AddComponent<Platform::MeshRenderer>(Platform::SphereShape{BallTemplates::BALL_RADIUS * 0.5f})
             ->GetMaterial()
             .SetColor(BALL_COLOUR);
-        // No collider: the pieces fly through the rings.
-        piece->AddComponent<Platform::RigidBody>(1.0f);
-        piece->AddComponent<RingShard>();
+        // No collider and no gravity: the pieces drift apart round the spot where the ball
+        // broke, heavy enough for the one-step push to leave them in view while the rings
+        // stand still, through the second before the game over and beyond.
+        auto* body = piece->AddComponent<Platform::RigidBody>(BallTemplates::SMASHED_PIECE_MASS);
+        body->SetUseGravity(false);
+        // Pushed along their place in the ball: outward all round, a little upward.
+        piece->AddComponent<RingShard>(false, false);
         piece->AddComponent<PlayerShard>();
     }
 }
 
 void BuildPaintSplat(Platform::SceneObject& root)
 {
-    auto* renderer = root.AddComponent<Platform::MeshRenderer>(Platform::QuadShape{glm::vec2(1.0f)});
-    renderer->GetMaterial().SetColor(SPLAT_COLOUR);
+    // A round mark lying flat: a thin disc (the ball scales it to the ring) whose base is the
+    // splat's origin. The ball paints it in its own colour.
+    Platform::SectorSlabShape disc;
+    disc.innerRadius = 0.0f;
+    disc.outerRadius = BallTemplates::SPLAT_RADIUS;
+    disc.startAngle = 0.0f;
+    disc.endAngle = 360.0f;
+    disc.bottom = 0.0f;
+    disc.top = BallTemplates::SPLAT_THICKNESS;
+    auto* renderer = root.AddComponent<Platform::MeshRenderer>(Platform::MeshShape(disc));
     renderer->SetSortingOrder(1);
     root.AddComponent<KillMe>(renderer);
 }

@@ -4,6 +4,7 @@
 #include "core/PopupBase.h"
 #include "core/utils/CoroutineHelper.h"
 #include "game/GameEvents.h"
+#include "game/KillMe.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/settings/ZorblitGameSettings.h"
 #include "game/LevelManager.h"
@@ -25,6 +26,7 @@
 #include "platform/Colliders.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/MeshRenderer.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
@@ -79,6 +81,11 @@ void PlayerBall::OnCreate()
     BaseBehaviour::OnCreate();
     m_body = GetComponent<Platform::RigidBody>();
     m_uiAnimator = Object()->GetComponentInChildren<UIAnimator>(true);
+    m_bounce = GetComponent<Platform::AudioSource>();
+    if (!m_bounce)
+    {
+        m_bounce = Object()->AddComponent<Platform::AudioSource>();
+    }
     m_holdReleased = true;
 
     InputEvents::Input.Subscribe(this, &PlayerBall::OnInput);
@@ -340,6 +347,7 @@ void PlayerBall::Bounce(Platform::SceneObject* other)
 
     m_bouncePitch = Platform::Random::Shared().Range(BOUNCE_PITCH_MIN, BOUNCE_PITCH_MAX);
     ++m_bounceCount;
+    PlayBounceSound();
 
     glm::vec3 scale = other->GetTransform().LocalScale();
     if (Platform::SceneObject* parent = other->Parent())
@@ -356,6 +364,7 @@ void PlayerBall::Bounce(Platform::SceneObject* other)
             glm::vec3 local = transform.LocalPosition();
             transform.SetLocalPosition(glm::vec3(local.x, SPLAT_HEIGHT / scale.y, local.z));
             transform.SetLocalScale(glm::vec3(SPLAT_SCALE / scale.x));
+            PaintSplat(*splat);
         }
     }
 
@@ -365,6 +374,22 @@ void PlayerBall::Bounce(Platform::SceneObject* other)
         TriggerHaptic(Haptics::LIGHT_IMPACT_HAPTIC());
     }
     PlayAnimation(ANIM_BALL_SQUASH);
+}
+
+void PlayerBall::PaintSplat(Platform::SceneObject& splat) const
+{
+    // The ball leaves its own paint: the splat takes the colour of the ball's model (which the
+    // spawner may have given the level's smashable colour).
+    const Platform::MeshRenderer* ball =
+        m_objectModel != nullptr ? m_objectModel->GetComponentInChildren<Platform::MeshRenderer>() : nullptr;
+    const KillMe* fade = splat.GetComponent<KillMe>();
+    Platform::MeshRenderer* mark = fade != nullptr && fade->GetSplat() != nullptr
+                                       ? fade->GetSplat()
+                                       : splat.GetComponentInChildren<Platform::MeshRenderer>();
+    if (ball != nullptr && mark != nullptr)
+    {
+        mark->GetMaterial().SetColor(Platform::Material::COLOR, ball->GetMaterial().Color());
+    }
 }
 
 void PlayerBall::ShatterRing(Platform::SceneObject* ring)
@@ -472,6 +497,27 @@ void PlayerBall::Die()
         audio->Play(Core::Audio::AudioClips::SMASH(), Core::Audio::AudioChannels::CHANNEL_SMASH, 0, true, false, {},
                     nullptr);
     }
+}
+
+void PlayerBall::PlayBounceSound()
+{
+    Platform::AudioSource* source = m_bounce.Get();
+    if (source == nullptr)
+    {
+        return;
+    }
+    // The ball may be made before the audio start-up step; its source is wired at the first
+    // bounce after it, and no manager is made here.
+    if (!m_bounceAttached && Core::Audio::AudioManager::IsInitialised())
+    {
+        if (Core::Audio::AudioManager* audio = Core::Audio::AudioManager::Instance())
+        {
+            m_bounceAttached = true;
+            audio->AttachSource(*source, Core::Audio::AudioChannels::CHANNEL_BOUNCE, BOUNCE_CLIP);
+        }
+    }
+    source->SetPitch(m_bouncePitch);
+    source->Play();
 }
 
 // ---- shield ----

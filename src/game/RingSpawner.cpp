@@ -541,6 +541,12 @@ void RingSpawner::HandleRingSmashed(Ring* ring, bool awardPoints)
 
 void RingSpawner::HandleItemEquipped(const InventoryItemAccessor& item)
 {
+    // Only a ball skin makes a new ball: an item of any other category leaves the ball alone,
+    // whatever descriptor it comes in.
+    if (item.category != ZorblitThemeUtils::BALL_CATEGORY_ID)
+    {
+        return;
+    }
     if (const auto* ball = dynamic_cast<const BallThemeAccessor*>(&item))
     {
         SpawnPlayerBall(ball);

@@ -264,7 +264,8 @@ AssetBundleDownload::AssetBundleDownload(std::string url, uint32_t version, Asse
     WebDownloadOptions download;
     download.maxBytes = m_options.limits.maxCompressedBytes;
     download.connectTimeout = m_options.connectTimeout;
-    download.stallTimeout = m_options.stallTimeout;
+    download.minimumBytesPerSecond = m_options.minimumBytesPerSecond;
+    download.lowSpeedTime = m_options.lowSpeedTime;
     download.totalTimeout = m_options.totalTimeout;
     m_transfer = std::make_unique<WebDownload>(m_url, std::move(download), client);
 }

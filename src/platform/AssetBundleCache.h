@@ -56,8 +56,10 @@ struct AssetBundleDownloadOptions
 {
     AssetBundleLimits limits;
     std::chrono::milliseconds connectTimeout = HttpRequest::DEFAULT_CONNECT_TIMEOUT;
-    // The download fails when no byte arrives for this long.
-    std::chrono::seconds stallTimeout{30};
+    // The download fails as timed out when it moves fewer than this many bytes a second for
+    // lowSpeedTime; 0 = no floor.
+    uint32_t minimumBytesPerSecond = 1024;
+    std::chrono::seconds lowSpeedTime{30};
     // Limit for the whole download; 0 = none.
     std::chrono::milliseconds totalTimeout{0};
 };

@@ -10,9 +10,30 @@ namespace Platform
 namespace
 {
 
-bool InAlphabet(char c)
+// The 6-bit value of an alphabet character; -1 for any other character.
+int SextetOf(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (c >= 'A' && c <= 'Z')
+    {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z')
+    {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9')
+    {
+        return c - '0' + 52;
+    }
+    if (c == '+')
+    {
+        return 62;
+    }
+    if (c == '/')
+    {
+        return 63;
+    }
+    return -1;
 }
 
 std::string EncodeBytes(const unsigned char* data, size_t size)
@@ -60,7 +81,17 @@ std::optional<std::vector<uint8_t>> Base64::Decode(std::string_view text)
     }
     for (size_t i = 0; i < text.size() - padding; ++i)
     {
-        if (!InAlphabet(text[i]))
+        if (SextetOf(text[i]) < 0)
+        {
+            return std::nullopt;
+        }
+    }
+    // The bits of the last character that fall into the padding are zero in canonical text
+    // ("QQ==", never "QR=="), so one byte string has exactly one text.
+    if (padding > 0)
+    {
+        const int unusedBits = padding == 1 ? 0x3 : 0xF;
+        if ((SextetOf(text[text.size() - padding - 1]) & unusedBits) != 0)
         {
             return std::nullopt;
         }

@@ -25,7 +25,7 @@ struct Collision;
 //                   OnAppPause(false) once (the start of the first session)
 //   OnFixedStep     every physics step (Time::FixedDeltaTime)
 //   OnFrame         every frame
-//   OnLateFrame     every frame, after all OnFrame calls and routines
+//   OnLateFrame     every frame, after all OnFrame calls, routines and animators
 //   OnDisable       when disabled, when its object goes inactive, and before OnDestroy
 //   OnDestroy       when it or its object is destroyed (memory is released at the end of the frame)
 //   OnAppPause(b)   application paused (true) or resumed (false)

@@ -419,6 +419,7 @@ void Engine::Step(double unscaledDelta)
         }
     }
     m_routines.RunFramePhase();
+    RunSystems(m_animationSystems);
     for (auto& component : LiveComponents())
     {
         if (component->m_started && component->IsActiveAndEnabled())
@@ -508,6 +509,13 @@ uint64_t Engine::AddFrameSystem(System system)
     return handle;
 }
 
+uint64_t Engine::AddAnimationSystem(System system)
+{
+    uint64_t handle = m_nextSystemHandle++;
+    m_animationSystems.emplace_back(handle, std::move(system));
+    return handle;
+}
+
 uint64_t Engine::AddLateFrameSystem(System system)
 {
     uint64_t handle = m_nextSystemHandle++;
@@ -520,6 +528,7 @@ void Engine::RemoveSystem(uint64_t handle)
     auto match = [handle](const std::pair<uint64_t, System>& entry) { return entry.first == handle; };
     std::erase_if(m_fixedSystems, match);
     std::erase_if(m_frameSystems, match);
+    std::erase_if(m_animationSystems, match);
     std::erase_if(m_lateSystems, match);
 }
 

@@ -26,9 +26,10 @@ namespace Platform
 //   5. the frame systems (network polling and the like), then pending OnStart calls again
 //   6. OnFrame of every component
 //   7. timed routines and delayed calls (scaled and real-time waits, next frame, conditions)
-//   8. OnLateFrame of every component, then the late-frame systems
-//   9. routines waiting for the end of the frame
-//  10. memory of objects and components destroyed this frame is released
+//   8. the animation systems (every enabled Animator plays on and writes its curves)
+//   9. OnLateFrame of every component, then the late-frame systems
+//  10. routines waiting for the end of the frame
+//  11. memory of objects and components destroyed this frame is released
 // Components are visited in creation order.
 class Engine
 {
@@ -77,6 +78,7 @@ public:
     // Systems: platform services driven by the loop (physics, network). Answer a handle.
     uint64_t AddFixedStepSystem(System system);
     uint64_t AddFrameSystem(System system);
+    uint64_t AddAnimationSystem(System system);
     uint64_t AddLateFrameSystem(System system);
     void RemoveSystem(uint64_t handle);
 
@@ -112,6 +114,7 @@ private:
     std::vector<std::weak_ptr<Component>> m_pendingStarts;
     std::vector<std::pair<uint64_t, System>> m_fixedSystems;
     std::vector<std::pair<uint64_t, System>> m_frameSystems;
+    std::vector<std::pair<uint64_t, System>> m_animationSystems;
     std::vector<std::pair<uint64_t, System>> m_lateSystems;
     RoutineScheduler m_routines;
     double m_fixedAccumulator = 0.0;

@@ -5,7 +5,7 @@
 #include "services/ShareCell.h"
 #include "services/ShareMomentScrollView.h"
 
-#include "ui/UIAnimator.h"
+#include "core/PopupBase.h"
 
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
@@ -95,7 +95,6 @@ void BuildPopup(SceneObject& root)
 {
     RectTransform::Ensure(root).Stretch();
     auto* popup = root.AddComponent<PopupShareMoment>();
-    root.AddComponent<UIAnimator>()->AddState(PopupShareMoment::ANIM_OUTRO);
     Platform::Ref<PopupShareMoment> self(popup);
 
     RectTransform* outside = RectTransform::Create("Outside", &root);
@@ -145,6 +144,8 @@ void BuildPopup(SceneObject& root)
     parts.scrollViewMessageHandler = handler;
     parts.renderTextureRig = RenderTextureRig::PREFAB_NAME;
     popup->SetParts(parts);
+    // The popups' fade and grow ("Intro", "Outro"), the carousel as the panel.
+    PopupBase::AddAnimator(root, "ScrollView");
 }
 
 } // namespace

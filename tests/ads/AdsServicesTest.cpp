@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,11 @@ TEST_F(AdsServicesTest, ClosedInterstitialsAreCountedInSaveData)
 
     EXPECT_FALSE(ads->AdStarted());
     EXPECT_EQ(SaveDataManager::GetInt(AdsManager::INTERSTITIALS_WATCHED, 0), 2);
+
+    // The count stops at its maximum.
+    SaveDataManager::SetInt(AdsManager::INTERSTITIALS_WATCHED, std::numeric_limits<int>::max());
+    ads->InterstitialAdClosedEvent("unit");
+    EXPECT_EQ(SaveDataManager::GetInt(AdsManager::INTERSTITIALS_WATCHED, 0), std::numeric_limits<int>::max());
 }
 
 TEST_F(AdsServicesTest, CrossPromotionConfigurationRemembersTheLocations)

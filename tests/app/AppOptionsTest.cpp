@@ -23,8 +23,8 @@ TEST(AppOptionsTest, WindowOptionsHaveTheirDefaults)
     const auto options = Parse({}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_FALSE(options->headless) << "a window opens whenever a display exists";
-    EXPECT_EQ(options->width, 1280);
-    EXPECT_EQ(options->height, 720);
+    EXPECT_EQ(options->width, 540) << "portrait, as the game is played";
+    EXPECT_EQ(options->height, 960);
     EXPECT_FALSE(options->sizeGiven);
     EXPECT_TRUE(options->screenshot.empty());
     EXPECT_FALSE(options->stats);
@@ -75,15 +75,17 @@ TEST(AppOptionsTest, AScreenshotNeedsTheWindow)
 TEST(AppOptionsTest, AutoplayAndItsLevelCount)
 {
     std::string error;
-    const auto options = Parse({"--headless", "--autoplay", "--levels", "3"}, error);
+    const auto options = Parse({"--headless", "--autoplay", "--levels", "3", "--audio-trace"}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->autoplay);
     ASSERT_TRUE(options->levels);
     EXPECT_EQ(*options->levels, 3);
+    EXPECT_TRUE(options->audioTrace);
 
     const auto endless = Parse({"--autoplay"}, error);
     ASSERT_TRUE(endless) << error;
     EXPECT_FALSE(endless->levels);
+    EXPECT_FALSE(endless->audioTrace);
 
     const struct
     {

@@ -1,10 +1,12 @@
 #include "app/LevelRunner.h"
+#include "app/BlindTapPolicy.h"
 
 #include "game/GameEvents.h"
 #include "game/GameScene.h"
 #include "game/LevelContentFixture.h"
 #include "game/LevelManager.h"
 #include "game/RingSpawner.h"
+#include "game/RingTemplates.h"
 #include "game/ZorblitSaveManager.h"
 #include "game/ZorblitServer.h"
 
@@ -15,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,7 +40,8 @@ protected:
         LevelContentFixture::SetUp();
         ZorblitSaveManager::Instance();
         ZorblitServer::Instance();
-        CachePackagedContent();
+        // The packaged settings too: the grace delay and the fall speed are the game's own.
+        CacheAllPackagedContent();
         Dispatcher::ClearSentEvents();
         m_subscriptions = {
             GameEvents::GameStarted.Subscribe([this] { m_events.push_back("GameStarted"); }),
@@ -71,6 +77,15 @@ protected:
             count += event.name == LevelManager::ZORBLIT_GAME_OVER_EVENT ? 1 : 0;
         }
         return count;
+    }
+
+    // Frames until the runner has asked the app to quit (at most `seconds` of play).
+    void PlayUntilQuit(double seconds)
+    {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60) && !Platform::App::QuitRequested(); ++frame)
+        {
+            Frames(1);
+        }
     }
 
     std::ostringstream m_out;
@@ -136,5 +151,64 @@ TEST_F(LevelRunnerTest, AutoplayCompletesTheFirstPackagedLevelsThroughTheRealBal
     EXPECT_EQ(Core::Utils::SaveDataManager::GetInt(LevelManager::CURRENT_LEVEL), 2);
     EXPECT_EQ(GameOverReports(), 2);
 }
+
+TEST_F(LevelRunnerTest, AutoplayCompletesEveryPackagedLevel)
+{
+    const int levels = LevelManager::Instance()->GetNumberOfLevels();
+    ASSERT_GE(levels, 30) << "the packaged levels did not load";
+    LevelRunner* runner = LevelRunner::Create(true, levels, m_out);
+    PlayUntilQuit(levels * 60.0);
+    std::cout << m_out.str();
+    EXPECT_EQ(runner->LevelsPlayed(), levels);
+    EXPECT_EQ(runner->LevelsCompleted(), levels) << m_out.str();
+}
+
+// A player tapping without looking (taps of 100-250 ms, random gaps) plays every packaged level
+// once per seed, a failed level counting as played: past the first few levels it loses most.
+class BlindTapTest : public LevelRunnerTest, public ::testing::WithParamInterface<int32_t>
+{
+};
+
+TEST_P(BlindTapTest, ABlindTapperLosesMostLevelsAfterTheFirstFew)
+{
+    constexpr int FIRST_FEW = 3;
+    const int32_t seed = GetParam();
+    const int levels = LevelManager::Instance()->GetNumberOfLevels();
+    ASSERT_GE(levels, 30) << "the packaged levels did not load";
+    LevelRunner* runner = LevelRunner::Create(std::make_unique<BlindTapPolicy>(seed), levels, m_out);
+    std::vector<int> cleared;
+    long long played = 0;
+    for (int frame = 0; frame < levels * 60 * 60 && !Platform::App::QuitRequested(); ++frame)
+    {
+        Frames(1);
+        if (runner->LevelsPlayed() == played)
+        {
+            continue;
+        }
+        // Before the runner moves on, a lost level gives way to the next one as a won one would,
+        // in the ring shapes that level has in order.
+        if (runner->LevelsCompleted() > static_cast<long long>(cleared.size()))
+        {
+            cleared.push_back(static_cast<int>(played) + 1);
+        }
+        ++played;
+        LevelManager::Instance()->SetLevelComplete(static_cast<int>(played));
+        Core::Utils::SaveDataManager::SetInt(LevelManager::CURRENT_RING_SHAPE_INDEX,
+                                             static_cast<int>(played) % RingTemplates::GROUP_COUNT);
+    }
+    ASSERT_EQ(played, levels) << m_out.str();
+    const auto later = std::count_if(cleared.begin(), cleared.end(), [](int level) { return level > FIRST_FEW; });
+    std::ostringstream summary;
+    summary << "blind tapper, seed " << seed << ": cleared " << cleared.size() << " of " << levels << " levels, "
+            << later << " of " << levels - FIRST_FEW << " after level " << FIRST_FEW << ":";
+    for (const int level : cleared)
+    {
+        summary << " " << level;
+    }
+    std::cout << summary.str() << std::endl;
+    EXPECT_LT(later * 2, levels - FIRST_FEW) << summary.str() << "\n" << m_out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BlindTapTest, ::testing::Values(1, 2, 3, 4, 5));
 
 } // namespace

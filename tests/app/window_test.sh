@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window under a virtual X display with the software OpenGL renderer: the window tests draw
-# a fixed scene and the game's first level and check their pixels; then the game opens its
-# window for a fixed number of frames, writes the last one as PNG and reports its frame times.
+# a fixed scene, the game's first level and its animations and check their pixels; then the game
+# opens its window for a fixed number of frames, writes the last one as PNG and reports its frame
+# times.
 # Without a display the game runs headless and refuses a screenshot.
 set -euo pipefail
 game="$1"
@@ -30,7 +31,7 @@ xvfb "$tests" --gtest_filter='GameLevelWindow*' > "$work/level.txt" 2>&1 || fail
 if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
   fail "game level window tests were skipped under Xvfb:" "$work/level.txt"
 fi
-grep -q '\[  PASSED  \] 1 test\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
+grep -q '\[  PASSED  \] 4 tests' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
 
 # 3. The UI toolkit's fixture canvas, pixel by pixel, with the mouse's click and wheel.
 xvfb "$tests" --gtest_filter='UiWindow*' > "$work/ui.txt" 2>&1 || fail "UI window tests failed:" "$work/ui.txt"
@@ -46,14 +47,33 @@ if grep -q '\[  SKIPPED \]' "$work/share.txt"; then
 fi
 grep -q '\[  PASSED  \] 1 test\.' "$work/share.txt" || fail "not every share card window test ran:" "$work/share.txt"
 
-# 4. The game in its window, paced at 60 frames per second.
+# 4. The game's animations (ball, combo and points labels, popup) frame by frame.
+xvfb "$tests" --gtest_filter='AnimationWindow*' > "$work/anim.txt" 2>&1 || fail "animation window tests failed:" "$work/anim.txt"
+if grep -q '\[  SKIPPED \]' "$work/anim.txt"; then
+  fail "animation window tests were skipped under Xvfb:" "$work/anim.txt"
+fi
+grep -q '\[  PASSED  \] 3 tests\.' "$work/anim.txt" || fail "not every animation window test ran:" "$work/anim.txt"
+
+# 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
+# Under the address sanitizer the device is asked of a driver that does not exist, so the game
+# records its sound instead: with a sound thread alive while the resolver loads its libraries,
+# the leak checker's own thread scan crashes at exit (a fault of the checker; the device itself
+# is tested under the sanitizer by AudioDeviceTest).
 data="$work/data"
 mkdir "$data"
-xvfb "$game" --frames 90 --size 640x360 --screenshot "$work/shot.png" --stats --data-dir "$data" \
+if [ "${ZORBLIT_SANITIZED:-0}" = 1 ]; then
+  driver=no-such-driver
+  sound='Sound is recorded, not heard'
+else
+  driver=dummy
+  sound='Sound on the sound device (dummy driver'
+fi
+SDL_AUDIODRIVER="$driver" xvfb "$game" --frames 90 --size 640x360 --screenshot "$work/shot.png" --stats --data-dir "$data" \
   > "$work/game.txt" 2>&1 || fail "zorblit in a window exited with $?:" "$work/game.txt"
 log="$data/zorblit.log"
 grep -q 'Window of 640 x 360 pixels' "$log" || fail "no window was opened:" "$log"
 grep -q 'zorblit stopped after 90 frames' "$log" || fail "did not stop after 90 frames:" "$log"
+grep -q "$sound" "$log" || fail "no '$sound' in the log:" "$log"
 grep -Eq '^frame time: mean [0-9.]+ ms, 99th percentile [0-9.]+ ms over 90 frames$' "$work/game.txt" \
   || fail "no frame time summary:" "$work/game.txt"
 [ -f "$work/shot.png" ] || fail "no screenshot written:" "$log"
@@ -66,7 +86,14 @@ width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
 height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
 [ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
 
-# 5. No display: headless as before, and no screenshot.
+# 6. Without --size the window stands upright, as a phone is held.
+upright="$work/upright"
+mkdir "$upright"
+xvfb "$game" --frames 5 --fast --data-dir "$upright" > "$work/upright.txt" 2>&1 \
+  || fail "zorblit in its default window exited with $?:" "$work/upright.txt"
+grep -q 'Window of 540 x 960 pixels' "$upright/zorblit.log" || fail "the default window is not 540 x 960:" "$upright/zorblit.log"
+
+# 7. No display: headless as before, and no screenshot.
 headless="$work/headless"
 mkdir "$headless"
 env -u DISPLAY -u WAYLAND_DISPLAY "$game" --frames 5 --fast --data-dir "$headless" > "$work/headless.txt" 2>&1 \

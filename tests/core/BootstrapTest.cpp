@@ -193,7 +193,7 @@ TEST_F(BootstrapTest, PauseSendsSessionLengthOnlyAfterMoreThanOneSecond)
     }
 }
 
-TEST_F(BootstrapTest, TwoPausesWithoutResumeMeasureFromTheSameStart)
+TEST_F(BootstrapTest, OneSessionSendsOneSessionLengthHoweverOftenItIsPaused)
 {
     TestBootstrap* driver = Boot();
     Frames(1);
@@ -203,10 +203,19 @@ TEST_F(BootstrapTest, TwoPausesWithoutResumeMeasureFromTheSameStart)
     g_now += 5000;
     driver->OnAppPause(true);
     auto sent = Sent("session_length");
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]->params->Get("start_time").AsLong(), start);
-    EXPECT_EQ(sent[1]->params->Get("start_time").AsLong(), start);
-    EXPECT_EQ(sent[1]->params->Get("session_length").AsLong(), 10000);
+    EXPECT_EQ(sent[0]->params->Get("session_length").AsLong(), 5000);
+
+    // The next resume opens a new session, which its first pause reports.
+    driver->OnAppPause(false);
+    int64_t resumed = g_now;
+    g_now += 2000;
+    driver->OnAppPause(true);
+    sent = Sent("session_length");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]->params->Get("start_time").AsLong(), resumed);
+    EXPECT_EQ(sent[1]->params->Get("session_length").AsLong(), 2000);
 }
 
 TEST_F(BootstrapTest, StoragePermissionIsAskedOnceAndRemembered)

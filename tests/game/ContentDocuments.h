@@ -1,12 +1,17 @@
 #pragma once
 
+#include "backend/CacheSnapshotBuilder.h"
 #include "core/JSON.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The packaged content documents of content/documents, as the JSON reader decodes them.
 inline JsonList ReadContentDocuments(const std::string& fileName)
@@ -21,6 +26,35 @@ inline JsonList ReadContentDocuments(const std::string& fileName)
     EXPECT_TRUE(success) << path << " is not valid JSON";
     EXPECT_TRUE(decoded.IsList()) << path << " does not hold a list of documents";
     return decoded.AsList();
+}
+
+// The packaged first-start snapshot as the build makes it from content/documents (files in
+// name order), with the documents of `extra` (source name, JSON array text) added after them.
+inline std::string BuildPackagedSnapshot(const std::vector<std::pair<std::string, std::string>>& extra = {})
+{
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(ZORBLIT_SOURCE_DIR) / "content" / "documents"))
+    {
+        if (entry.path().extension() == ".json")
+        {
+            sources.push_back(entry.path());
+        }
+    }
+    std::sort(sources.begin(), sources.end());
+    Grovik::CacheSnapshotBuilder builder;
+    for (const auto& source : sources)
+    {
+        std::ifstream file(source, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        builder.AddDocuments(text.str(), source.filename().string());
+    }
+    for (const auto& [name, text] : extra)
+    {
+        builder.AddDocuments(text, name);
+    }
+    return builder.Build();
 }
 
 inline JsonValue DecodeOrFail(const std::string& text)

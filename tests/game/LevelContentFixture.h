@@ -91,6 +91,20 @@ protected:
         }
     }
 
+    // Every packaged document in the object cache, as a first start finds them: the level
+    // content, the palettes and the settings document.
+    static void CacheAllPackagedContent()
+    {
+        CachePackagedContent();
+        for (const char* file : {"palettes.json", "palette_order.json", "settings.json"})
+        {
+            for (const JsonValue& source : ReadContentDocuments(file))
+            {
+                Cache(source);
+            }
+        }
+    }
+
     std::unique_ptr<TempDir> m_dir;
 
 private:

@@ -745,13 +745,28 @@ TEST_F(RingSpawnerTest, EquippingABallSkinRespawnsTheBallOtherItemsDoNot)
     Platform::SceneObject* before = spawner->GetPlayerBallObject();
     ASSERT_NE(before, nullptr);
 
+    // Items that are no ball skin of the category "balls", whatever their descriptor.
     InventoryItemAccessor hat;
     hat.clientID = "hat";
-    UIEvents::SendItemEquipped(hat);
-    EXPECT_EQ(spawner->GetPlayerBallObject(), before);
+    hat.category = "hats";
+    BallThemeAccessor ballOfHats;
+    ballOfHats.clientID = "hat_ball";
+    ballOfHats.category = "hats";
+    ballOfHats.m_ball = "Prefabs/Balls/TestSkin";
+    InventoryItemAccessor plainBall;
+    plainBall.clientID = "plain";
+    plainBall.category = "balls";
+    const std::vector<const InventoryItemAccessor*> others = {&hat, &ballOfHats, &plainBall};
+    for (const InventoryItemAccessor* item : others)
+    {
+        UIEvents::SendItemEquipped(*item);
+        EXPECT_EQ(spawner->GetPlayerBallObject(), before) << item->clientID;
+        EXPECT_FALSE(before->IsDestroyed()) << item->clientID;
+    }
 
     BallThemeAccessor skin;
     skin.clientID = "test_skin";
+    skin.category = "balls";
     skin.m_ball = "Prefabs/Balls/TestSkin";
     UIEvents::SendItemEquipped(skin);
     ASSERT_NE(spawner->GetPlayerBallObject(), nullptr);

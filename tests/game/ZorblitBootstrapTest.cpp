@@ -25,6 +25,7 @@
 #include "services/AudioManager.h"
 #include "services/GDPRData.h"
 #include "services/RateAppManager.h"
+#include "services/ServiceTemplates.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 
@@ -151,13 +152,12 @@ protected:
     {
         Templates::Register(AUDIO_TEMPLATE, [](SceneObject& root) {
             auto* manager = root.AddComponent<Core::Audio::AudioManager>();
-            manager->SetMixerGroups({"Master", "Music", "SFX", "Bounce", "Smash"});
+            manager->SetAudioMixer(CreateGameAudioMixer());
             std::vector<Core::Audio::AudioClipReference> clips;
             for (int i = 0; i < 13; ++i)
             {
                 Core::Audio::AudioClipReference clip("CLIP_" + std::to_string(i));
-                clip.audioClip = std::make_shared<Core::Audio::AudioClip>(
-                    Core::Audio::AudioClip{i == 12 ? "BGM" : "CLIP_" + std::to_string(i), 60.0f});
+                clip.audioClip = Core::Audio::AudioClip::Silent(i == 12 ? "BGM" : "CLIP_" + std::to_string(i), 60.0);
                 clips.push_back(clip);
             }
             manager->SetAudioClips(std::make_shared<Core::Audio::AudioClipGroup>(std::move(clips)));

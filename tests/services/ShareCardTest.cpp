@@ -10,6 +10,7 @@
 
 #include "ads/Dispatcher.h"
 #include "core/BuildConfig.h"
+#include "core/PopupBase.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIAnimator.h"
 
@@ -221,7 +222,7 @@ TEST_F(ShareCardTest, DraggingSnapsCardByCard)
 
     // The same through the pointer: a swipe to the left over the cards lands on the second.
     popup = PopupShareMoment::ShowPopup(10, "");
-    Frames(1);
+    Seconds(PopupBase::INTRO_TIME + 0.1);
     const glm::vec2 centre = ScreenCentre(*popup->Object()->FindChild("ScrollView"));
     Drag(centre, centre - glm::vec2(300.0f, 0.0f));
     Seconds(0.5);
@@ -236,7 +237,7 @@ TEST_F(ShareCardTest, PressingACardRendersAndSharesItsPicture)
 {
     PopupShareMoment* popup = PopupShareMoment::ShowPopup(4321, "https://zorblit.example/link");
     ASSERT_NE(popup, nullptr);
-    Frames(1);
+    Seconds(PopupBase::INTRO_TIME + 0.1); // the popup has grown to its size
     // The second card shows only its left edge inside the viewport: press there.
     Canvas::UpdateAll();
     const auto corners = popup->Cells()[1]->Object()->GetComponent<RectTransform>()->WorldCorners();
@@ -278,7 +279,7 @@ TEST_F(ShareCardTest, PressingACardRendersAndSharesItsPicture)
     EXPECT_EQ(popup->TextureToPost()->GetPixel(0, 0).a, 255) << "no alpha";
     EXPECT_EQ(SharedScores(), (std::vector<int>{4321}));
 
-    Frames(3);
+    Seconds(PopupBase::OUTRO_TIME + 0.1);
     EXPECT_TRUE(alive.expired()) << "the outro ended and the popup went";
     EXPECT_EQ(PopupShareMoment::OpenPopup(), nullptr);
     EXPECT_EQ(Engine::Get().FindComponentOfType<RenderTextureRig>(), nullptr);

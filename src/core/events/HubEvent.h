@@ -225,6 +225,23 @@ public:
         return list ? list->size() : 0;
     }
     bool HasSubscribers() const { return SubscriberCount() > 0; }
+    // A send would call someone: a subscription whose owner, if it has one, still lives.
+    bool HasLiveSubscribers() const
+    {
+        std::shared_ptr<const List> list = m_list.load(std::memory_order_acquire);
+        if (!list)
+        {
+            return false;
+        }
+        for (const auto& subscription : *list)
+        {
+            if (!subscription->OwnerGone())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     struct Owner

@@ -90,7 +90,7 @@ std::shared_ptr<const ZorblitGameSettings::GameplaySettings> ZorblitGameSettings
         gameplay->autoShieldTimes = autoShield;
         gameplay->ballSmashSpeed = 4.0f;
         gameplay->ballSameColorAsSmashable = true;
-        gameplay->godHandDelay = 200;
+        gameplay->godHandDelay = 120;
         gameplay->EnsureMappings();
         return std::shared_ptr<const GameplaySettings>(gameplay);
     }();
