@@ -40,6 +40,13 @@ if grep -q '\[  SKIPPED \]' "$work/ui.txt"; then
 fi
 grep -q '\[  PASSED  \] 1 test\.' "$work/ui.txt" || fail "not every UI window test ran:" "$work/ui.txt"
 
+# 3b. The share card rendered through the off-screen target, its JPEG checked.
+xvfb "$tests" --gtest_filter='ShareCardWindow*' > "$work/share.txt" 2>&1 || fail "share card window tests failed:" "$work/share.txt"
+if grep -q '\[  SKIPPED \]' "$work/share.txt"; then
+  fail "share card window tests were skipped under Xvfb:" "$work/share.txt"
+fi
+grep -q '\[  PASSED  \] 1 test\.' "$work/share.txt" || fail "not every share card window test ran:" "$work/share.txt"
+
 # 4. The game's animations (ball, combo and points labels, popup) frame by frame.
 xvfb "$tests" --gtest_filter='AnimationWindow*' > "$work/anim.txt" 2>&1 || fail "animation window tests failed:" "$work/anim.txt"
 if grep -q '\[  SKIPPED \]' "$work/anim.txt"; then

@@ -122,8 +122,10 @@ JsonTable PlayerRecord(const std::string& id, int64_t time)
                      {"record_analytics", JsonValue(true)}};
 }
 
-// A folder file for an endpoint; nothing for endpoints that would leave the folder.
-std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& folder, const std::string& endpoint)
+// A folder file for an endpoint (with the suffix appended); nothing for endpoints that would
+// leave the folder.
+std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& folder, const std::string& endpoint,
+                                                const std::string& suffix = ".json")
 {
     std::string relative = endpoint;
     while (!relative.empty() && relative.front() == '/')
@@ -142,7 +144,13 @@ std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& fol
             return std::nullopt;
         }
     }
-    return folder / (relative + ".json");
+    return folder / (relative + suffix);
+}
+
+bool IsBundleFile(const std::string& endpoint)
+{
+    const std::string suffix = ".bundle";
+    return endpoint.size() > suffix.size() && endpoint.compare(endpoint.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace
@@ -596,6 +604,19 @@ struct TestBackend::State
         {
             std::lock_guard<std::mutex> lock(mutex);
             folderCopy = folder;
+        }
+        if (!folderCopy.empty() && call.http.method == "GET" && IsBundleFile(call.endpoint))
+        {
+            // Asset bundles are plain files, as a file server hands them out.
+            auto file = FolderFile(folderCopy, call.endpoint, "");
+            std::ifstream in(file.value_or(std::filesystem::path()), std::ios::binary);
+            if (!file || !in)
+            {
+                return TestReply::Text(404, "no such bundle");
+            }
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            return TestReply::Text(200, bytes.str(), "application/octet-stream");
         }
         if (!folderCopy.empty() && call.http.method == "GET")
         {

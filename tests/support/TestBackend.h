@@ -111,6 +111,7 @@ struct UploadBehaviour
 //     "returned_object_types" names them; GET "currencies", "inventory-items" and "products"
 //     answer the catalogue documents set for them (else the folder's file, else no hits);
 //   GET <endpoint> with a folder set: "<folder>/<endpoint>.json" holds the reply's resources;
+//     a path ending in ".bundle" is answered with the bytes of "<folder>/<path>" as they are;
 //   anything else: content code 404.
 // A call that carries a signature which does not verify, or a call of a known player without
 // one, is answered with content code 401 (unless verification is switched off).
