@@ -45,20 +45,7 @@ protected:
         BackendFixture::SetUp();
         Grovik::Server::SetEnvironmentAddresses(UNREACHABLE, UNREACHABLE);
         QuestSystem::ResetForTesting();
-        m_previousAssets = Platform::Assets::Root();
-        const std::filesystem::path built = std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets";
-        if (std::filesystem::exists(built / "Configs" / "grovik_cache_serialized"))
-        {
-            Platform::Assets::SetRoot(built);
-        }
-        else
-        {
-            m_assets = std::make_unique<TempDir>("zorblit-assets");
-            const std::filesystem::path output = m_assets->Path() / "Configs" / "grovik_cache_serialized";
-            std::filesystem::create_directories(output.parent_path());
-            std::ofstream(output, std::ios::binary) << BuildPackagedSnapshot();
-            Platform::Assets::SetRoot(m_assets->Path());
-        }
+        m_assets = std::make_unique<PackagedSnapshotAssets>();
     }
 
     void TearDown() override
@@ -67,7 +54,6 @@ protected:
         Platform::Templates::Unregister(START_SCREEN_TEMPLATE);
         BackendFixture::TearDown();
         QuestSystem::ResetForTesting();
-        Platform::Assets::SetRoot(m_previousAssets);
         m_assets.reset();
     }
 
@@ -108,8 +94,7 @@ protected:
         return *quest;
     }
 
-    std::filesystem::path m_previousAssets;
-    std::unique_ptr<TempDir> m_assets;
+    std::unique_ptr<PackagedSnapshotAssets> m_assets;
     Core::Events::SubscriptionId m_activation = Core::Events::NO_SUBSCRIPTION;
     int m_activations = 0;
     int m_activeAtFirstScreen = -1;
