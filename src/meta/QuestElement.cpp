@@ -21,7 +21,9 @@ QuestElement::QuestElement(std::string id, SubQuest& parent)
 void QuestElement::SetIsRunning(bool running)
 {
     m_isRunning = running;
-    Save();
+    // Only the flag changed: a kind's own state (an objective's sum) is written when it changes,
+    // and writing it again here, twice per evaluation, would double the report's store writes.
+    QuestElement::Save();
 }
 
 void QuestElement::Reset()

@@ -28,7 +28,7 @@ public:
     SubQuest& ParentSubquest() const { return *m_parentSubquest; }
 
     // Set while the sub-quest loop evaluates the element: its guard against re-entry. Every
-    // change is written at once through Save.
+    // change of the flag is written to the save store at once.
     bool IsRunning() const { return m_isRunning; }
     void SetIsRunning(bool running);
 
