@@ -87,12 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     int completions = 0;
     const auto id = Core::Events::QuestEvents::QuestCompleted.Subscribe([&](Quests::Quest&) { ++completions; });
-    int32_t value = 1;
+    // Values of every size and sign, large ones twice so that sums reach the int's ends.
+    uint32_t value = 1;
     for (const char* event : Quests::ObjectiveEvents::ALL)
     {
-        system.SendQuestObjectiveEvent(event, Quests::TargetValueMetadata(value));
+        for (int repeat = 0; repeat < 2; ++repeat)
+        {
+            system.SendQuestObjectiveEvent(event, Quests::TargetValueMetadata(static_cast<int32_t>(value)));
+        }
         system.SendQuestObjectiveEvent(event, std::any());
-        value = value * 7 - 3;
+        value = value * 2654435761u + 7u;
         CheckLists();
     }
     if (system.GetCompletedQuestCount() == 1)

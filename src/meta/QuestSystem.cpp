@@ -189,7 +189,7 @@ void QuestSystem::SendQuestTriggerEvent(const std::string& questTrigger, const s
     }
 }
 
-void QuestSystem::StartQuest(const std::shared_ptr<Quest>& quest)
+void QuestSystem::StartQuest(std::shared_ptr<Quest> quest)
 {
     if (!quest)
     {
@@ -243,7 +243,7 @@ Quest* QuestSystem::StartQuestByIndex(int index)
     return quest.get();
 }
 
-void QuestSystem::CompleteQuest(const std::shared_ptr<Quest>& quest)
+void QuestSystem::CompleteQuest(std::shared_ptr<Quest> quest)
 {
     if (!quest || (quest->IsComplete() && Holds(m_completedQuests, quest.get())))
     {
@@ -259,12 +259,12 @@ void QuestSystem::CompleteQuest(const std::shared_ptr<Quest>& quest)
     Core::Events::QuestEvents::SendQuestCompletedEvent(*quest);
 }
 
-void QuestSystem::ResetQuest(const std::shared_ptr<Quest>& quest)
+void QuestSystem::ResetQuest(std::shared_ptr<Quest> quest)
 {
     ResetQuest(quest, GetQueuedQuestListCount());
 }
 
-void QuestSystem::ResetQuest(const std::shared_ptr<Quest>& quest, int resetIndex)
+void QuestSystem::ResetQuest(std::shared_ptr<Quest> quest, int resetIndex)
 {
     if (!quest)
     {

@@ -44,9 +44,12 @@ public:
     // started. Before activation it has no effect. The system reports "QuestComplete".
     void SendQuestTriggerEvent(const std::string& questTrigger, const std::any& metadata);
 
+    // The operations below take the quest by value, so an entry of the system's own lists
+    // (GetActiveQuests and the like) may be passed as it is: it stays alive while it moves.
+    //
     // Active flag set and saved; the quest moves from the waiting list to the end of the active
     // list. No event is raised. A completed quest is not started.
-    void StartQuest(const std::shared_ptr<Quest>& quest);
+    void StartQuest(std::shared_ptr<Quest> quest);
     // The waiting quest of that id, started; null when none waits.
     Quest* StartQuest(const std::string& questId);
     // A uniformly drawn waiting quest, started; null when none waits.
@@ -58,13 +61,13 @@ public:
     // Completed flag set, active cleared and saved; the quest moves to the completed list, then
     // "QuestComplete" is reported to the triggers and QuestCompleted is raised. A quest already
     // completed is left alone, so nothing is paid twice.
-    void CompleteQuest(const std::shared_ptr<Quest>& quest);
+    void CompleteQuest(std::shared_ptr<Quest> quest);
 
     // The quest goes back to waiting from its first element, with every stored key deleted:
     // appended to the waiting list, or inserted at resetIndex (held within 0 to the waiting
     // count). A quest already waiting stays where it is.
-    void ResetQuest(const std::shared_ptr<Quest>& quest);
-    void ResetQuest(const std::shared_ptr<Quest>& quest, int resetIndex);
+    void ResetQuest(std::shared_ptr<Quest> quest);
+    void ResetQuest(std::shared_ptr<Quest> quest, int resetIndex);
 
     // The waiting quests of these ids that are not complete become completed, silently: no
     // trigger report, no completion event.

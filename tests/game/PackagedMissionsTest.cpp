@@ -18,8 +18,6 @@
 #include "ui/ScreenID.h"
 #include "ui/ScreenManager.h"
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>

@@ -354,3 +354,17 @@ TEST_F(QuestSystemTest, ForcedCompletionMovesWaitingQuestsSilently)
     EXPECT_EQ(system.GetCompletedQuestCount() + system.GetActiveQuestCount() + system.GetQueuedQuestListCount(), 0);
     EXPECT_TRUE(system.Active());
 }
+
+TEST_F(QuestSystemTest, EntriesOfTheListsCanBePassedBackAsTheyAre)
+{
+    // The mission handler and others hand the system the quests it listed; the entry they
+    // pass is erased from its list on the way.
+    QuestSystem& system = ActiveSystem({OneObjective("a", "PlayXGames", ">=", 1, false)});
+    system.AddQuest(OneObjective("b", "PlayXGames", ">=", 1, false));
+    system.CompleteQuest(system.GetActiveQuests().front());
+    system.ResetQuest(system.GetCompletedQuests().front(), 0);
+    system.StartQuest(system.GetQueuedQuests().back());
+    system.ResetQuest(system.GetActiveQuests().front());
+    EXPECT_EQ(Ids(system.GetQueuedQuests()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(system.GetActiveQuestCount() + system.GetCompletedQuestCount(), 0);
+}
