@@ -100,8 +100,19 @@ protected:
 
 } // namespace
 
-TEST_F(PackagedMissionsTest, FirstStartHasEveryPackagedMissionActiveBeforeTheFirstScreen)
+TEST_F(PackagedMissionsTest, FirstStartRunsThePackagedMissionsFromBeforeTheFirstScreenAndTheBackendsFromTheNext)
 {
+    // A player the loopback backend knows, whose quests differ from the packaged ones.
+    Grovik::Server::SetEnvironmentAddresses(s_live->BaseUrl(), s_test->BaseUrl());
+    StoreIdentity();
+    const std::string other = R"({"object_id": "quest_server_only", "object_type": "quest", "created_on": 1,
+        "updated_on": 1, "deleted_on": 0, "unique_id": "server_only", "description": "Play {0} games",
+        "sub_quests": [{"generated_id": "s1", "value_objectives": [{"generated_id": "o1",
+        "objective": "PlayXGames", "comparator": ">=", "value": 2, "accumulates": true}]}]})";
+    s_live->SetCatalogue("quests", {DecodeOrFail(other)},
+                         {DecodeOrFail(R"({"object_id": "quest_order_missions", "object_type": "quest_order",
+                             "created_on": 1, "updated_on": 1, "deleted_on": 0,
+                             "ordered_quest_ids": ["quest_server_only"]})")});
     Boot();
     EXPECT_EQ(m_activations, 1);
     ASSERT_NE(ScreenManager::Instance()->GetCurrentScreen(), nullptr);
@@ -130,6 +141,19 @@ TEST_F(PackagedMissionsTest, FirstStartHasEveryPackagedMissionActiveBeforeTheFir
     EXPECT_EQ(documents.size(), order.size());
     EXPECT_EQ(FirstObjective(Active("days_3")).AccumulateValue(), 1) << "the first day played counts";
     EXPECT_EQ(FirstObjective(Active("break_50")).AccumulateValue(), 0);
+
+    // The reply of this start only goes into the cache; the run keeps the missions it built.
+    ASSERT_TRUE(PumpUntil([] { return Grovik::Server::Instance()->GetObjectFromCache("quest_server_only") != nullptr; }));
+    EXPECT_EQ(s_live->CallsTo("quests").size(), 1u);
+    Frames(2);
+    EXPECT_EQ(system.GetActiveQuestCount(), static_cast<int>(order.size()));
+    EXPECT_EQ(system.SearchWaitingQuestById("server_only"), nullptr);
+
+    // The next start builds the backend's set.
+    Restart();
+    Boot();
+    ASSERT_EQ(QuestSystem::Instance()->GetActiveQuestCount(), 1);
+    EXPECT_EQ(QuestSystem::Instance()->GetActiveQuest(0)->Id(), "server_only");
 }
 
 TEST_F(PackagedMissionsTest, TheGamesReportsMoveTheMissionsOnAndPayTheirSkins)
