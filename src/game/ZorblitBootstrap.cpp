@@ -18,8 +18,8 @@
 #include "game/palette/ZorblitPaletteManager.h"
 #include "meta/MutationHistoryManager.h"
 #include "meta/ObjectiveEvents.h"
-#include "meta/Quest.h"
 #include "meta/ObjectiveTargetValue.h"
+#include "meta/Quest.h"
 #include "meta/QuestSystem.h"
 #include "meta/QuestSystemGrovik.h"
 #include "meta/SubQuest.h"
@@ -334,5 +334,6 @@ void ZorblitBootstrap::SetQuestData(int32_t daysPlayed)
     using Core::Utils::SaveDataManager;
     SaveDataManager::SetInt(NUMBER_OF_DAYS_PLAYED, daysPlayed);
     SaveDataManager::SetLong(LAST_DAY_PLAYED, Core::Utils::Date::GetEpochTimeMills());
-    Quests::QuestSystem::Instance()->SendQuestObjectiveEvent(Quests::ObjectiveEvents::PLAY_X_DAYS, Quests::TargetValueMetadata(1));
+    Quests::QuestSystem::Instance()->SendQuestObjectiveEvent(Quests::ObjectiveEvents::PLAY_X_DAYS,
+                                                             Quests::TargetValueMetadata(1));
 }

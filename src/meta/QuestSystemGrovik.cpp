@@ -145,7 +145,8 @@ int32_t TargetOf(const Document::ValueObjective& objective, const std::string& w
 
 bool IsKnownComparator(const std::string& comparator)
 {
-    return comparator.empty() || comparator == ">=" || comparator == "<=" || comparator == ">" || comparator == "<" || comparator == "==";
+    return comparator.empty() || comparator == ">=" || comparator == "<=" || comparator == ">" || comparator == "<" ||
+           comparator == "==";
 }
 
 } // namespace
@@ -282,7 +283,8 @@ void QuestSystemGrovik::ParseServerQuestIntoQuestSystem(const std::shared_ptr<Do
                                        " names no resource; it is left out");
                 continue;
             }
-            quest->AddReward(Quests::Reward(reward->rewardAmount, code, reward->resourceObjectType.value_or(std::string())));
+            quest->AddReward(
+                Quests::Reward(reward->rewardAmount, code, reward->resourceObjectType.value_or(std::string())));
         }
     }
     Quests::QuestSystem::Instance()->AddQuest(std::move(quest));
