@@ -277,6 +277,22 @@ PRODUCT = document({
 }, optional=("image_url", "currencyCode", "priceCountry", "description", "description_2", "description_3",
              "sub_category", "product_type", "extra_data", "descriptions"))
 
+VALUE_OBJECTIVE = Obj({"description": "string", "generated_id": "string", "objective": "string",
+                       "comparator": "string", "value": "int", "accumulates": "bool"})
+QUEST_REWARD = Obj({"bonus": "int", "value": "int", "resource_code": "string", "resource_object_type": "string"})
+QUEST = document({
+    "description": "string",
+    "category_id": "string",
+    "quest_type": "string",
+    "client_id": "string",
+    "status": "string",
+    "sub_quests": Arr(Obj({"description": "string", "generated_id": "string",
+                           "value_objectives": Arr(VALUE_OBJECTIVE)})),
+    "rewards": Arr(QUEST_REWARD),
+    "unique_id": "string",
+}, optional=("category_id", "quest_type", "client_id", "status", "rewards"))
+QUEST_ORDER = document({"ordered_quest_ids": Arr("string")})
+
 SHAPES = {
     "game": SETTINGS,
     "currency": CURRENCY,
@@ -291,6 +307,8 @@ SHAPES = {
     "level_order": LEVEL_ORDER,
     "palette": PALETTE,
     "palette_order": PALETTE_ORDER,
+    "quest": QUEST,
+    "quest_order": QUEST_ORDER,
 }
 
 
@@ -884,6 +902,95 @@ def check_economy(report, by_id):
         len(currencies), len(categories), len(rarities), len(items), len(of_type(by_id, "product")))
 
 
+# ---------------------------------------------------------------------------
+# Quests
+
+# The objective events the game reports, each with an int value.
+OBJECTIVE_EVENTS = {
+    "BreakXHoops", "BreakXHoopsAtOnce", "ScoreX", "FinishWithNoCombos", "CompleteWithXTaps",
+    "CompleteXLevelsOneRun", "CompleteXLevels", "UseXShields", "PlayXGames", "GetXGameOverInALevel",
+    "UseXRevives", "PlayXDays", "PlayWithXSkins", "UnlockXSkins",
+}
+COMPARATORS = {">=", "<=", ">", "<", "=="}
+ITEM_REWARD = "inventory_item"
+
+
+def check_quests(report, by_id):
+    """One quest order lists every quest once; unique ids are unique; each quest has sub-quests
+    of value objectives over events the game reports; the keys its progress is stored under (quest
+    id followed directly by a sub-quest or objective id) meet no other's; names carry "{0}" for
+    the target; item rewards name catalogue items. Answers a summary line."""
+    quests = of_type(by_id, "quest")
+    orders = of_type(by_id, "quest_order")
+    if not quests:
+        return "no quests"
+    if len(orders) != 1:
+        report.error("quest orders", "want exactly one quest order, found %d" % len(orders))
+    listed = orders[0][1].get("ordered_quest_ids") or [] if orders else []
+    for oid in listed:
+        if oid not in by_id or by_id[oid][1].get("object_type") != "quest":
+            report.error("quest order", "%r names no quest" % (oid,))
+    if len(set(listed)) != len(listed):
+        report.error("quest order", "lists a quest more than once")
+    items = {doc.get("code") for _, doc in of_type(by_id, "inventory_item")}
+    unique_ids = {}
+    stored_keys = {}
+    rewarded = []
+    for where, doc in quests:
+        oid = doc.get("object_id")
+        if oid not in listed:
+            report.error(where, "the quest order does not list it, so it is never built")
+        uid = doc.get("unique_id")
+        if not isinstance(uid, str) or not uid:
+            report.error(where, "needs a unique_id")
+            continue
+        if uid in unique_ids:
+            report.error(where, "unique_id %r already used by %s" % (uid, unique_ids[uid]))
+        unique_ids[uid] = where
+        name = doc.get("description")
+        if not isinstance(name, str) or "{0}" not in name:
+            report.error(where, "the name shows the first target through \"{0}\"")
+        sub_quests = doc.get("sub_quests") or []
+        if not sub_quests:
+            report.error(where, "a quest without sub-quests is not built")
+        for sub in sub_quests:
+            objectives = sub.get("value_objectives") or [] if isinstance(sub, dict) else []
+            if not objectives:
+                report.error(where, "a sub-quest without value objectives is left out")
+            ids = [sub.get("generated_id") if isinstance(sub, dict) else None]
+            for objective in objectives:
+                if not isinstance(objective, dict):
+                    continue
+                ids.append(objective.get("generated_id"))
+                if objective.get("objective") not in OBJECTIVE_EVENTS:
+                    report.error(where, "objective %r is no event the game reports" % (objective.get("objective"),))
+                if objective.get("comparator") not in COMPARATORS:
+                    report.error(where, "comparator %r is none of %s" % (objective.get("comparator"),
+                                                                         ", ".join(sorted(COMPARATORS))))
+            for element_id in ids:
+                if not isinstance(element_id, str) or not element_id:
+                    report.error(where, "every sub-quest and objective needs a generated_id")
+                    continue
+                key = uid + element_id
+                if key in stored_keys:
+                    report.error(where, "progress key %r is also %s's" % (key, stored_keys[key]))
+                stored_keys[key] = where
+        for reward in doc.get("rewards") or []:
+            if not isinstance(reward, dict) or reward.get("resource_object_type") != ITEM_REWARD:
+                report.error(where, "the game pays only %r rewards" % ITEM_REWARD)
+                continue
+            code = reward.get("resource_code")
+            rewarded.append(code)
+            if items and code not in items:
+                report.error(where, "reward %r is no catalogue item" % (code,))
+    if len(set(rewarded)) != len(rewarded):
+        report.error("quests", "an item is the reward of more than one quest")
+    summary = "%d quests, %d paying an item" % (len(quests), len(rewarded))
+    if not items:
+        summary += " (not checked: no catalogue items packaged)"
+    return summary
+
+
 def main(argv):
     root = Path(argv[1]).resolve() if len(argv) > 1 else Path(__file__).resolve().parent
     report = Report()
@@ -896,6 +1003,7 @@ def main(argv):
     check_progression(report, rows)
     palette_count = check_palettes(report, by_id)
     economy = check_economy(report, by_id)
+    quests = check_quests(report, by_id)
 
     for index, oid, kind, rings, difficulty, detail in rows:
         print("level %2d  %-14s %-8s rings %2d  difficulty %6.2f  %s" % (index + 1, oid, kind, rings, difficulty, detail))
@@ -911,8 +1019,8 @@ def main(argv):
     if report.errors:
         print("FAILED: %d problem(s)" % len(report.errors))
         return 1
-    print("OK: %d documents, %d levels, %d chunks in %d pools, %d palettes; %s"
-          % (len(by_id), len(rows), len(chunks), len(pools), palette_count, economy))
+    print("OK: %d documents, %d levels, %d chunks in %d pools, %d palettes; %s; %s"
+          % (len(by_id), len(rows), len(chunks), len(pools), palette_count, economy, quests))
     return 0
 
 

@@ -13,6 +13,7 @@
 #include "game/RingSmash.h"
 #include "game/RingTimer.h"
 #include "game/Tags.h"
+#include "meta/ObjectiveEvents.h"
 #include "meta/QuestSystem.h"
 #include "meta/TargetValueMetadata.h"
 #include "services/AudioChannels.h"
@@ -547,7 +548,7 @@ void PlayerBall::EquipShield(bool autoShield)
         {
             levels->ShieldUsed();
         }
-        ReportQuest("UseXShields", 1);
+        ReportQuest(Quests::ObjectiveEvents::USE_X_SHIELDS, 1);
     }
 }
 
@@ -578,7 +579,7 @@ void PlayerBall::BreakShield()
 
 void PlayerBall::OnGameStarted()
 {
-    ReportQuest("PlayXGames", 1);
+    ReportQuest(Quests::ObjectiveEvents::PLAY_X_GAMES, 1);
     if (RingTimer* clock = RingTimer::Instance())
     {
         clock->SetSlowMo(1.0f);

@@ -17,8 +17,9 @@
 #include "game/ZorblitServer.h"
 #include "game/palette/ZorblitPaletteManager.h"
 #include "meta/MutationHistoryManager.h"
+#include "meta/ObjectiveEvents.h"
+#include "meta/ObjectiveTargetValue.h"
 #include "meta/Quest.h"
-#include "meta/QuestElement.h"
 #include "meta/QuestSystem.h"
 #include "meta/QuestSystemGrovik.h"
 #include "meta/SubQuest.h"
@@ -185,7 +186,7 @@ void ZorblitBootstrap::InitAdsCanShowInterstitial()
 
 void ZorblitBootstrap::InitQuestSystem()
 {
-    Quests::QuestSystemGrovik::Initialize();
+    Grovik::QuestSystemGrovik::Initialize();
 }
 
 void ZorblitBootstrap::InitAudioManager()
@@ -333,5 +334,6 @@ void ZorblitBootstrap::SetQuestData(int32_t daysPlayed)
     using Core::Utils::SaveDataManager;
     SaveDataManager::SetInt(NUMBER_OF_DAYS_PLAYED, daysPlayed);
     SaveDataManager::SetLong(LAST_DAY_PLAYED, Core::Utils::Date::GetEpochTimeMills());
-    Quests::QuestSystem::Instance()->SendQuestObjectiveEvent(PLAY_X_DAYS, Quests::TargetValueMetadata(1));
+    Quests::QuestSystem::Instance()->SendQuestObjectiveEvent(Quests::ObjectiveEvents::PLAY_X_DAYS,
+                                                             Quests::TargetValueMetadata(1));
 }

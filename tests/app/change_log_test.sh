@@ -6,8 +6,9 @@
 #
 #   change_log_test.sh <zorblit> <test_backend>
 #
-# A run of the game makes no bank or item change of its own yet, so the script writes three
-# pending changes into the data folder's change log, as a run that earned them leaves them.
+# The script writes three pending changes into the data folder's change log, as a run that
+# earned them leaves them. So that the runs make no change of their own, every packaged mission
+# is stored as completed before the first start (a completed mission pays its skin).
 set -euo pipefail
 game="$1"
 backend="$2"
@@ -24,6 +25,16 @@ trap cleanup EXIT
 fail() { echo "$1"; echo "--- backend"; cat "$work/backend.log"; tail -n 30 "$work/data/zorblit.log" 2>/dev/null; exit 1; }
 
 mkdir -p "$work/folder" "$work/data"
+# The quests bucket as a plain table: "questComplete" + unique id of every packaged mission.
+python3 - "$work/data/preferences.db" "$(dirname "$0")/../../content/documents/quests.json" <<'EOF'
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
+completed = {"questComplete" + quest["unique_id"]: 1 for quest in json.load(open(sys.argv[2]))}
+db.execute("INSERT OR REPLACE INTO preferences(key, kind, value) VALUES ('BUCKET_QUESTS', 'string', ?)",
+           (json.dumps(completed),))
+db.commit()
+EOF
 "$backend" --folder "$work/folder" --ca-out "$work/ca.pem" --hold-upload-replies 1 > "$work/backend.log" 2>&1 &
 backend_pid=$!
 for _ in $(seq 100); do grep -q '^backend address' "$work/backend.log" && break; sleep 0.1; done

@@ -510,12 +510,13 @@ struct TestBackend::State
         return reply;
     }
 
-    // The economy endpoints; nothing for other calls (and for a catalogue endpoint without
-    // documents set, so a folder may answer it).
+    // The economy endpoints and the quests; nothing for other calls (and for a catalogue
+    // endpoint without documents set, so a folder may answer it).
     std::optional<TestReply> EconomyCall(const BackendCall& call, int64_t now)
     {
         const std::string& endpoint = call.endpoint;
-        const bool catalogue = endpoint == "currencies" || endpoint == "inventory-items" || endpoint == "products";
+        const bool catalogue = endpoint == "currencies" || endpoint == "inventory-items" || endpoint == "products" ||
+                               endpoint == "quests";
         const bool player = (endpoint == "bank" || endpoint == "inventory") && call.http.method == "GET";
         const bool uploadCall = endpoint == "partial-online-data" && call.http.method == "POST";
         if (!catalogue && !player && !uploadCall)
