@@ -25,12 +25,12 @@ if grep -q '\[  SKIPPED \]' "$work/scene.txt"; then
 fi
 grep -q '\[  PASSED  \] 4 tests' "$work/scene.txt" || fail "not every window scene test ran:" "$work/scene.txt"
 
-# 2. The game's first packaged level, pixel by pixel.
+# 2. The game's first packaged level and every ball skin on it, pixel by pixel.
 xvfb "$tests" --gtest_filter='GameLevelWindow*' > "$work/level.txt" 2>&1 || fail "game level window tests failed:" "$work/level.txt"
 if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
   fail "game level window tests were skipped under Xvfb:" "$work/level.txt"
 fi
-grep -q '\[  PASSED  \] 1 test\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
+grep -q '\[  PASSED  \] 2 tests\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
 
 # 3. The UI toolkit's fixture canvas, pixel by pixel, with the mouse's click and wheel.
 xvfb "$tests" --gtest_filter='UiWindow*' > "$work/ui.txt" 2>&1 || fail "UI window tests failed:" "$work/ui.txt"
