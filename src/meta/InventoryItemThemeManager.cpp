@@ -7,6 +7,7 @@
 #include "game/GameSettingsManager.h"
 #include "meta/InventoryItemManager.h"
 #include "meta/objects/InventoryItem.h"
+#include "platform/Assets.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -61,6 +62,12 @@ void InventoryItemThemeManager::CreateDictionary()
         {
             Platform::Log::Error("Item themes: a second descriptor of client id '" + item->clientID +
                                  "'; the first one is kept");
+        }
+        if (!Platform::Assets::Exists(item->displayImage))
+        {
+            // The screens that show it fall back on the category's default picture.
+            Platform::Log::Warning("Item themes: the picture '" + item->displayImage + "' of '" + item->clientID +
+                                   "' is not packaged");
         }
     }
 }

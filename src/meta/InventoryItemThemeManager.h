@@ -61,7 +61,8 @@ public:
     // decides which descriptor is a category's default.
     void SetItemsList(AccessorList items) { m_itemsList = std::move(items); }
 
-    // Fills the look-up by client id from the list, in list order.
+    // Fills the look-up by client id from the list, in list order; a descriptor whose picture
+    // is not among the packaged assets is logged.
     void CreateDictionary();
     // Reads "theme_save_data": empty text leaves the list absent; a readable object overwrites
     // the members it has (see DecodeSaveData); anything else is logged and leaves the list absent.

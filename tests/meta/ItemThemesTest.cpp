@@ -15,9 +15,12 @@
 #include "meta/ZorblitThemeUtils.h"
 #include "ui/UIEvents.h"
 
+#include "platform/Assets.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +46,11 @@ protected:
     void SetUp() override
     {
         EconomyFixture::SetUp();
+        // Packaged assets of the test's own (no first-start snapshot): Ocean's picture alone.
+        m_previousAssets = Platform::Assets::Root();
+        std::filesystem::create_directories(m_assets.Path() / "Sprites" / "Balls");
+        std::ofstream(m_assets.Path() / "Sprites" / "Balls" / "Ocean.png") << "picture";
+        Platform::Assets::SetRoot(m_assets.Path());
         ZorblitServerObjects::RegisterFrameworkContentTypes();
         ZorblitServerObjects::RegisterGameTypes();
         RegisterBallTemplates();
@@ -58,6 +66,7 @@ protected:
         Quests::QuestSystem::ResetForTesting();
         Platform::Templates::Unregister(TEST_THEME_MANAGER);
         EconomyFixture::TearDown();
+        Platform::Assets::SetRoot(m_previousAssets);
     }
 
     static constexpr const char* TEST_THEME_MANAGER = "Tests/ThemeManager";
@@ -128,6 +137,8 @@ protected:
 
     Core::Events::SubscriptionId m_subscription = Core::Events::NO_SUBSCRIPTION;
     std::vector<std::string> m_itemEquipped;
+    std::filesystem::path m_previousAssets;
+    TempDir m_assets{"zorblit-theme-assets"};
 };
 
 ThemeSaveData Entries(std::vector<ThemeObject> entries)
@@ -334,6 +345,7 @@ TEST_F(ItemThemesTest, TheEquippedItemIsTheLastEntryOfItsCategoryElseItsDefault)
     {
         auto descriptor = std::make_shared<BallThemeAccessor>();
         descriptor->clientID = id;
+        descriptor->displayImage = "Sprites/Balls/" + id;
         descriptor->category = "balls";
         descriptor->isDefault = isDefault;
         descriptor->m_ball = ballTemplate;
@@ -388,6 +400,8 @@ TEST_F(ItemThemesTest, TheEquippedItemIsTheLastEntryOfItsCategoryElseItsDefault)
     SaveDataManager::Instance();
     Platform::Templates::Instantiate(TEST_THEME_MANAGER);
     EXPECT_TRUE(Warned("a second descriptor of client id 'Ocean'"));
+    EXPECT_TRUE(Warned("the picture 'Sprites/Balls/Ghost' of 'Ghost' is not packaged"));
+    EXPECT_FALSE(Warned("the picture 'Sprites/Balls/Ocean'"));
     // The first of a client id keeps the look-up; the default is the first flagged in list order.
     EXPECT_EQ(static_cast<const BallThemeAccessor*>(Themes()->GetItemInformation("Ocean"))->m_ball, "Prefabs/Balls/Ocean");
     EXPECT_EQ(Themes()->GetDefaultAccessorsOfCategory("balls")->clientID, "Character");
