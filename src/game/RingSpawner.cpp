@@ -550,7 +550,7 @@ void RingSpawner::HandleItemEquipped(const InventoryItemAccessor& item)
     const auto* ball = dynamic_cast<const BallThemeAccessor*>(&item);
     if (ball == nullptr || !Platform::Templates::Exists(ball->m_ball))
     {
-        Platform::Log::Warning("Ring spawner: '" + item.clientID + "' names no packaged ball; the equipped ball shows");
+        Platform::Log::Warning("RingSpawner: '" + item.clientID + "' names no packaged ball; the equipped ball shows");
         ball = nullptr;
     }
     SpawnPlayerBall(ball);

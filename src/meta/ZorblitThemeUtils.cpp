@@ -116,7 +116,8 @@ void ZorblitThemeUtils::SetDefaults()
         // lost): a second grant would add one more to the inventory at every such start.
         if (!InventoryItemManager::Instance()->GetPlayerOwnsInventoryItem(item))
         {
-            if (MutationHistoryManager::Instance()->DoInventoryTransaction(code, 1))
+            MutationHistoryManager* changes = MutationHistoryManager::Instance();
+            if (changes != nullptr && changes->DoInventoryTransaction(code, 1))
             {
                 Platform::Log::Info(std::string("Ball skins: granted the default ball ") + DEFAULT_BALL_THEME +
                                     " (item " + code + ")");
