@@ -2,6 +2,7 @@
 
 #include "core/components/AutoKill.h"
 #include "core/utils/StringExtensions.h"
+#include "game/BallSkinTable.h"
 #include "game/KillMe.h"
 #include "game/PlayerBall.h"
 #include "game/PlayerShard.h"
@@ -18,6 +19,8 @@
 #include "platform/Templates.h"
 
 #include <cmath>
+#include <cstdio>
+#include <variant>
 
 namespace
 {
@@ -129,6 +132,86 @@ void BuildShield(Platform::SceneObject& root)
     root.AddComponent<PlayerShield>()->SetParts(effect, renderer, sprite);
 }
 
+// A skin's ball: the default ball in the skin's colours, its pattern's shapes on the model, and
+// its own broken state and splat.
+void BuildSkinBall(Platform::SceneObject& root, const BallSkinTable::Skin& skin)
+{
+    BuildBall(root);
+    if (auto* ball = root.GetComponent<PlayerBall>())
+    {
+        ball->SetSmashedState(BallTemplates::SmashedStateOf(skin.ballTemplate));
+        ball->SetPaintSplat(BallTemplates::PaintSplatOf(skin.ballTemplate));
+    }
+    Platform::SceneObject* model = root.FindChild("Model");
+    auto* renderer = model != nullptr ? model->GetComponent<Platform::MeshRenderer>() : nullptr;
+    if (renderer == nullptr)
+    {
+        return;
+    }
+    Platform::Material& material = renderer->GetMaterial();
+    material.SetColor(skin.colour);
+    if (skin.pattern == BallSkinTable::Pattern::CAP)
+    {
+        material.SetColor(Platform::Material::TOP_COLOR, skin.patternColour);
+    }
+    int index = 0;
+    for (const BallSkinTable::Part& part : BallSkinTable::PatternParts(skin, BallTemplates::BALL_RADIUS))
+    {
+        char name[24];
+        std::snprintf(name, sizeof(name), "Pattern%02d", index++);
+        Platform::SceneObject* shape = Platform::SceneObject::Create(name, model);
+        shape->GetTransform().SetLocalPosition(part.position);
+        shape->GetTransform().SetLocalRotation(part.rotation);
+        const Platform::MeshShape mesh = std::visit([](const auto& solid) -> Platform::MeshShape { return solid; }, part.shape);
+        shape->AddComponent<Platform::MeshRenderer>(mesh)->GetMaterial().SetColor(skin.patternColour);
+    }
+}
+
+// The broken ball in the skin's colours: a patterned skin breaks into pieces of both.
+void BuildSkinSmashedState(Platform::SceneObject& root, const BallSkinTable::Skin& skin)
+{
+    BuildSmashedState(root);
+    const bool patterned = skin.pattern != BallSkinTable::Pattern::PLAIN;
+    int index = 0;
+    for (Platform::SceneObject* piece : root.Children())
+    {
+        auto* renderer = piece->GetComponentInChildren<Platform::MeshRenderer>(true);
+        if (renderer != nullptr)
+        {
+            renderer->GetMaterial().SetColor(patterned && index % 2 == 1 ? skin.patternColour : skin.colour);
+        }
+        ++index;
+    }
+}
+
+void BuildSkinPaintSplat(Platform::SceneObject& root, const BallSkinTable::Skin& skin)
+{
+    BuildPaintSplat(root);
+    if (auto* renderer = root.GetComponent<Platform::MeshRenderer>())
+    {
+        renderer->GetMaterial().SetColor(skin.colour);
+    }
+}
+
+// The ball, broken state and splat of every packaged skin but the default ball, whose
+// templates are the ones above.
+void RegisterBallSkinTemplates()
+{
+    for (const BallSkinTable::Skin& skin : BallSkinTable::Packaged().skins)
+    {
+        if (skin.ballTemplate == BallTemplates::DEFAULT_BALL)
+        {
+            continue;
+        }
+        Platform::Templates::Register(skin.ballTemplate,
+                                      [skin](Platform::SceneObject& root) { BuildSkinBall(root, skin); });
+        Platform::Templates::Register(BallTemplates::SmashedStateOf(skin.ballTemplate),
+                                      [skin](Platform::SceneObject& root) { BuildSkinSmashedState(root, skin); }, false);
+        Platform::Templates::Register(BallTemplates::PaintSplatOf(skin.ballTemplate),
+                                      [skin](Platform::SceneObject& root) { BuildSkinPaintSplat(root, skin); });
+    }
+}
+
 } // namespace
 
 void RegisterBallTemplates()
@@ -138,4 +221,5 @@ void RegisterBallTemplates()
     Platform::Templates::Register(BallTemplates::SMASHED_STATE, BuildSmashedState, false);
     Platform::Templates::Register(BallTemplates::PAINT_SPLAT, BuildPaintSplat);
     Platform::Templates::Register(BallTemplates::SHIELD, BuildShield);
+    RegisterBallSkinTemplates();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The packaged ball templates, registered by path in Platform::Templates: the default ball
 // skin, its broken state, the paint splat a bounce leaves and the shield.
 //
@@ -37,6 +39,12 @@ public:
     // unit scale): a mark a little narrower than the ball, paint rather than a slab.
     static constexpr float SPLAT_RADIUS = 1.0f;
     static constexpr float SPLAT_THICKNESS = 0.01f;
+
+    // Every other packaged ball skin (BallSkinTable) has a ball built like the default one in
+    // the skin's colours and pattern, and its own broken state and splat, named after its ball
+    // template.
+    static std::string SmashedStateOf(const std::string& ballTemplate) { return ballTemplate + "Smashed"; }
+    static std::string PaintSplatOf(const std::string& ballTemplate) { return ballTemplate + "Splat"; }
 };
 
 // Registers every ball template (again: registering twice replaces them).

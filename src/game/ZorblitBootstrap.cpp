@@ -24,6 +24,7 @@
 #include "meta/QuestSystemGrovik.h"
 #include "meta/SubQuest.h"
 #include "meta/TargetValueMetadata.h"
+#include "meta/ThemeTemplates.h"
 #include "meta/ZorblitThemeUtils.h"
 #include "services/AudioChannels.h"
 #include "services/AudioClips.h"
@@ -69,6 +70,7 @@ GDPRData& SceneConsentData()
 ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
 {
     RegisterServiceTemplates();
+    RegisterThemeTemplates();
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
@@ -87,6 +89,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // The audio manager comes from the packaged template the framework's list creates; the
     // scene names no second audio template, as a copy of the same one would only remove itself.
     driver->SetAudioManagerTemplate({});
+    driver->SetThemeManagerTemplate(InventoryItemThemeManager::PREFAB_NAME);
     driverObject->SetActive(true);
     // The game's own objects come after the start-up list has decided the framework singletons'
     // classes: the level manager's set-up already reads the save data and asks the backend.

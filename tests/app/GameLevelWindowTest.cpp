@@ -8,6 +8,9 @@
 #include "game/LevelManager.h"
 #include "game/PlayerBall.h"
 #include "game/PlayerShard.h"
+#include "game/BallSkinTable.h"
+#include "meta/PackagedCatalogue.h"
+#include "meta/ZorblitThemeUtils.h"
 #include "game/Ring.h"
 #include "game/RingShard.h"
 #include "game/RingTimer.h"
@@ -769,4 +772,97 @@ TEST_F(GameLevelWindowTest, ABrokenBallStaysInViewUntilTheGameOver)
     }
     EXPECT_EQ(pieces, BallTemplates::SHARD_COUNT);
     EXPECT_GE(shown * 2, pieces) << "only " << shown << " of " << pieces << " pieces show, missing:" << missing.str();
+}
+
+namespace
+{
+
+bool InTree(const SceneObject* object, const SceneObject* root)
+{
+    for (; object != nullptr; object = object->Parent())
+    {
+        if (object == root)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Every packaged skin, equipped, shows in its own colours and pattern on the ball in play.
+TEST_F(GameLevelWindowTest, TheEquippedSkinShowsItsColoursOnTheBallInPlay)
+{
+    CacheAllPackagedContent();
+    ASSERT_NE(ZorblitPaletteManager::Instance(), nullptr);
+    const GameScene::Objects scene = GameScene::Build();
+    ASSERT_NE(scene.spawner, nullptr);
+    m_camera = scene.camera->GetComponent<Camera>();
+    ASSERT_NE(m_camera, nullptr);
+    HandPackagedCatalogue();
+    Renderer::SetLighting(SuiteWindow::Flat());
+
+    for (const BallSkinTable::Skin& skin : BallSkinTable::Packaged().skins)
+    {
+        ZorblitThemeUtils::Instance()->EquipItem(skin.clientID);
+        const std::unique_ptr<Texture2D> image = Screenshot("skin_" + skin.clientID);
+        ASSERT_NE(image, nullptr);
+        SceneObject* ball = scene.spawner->GetPlayerBallObject();
+        ASSERT_NE(ball, nullptr) << skin.clientID;
+        ASSERT_EQ(ball->Name(), skin.ballTemplate.substr(skin.ballTemplate.rfind('/') + 1));
+        CollectDrawn();
+
+        // Points over the ball's disc where the ball shows unhidden in one colour (the same two
+        // pixels away on every side), each compared with that colour. A belt is a stack of thin
+        // shapes of one colour, so the colour, not the shape, is what must agree around a point.
+        auto colourAt = [&](double x, double y) -> std::optional<glm::vec3>
+        {
+            const Hit hit = Trace(x, y);
+            if (hit.renderer == nullptr || !InTree(hit.renderer->Object(), ball))
+            {
+                return std::nullopt;
+            }
+            const Material& material = hit.renderer->GetMaterial();
+            return glm::vec3(hit.top ? material.TopColor() : material.Color());
+        };
+        const glm::vec3 centre = ball->GetTransform().Position();
+        const glm::vec2 middle = ToPixel(centre);
+        const float radius = glm::length(ToPixel(centre + glm::vec3(BallTemplates::BALL_RADIUS, 0.0f, 0.0f)) - middle);
+        ASSERT_GT(radius, 5.0f) << "the ball is too small to look at";
+        int own = 0;
+        int pattern = 0;
+        int mismatches = 0;
+        std::ostringstream examples;
+        for (float dy = -radius; dy <= radius; dy += 1.0f)
+        {
+            for (float dx = -radius; dx <= radius; dx += 1.0f)
+            {
+                const int x = static_cast<int>(std::floor(middle.x + dx));
+                const int y = static_cast<int>(std::floor(middle.y + dy));
+                const std::optional<glm::vec3> expected = colourAt(x, y);
+                bool clear = expected.has_value();
+                for (const auto& [ox, oy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}})
+                {
+                    clear = clear && colourAt(x + ox, y + oy) == expected;
+                }
+                if (!clear)
+                {
+                    continue;
+                }
+                if (!Near(image->GetPixel(x, y), *expected) && ++mismatches <= 4)
+                {
+                    examples << "\n  pixel " << x << ", " << y << ": got " << Describe(image->GetPixel(x, y))
+                             << ", expected " << Describe(*expected);
+                }
+                (Color32::FromColor(glm::vec4(*expected, 1.0f)) == Color32::FromColor(skin.colour) ? own : pattern)++;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << skin.clientID << ":" << examples.str();
+        EXPECT_GT(own, 10) << skin.clientID << ": its own colour hardly shows";
+        if (skin.pattern != BallSkinTable::Pattern::PLAIN)
+        {
+            EXPECT_GT(pattern, 0) << skin.clientID << ": its pattern does not show";
+        }
+    }
 }

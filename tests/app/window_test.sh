@@ -24,14 +24,14 @@ xvfb "$tests" --gtest_filter='WindowScene*' > "$work/scene.txt" 2>&1 || fail "wi
 if grep -q '\[  SKIPPED \]' "$work/scene.txt"; then
   fail "window scene tests were skipped under Xvfb:" "$work/scene.txt"
 fi
-grep -q '\[  PASSED  \] 4 tests' "$work/scene.txt" || fail "not every window scene test ran:" "$work/scene.txt"
+grep -q '\[  PASSED  \] 5 tests\.' "$work/scene.txt" || fail "not every window scene test ran:" "$work/scene.txt"
 
-# 2. The game's first packaged level, pixel by pixel.
+# 2. The game's first packaged level and every ball skin on it, pixel by pixel.
 xvfb "$tests" --gtest_filter='GameLevelWindow*' > "$work/level.txt" 2>&1 || fail "game level window tests failed:" "$work/level.txt"
 if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
   fail "game level window tests were skipped under Xvfb:" "$work/level.txt"
 fi
-grep -q '\[  PASSED  \] 4 tests' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
+grep -q '\[  PASSED  \] 5 tests\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
 
 # 3. The UI toolkit's fixture canvas, pixel by pixel, with the mouse's click and wheel.
 xvfb "$tests" --gtest_filter='UiWindow*' > "$work/ui.txt" 2>&1 || fail "UI window tests failed:" "$work/ui.txt"

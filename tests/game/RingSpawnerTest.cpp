@@ -742,37 +742,48 @@ TEST_F(RingSpawnerTest, EquippingABallSkinRespawnsTheBallOtherItemsDoNot)
     Platform::Templates::Register("Prefabs/Balls/TestSkin", [](Platform::SceneObject& root)
                                   { root.AddComponent<KillMe>(); });
     spawner->SpawnPlayerBall();
-    Platform::SceneObject* before = spawner->GetPlayerBallObject();
-    ASSERT_NE(before, nullptr);
+    ASSERT_NE(spawner->GetPlayerBallObject(), nullptr);
 
-    // Items that are no ball skin of the category "balls", whatever their descriptor.
     InventoryItemAccessor hat;
     hat.clientID = "hat";
     hat.category = "hats";
-    BallThemeAccessor ballOfHats;
-    ballOfHats.clientID = "hat_ball";
-    ballOfHats.category = "hats";
-    ballOfHats.m_ball = "Prefabs/Balls/TestSkin";
-    InventoryItemAccessor plainBall;
-    plainBall.clientID = "plain";
-    plainBall.category = "balls";
-    const std::vector<const InventoryItemAccessor*> others = {&hat, &ballOfHats, &plainBall};
-    for (const InventoryItemAccessor* item : others)
-    {
-        UIEvents::SendItemEquipped(*item);
-        EXPECT_EQ(spawner->GetPlayerBallObject(), before) << item->clientID;
-        EXPECT_FALSE(before->IsDestroyed()) << item->clientID;
-    }
-
     BallThemeAccessor skin;
     skin.clientID = "test_skin";
     skin.category = "balls";
     skin.m_ball = "Prefabs/Balls/TestSkin";
-    UIEvents::SendItemEquipped(skin);
-    ASSERT_NE(spawner->GetPlayerBallObject(), nullptr);
-    EXPECT_NE(spawner->GetPlayerBallObject(), before);
-    EXPECT_EQ(spawner->GetPlayerBallObject()->Name(), "TestSkin");
-    EXPECT_TRUE(before->IsDestroyed());
+    BallThemeAccessor otherCategory = skin;
+    otherCategory.category = "hats";
+    InventoryItemAccessor notABall;
+    notABall.clientID = "flat_ball";
+    notABall.category = "balls";
+    BallThemeAccessor unpackaged = skin;
+    unpackaged.m_ball = "Prefabs/Balls/NoSuchSkin";
+    struct Case
+    {
+        const char* name;
+        const InventoryItemAccessor* item;
+        const char* ball; // the ball then in play; null: the ball stays
+    };
+    for (const Case& c : {Case{"an item of another category", &hat, nullptr},
+                          Case{"a ball descriptor of another category", &otherCategory, nullptr},
+                          Case{"a ball skin", &skin, "TestSkin"},
+                          // Data faults: the equipped ball (nothing equipped: the default) shows.
+                          Case{"a ball item without a ball descriptor", &notABall, "Character"},
+                          Case{"a ball skin whose template is not packaged", &unpackaged, "Character"}})
+    {
+        Platform::SceneObject* before = spawner->GetPlayerBallObject();
+        UIEvents::SendItemEquipped(*c.item);
+        Platform::SceneObject* after = spawner->GetPlayerBallObject();
+        ASSERT_NE(after, nullptr) << c.name;
+        if (c.ball == nullptr)
+        {
+            EXPECT_EQ(after, before) << c.name;
+            continue;
+        }
+        EXPECT_NE(after, before) << c.name;
+        EXPECT_TRUE(before->IsDestroyed()) << c.name;
+        EXPECT_EQ(after->Name(), c.ball) << c.name;
+    }
     Platform::Templates::Unregister("Prefabs/Balls/TestSkin");
 }
 
@@ -805,6 +816,7 @@ TEST_F(RingSpawnerTest, TheBallTakesTheSmashableColourWhenTheSettingsSaySo)
     {
         Platform::Engine::Get().Reset();
         m_spawner = nullptr;
+        CreateThemeManager();
         for (const char* file : {"palettes.json", "palette_order.json"})
         {
             for (const JsonValue& source : ReadContentDocuments(file))
