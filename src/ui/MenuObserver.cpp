@@ -181,10 +181,20 @@ void MenuObserver::FireTrigger(Triggers trigger, float value)
     }
     const Trigger fired = *recorded;
     DropGoneObservers();
-    // The count is read again at every step: a notified observer may register or remove others.
-    for (size_t i = 0; i < m_observers.size(); ++i)
+    // In registration order, each once, looked up again at every step: a notified observer may
+    // register others (checked in turn) or remove some (skipped, without skipping the next).
+    std::vector<const IDelegate*> visited;
+    for (;;)
     {
-        const Registered observer = m_observers[i];
+        const auto next = std::find_if(m_observers.begin(), m_observers.end(), [&](const Registered& registered) {
+            return std::find(visited.begin(), visited.end(), registered.observer.observerInterface) == visited.end();
+        });
+        if (next == m_observers.end())
+        {
+            break;
+        }
+        visited.push_back(next->observer.observerInterface);
+        const Registered observer = *next;
         CheckTrigger(fired, observer);
     }
 }
