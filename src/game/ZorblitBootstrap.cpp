@@ -33,6 +33,7 @@
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
 #include "ui/ScreenID.h"
+#include "ui/ZembraCanvas.h"
 #include "ui/ZorblitScreenManager.h"
 
 
@@ -42,6 +43,8 @@
 #include "platform/Templates.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 
 #include <utility>
 
@@ -74,11 +77,24 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
-    // The root canvas of every screen and popup, scaled from the portrait reference resolution.
-    Platform::SceneObject* canvas = Platform::SceneObject::Create("Canvas");
-    canvas->AddComponent<Platform::Canvas>();
-    canvas->AddComponent<Platform::CanvasScaler>();
-    canvas->SetPersistent(true);
+    ZorblitScreenManager::RegisterScreenTemplates();
+
+    // The root canvas, scaled from the portrait reference resolution: the canvas background
+    // behind everything, and the safe-area canvas in which the game's touch area, its HUD, every
+    // screen and every popup stand.
+    Platform::SceneObject* root = Platform::SceneObject::Create("Canvas");
+    root->AddComponent<Platform::Canvas>();
+    root->AddComponent<Platform::CanvasScaler>();
+    root->SetPersistent(true);
+    Platform::RectTransform* background = Platform::RectTransform::Create("Background", root);
+    background->Stretch();
+    background->Object()->AddComponent<Platform::Image>()->SetRaycastTarget(false);
+    Platform::RectTransform* safeArea = Platform::RectTransform::Create("SafeArea", root);
+    safeArea->Stretch();
+    auto* zembra = root->AddComponent<ZembraCanvas>();
+    zembra->SetCanvas(safeArea->Object()->AddComponent<Platform::Canvas>());
+    zembra->SetBackgroundImage(background->Object()->GetComponent<Platform::Image>());
+    Platform::SceneObject* canvas = safeArea->Object();
 
     // Built inactive so the designer-set references are in place before its creation hook runs.
     Platform::SceneObject* driverObject = Platform::SceneObject::Create("Bootstrap");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 using Core::Debugging::Debugger;
@@ -279,6 +280,32 @@ void UIAnimator::LogMissing(const std::string& name, const char* why) const
         text += std::string(": ") + why;
     }
     Debugger::Log(text, Debugger::ERROR, -1);
+}
+
+// ---- copies ----
+
+std::shared_ptr<Platform::Component> UIAnimator::Clone() const
+{
+    if (typeid(*this) != typeid(UIAnimator))
+    {
+        return nullptr;
+    }
+    auto copy = std::make_shared<UIAnimator>();
+    copy->m_animStates = m_animStates;
+    copy->m_animator = m_animator;
+    copy->m_updateFlow = m_updateFlow;
+    copy->m_useFirstFrameHack = m_useFirstFrameHack;
+    copy->m_continueAnimationOnEnable = m_continueAnimationOnEnable;
+    copy->m_turnOnAnimatorOnEnable = m_turnOnAnimatorOnEnable;
+    return copy;
+}
+
+void UIAnimator::RemapReferences(const Platform::CloneMap& map)
+{
+    // A state machine left out of the copy stays the original's: the copy finds its own.
+    Platform::Animator* original = m_animator.Get();
+    Platform::Animator* mapped = map.Map(original);
+    m_animator = mapped != original ? mapped : nullptr;
 }
 
 // ---- lifecycle ----

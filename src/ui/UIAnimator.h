@@ -135,6 +135,10 @@ public:
     float GetCurrentClipTime() const { return m_currentClipTime; }
     const glm::vec3& GetStartPosition() const { return m_startPosition; }
 
+    // A copy of the list and the designer settings, playing the copied state machine.
+    std::shared_ptr<Platform::Component> Clone() const override;
+    void RemapReferences(const Platform::CloneMap& map) override;
+
     void OnCreate() override;
     void OnStart() override;
     void OnEnable() override;

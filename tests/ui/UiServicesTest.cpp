@@ -92,8 +92,12 @@ TEST_F(UiServicesTest, PushedAndReplacedScreensLiveUnderTheRootCanvas)
     ASSERT_NE(over, nullptr);
     EXPECT_EQ(screens->GetScreenStackCount(), 1);
     EXPECT_EQ(screens->GetCurrentScreen(), over);
-    EXPECT_TRUE(start->IsDestroyed());
-    EXPECT_TRUE(game->IsDestroyed());
+    EXPECT_FALSE(game->Object()->ActiveSelf()) << "the old top is hidden at once";
+    const Platform::Ref<Screen> startRef(start);
+    const Platform::Ref<Screen> gameRef(game);
+    Frames(1);
+    EXPECT_EQ(startRef.Get(), nullptr) << "the replaced screens go at the end of the frame";
+    EXPECT_EQ(gameRef.Get(), nullptr);
 }
 
 TEST_F(UiServicesTest, FirstPlayFlagComesFromSaveData)
