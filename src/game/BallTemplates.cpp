@@ -157,13 +157,15 @@ void BuildSkinBall(Platform::SceneObject& root, const BallSkinTable::Skin& skin)
     int index = 0;
     for (const BallSkinTable::Part& part : BallSkinTable::PatternParts(skin, BallTemplates::BALL_RADIUS))
     {
-        char name[24];
-        std::snprintf(name, sizeof(name), "Pattern%02d", index++);
-        Platform::SceneObject* shape = Platform::SceneObject::Create(name, model);
+        Platform::SceneObject* shape =
+            Platform::SceneObject::Create("Pattern" + Core::Utils::StringExtensions::TwoDigits(index++), model);
         shape->GetTransform().SetLocalPosition(part.position);
         shape->GetTransform().SetLocalRotation(part.rotation);
         const Platform::MeshShape mesh = std::visit([](const auto& solid) -> Platform::MeshShape { return solid; }, part.shape);
-        shape->AddComponent<Platform::MeshRenderer>(mesh)->GetMaterial().SetColor(skin.patternColour);
+        // The pattern squashes and stretches with the ball it lies on.
+        auto* patternRenderer = shape->AddComponent<Platform::MeshRenderer>(mesh);
+        patternRenderer->SetScaling(Platform::MeshRenderer::Scaling::PerAxis);
+        patternRenderer->GetMaterial().SetColor(skin.patternColour);
     }
 }
 

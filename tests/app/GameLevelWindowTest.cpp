@@ -221,6 +221,23 @@ protected:
         {
             solid = *slab;
         }
+        if (solid && renderer.GetScaling() == MeshRenderer::Scaling::PerAxis)
+        {
+            // Drawn stretched by each part of the scale (a squashing ball): met in the frame of
+            // its unscaled shape, where the ray's parameter stays the same.
+            const glm::dmat4 toLocal = glm::inverse(glm::translate(glm::dmat4(1.0), glm::dvec3(transform.Position())) *
+                                                    glm::dmat4(glm::mat4_cast(glm::dquat(transform.Rotation()))) *
+                                                    glm::scale(glm::dmat4(1.0), glm::dvec3(transform.LossyScale())));
+            const glm::dvec3 o = glm::dvec3(toLocal * glm::dvec4(from, 1.0));
+            const glm::dvec3 d = glm::dvec3(toLocal * glm::dvec4(motion, 0.0));
+            const auto posed = Geometry::PosedShape::Make(*solid, Pose{glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(1.0f)});
+            const auto hit = posed.Sweep(o, d, 0.0);
+            if (!hit)
+            {
+                return std::nullopt;
+            }
+            return std::pair{hit->t, glm::dvec3(hit->normal)};
+        }
         if (solid)
         {
             const auto posed = Geometry::PosedShape::Make(

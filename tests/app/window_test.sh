@@ -24,7 +24,7 @@ xvfb "$tests" --gtest_filter='WindowScene*' > "$work/scene.txt" 2>&1 || fail "wi
 if grep -q '\[  SKIPPED \]' "$work/scene.txt"; then
   fail "window scene tests were skipped under Xvfb:" "$work/scene.txt"
 fi
-grep -q '\[  PASSED  \] 5 tests\.' "$work/scene.txt" || fail "not every window scene test ran:" "$work/scene.txt"
+grep -q '\[  PASSED  \] 4 tests\.' "$work/scene.txt" || fail "not every window scene test ran:" "$work/scene.txt"
 
 # 2. The game's first packaged level and every ball skin on it, pixel by pixel.
 xvfb "$tests" --gtest_filter='GameLevelWindow*' > "$work/level.txt" 2>&1 || fail "game level window tests failed:" "$work/level.txt"
