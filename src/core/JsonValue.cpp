@@ -1,11 +1,15 @@
 #include "core/JsonValue.h"
 
 #include <algorithm>
+#include <iterator>
+#include <new>
+#include <tuple>
 #include <cstring>
 
 struct JsonValue::StringNode : JsonValue::Node
 {
     explicit StringNode(std::string text) : value(std::move(text)) {}
+    StringNode(JsonArena* document, std::string_view text) : Node(document), value(text) {}
     std::string value;
 };
 
@@ -13,6 +17,10 @@ struct JsonValue::ListNode : JsonValue::Node
 {
     ListNode() = default;
     explicit ListNode(JsonList list) : value(std::move(list)) {}
+    ListNode(JsonArena* document, JsonValue* first, size_t count)
+        : Node(document), value(std::make_move_iterator(first), std::make_move_iterator(first + count))
+    {
+    }
     JsonList value;
 };
 
@@ -20,6 +28,7 @@ struct JsonValue::TableNode : JsonValue::Node
 {
     TableNode() = default;
     explicit TableNode(JsonTable table) : value(std::move(table)) {}
+    explicit TableNode(JsonArena* document) : Node(document) {}
     JsonTable value;
 };
 
@@ -165,7 +174,7 @@ JsonList& JsonValue::MutableList()
     {
         *this = JsonValue(JsonList());
     }
-    else if (Shared())
+    else if (!Exclusive())
     {
         auto* copy = new ListNode(static_cast<ListNode*>(m_node)->value);
         Release();
@@ -181,7 +190,7 @@ JsonTable& JsonValue::MutableTable()
     {
         *this = JsonValue(JsonTable());
     }
-    else if (Shared())
+    else if (!Exclusive())
     {
         auto* copy = new TableNode(static_cast<TableNode*>(m_node)->value);
         Release();
@@ -258,13 +267,26 @@ void JsonTable::Clear()
 
 uint64_t JsonTable::Hash(std::string_view key)
 {
-    // FNV-1a, 64 bits.
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : key)
+    // Eight bytes at a time with a multiply-xorshift mix; keys are ids and names, mostly short.
+    const char* p = key.data();
+    size_t left = key.size();
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ left;
+    while (left >= 8)
     {
-        hash = (hash ^ c) * 1099511628211ull;
+        uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+        p += 8;
+        left -= 8;
     }
-    return hash;
+    if (left > 0)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, p, left);
+        hash = (hash ^ word) * 0xC4CEB9FE1A85EC53ull;
+    }
+    return hash ^ (hash >> 29);
 }
 
 size_t JsonTable::IndexOf(std::string_view key, uint64_t hash) const
@@ -307,6 +329,16 @@ void JsonTable::Insert(size_t position, uint64_t hash)
     m_slots[slot] = static_cast<uint32_t>(position + 1);
 }
 
+size_t JsonTable::SlotCount(size_t entries)
+{
+    size_t capacity = 16;
+    while (capacity < entries * 2)
+    {
+        capacity *= 2;
+    }
+    return capacity;
+}
+
 void JsonTable::Rebuild()
 {
     m_slots.clear();
@@ -314,12 +346,7 @@ void JsonTable::Rebuild()
     {
         return;
     }
-    size_t capacity = 16;
-    while (capacity < m_entries.size() * 2)
-    {
-        capacity *= 2;
-    }
-    m_slots.assign(capacity, 0);
+    m_slots.assign(SlotCount(m_entries.size()), 0);
     for (size_t i = 0; i < m_entries.size(); ++i)
     {
         Insert(i, Hash(m_entries[i].first));
@@ -426,4 +453,153 @@ bool JsonTable::operator==(const JsonTable& other) const
         }
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+
+// Strings up to this length keep their characters inside the string object.
+const size_t INLINE_CAPACITY = std::string().capacity();
+
+// One of 64 bits for a member name: a table of a few members whose names all have different
+// bits cannot hold a name twice, so the reader looks for an earlier member of a name only when
+// the bit was seen before.
+inline unsigned NameBit(std::string_view name)
+{
+    const size_t size = name.size();
+    const unsigned first = size > 0 ? static_cast<unsigned char>(name[0]) : 0;
+    const unsigned last = size > 0 ? static_cast<unsigned char>(name[size - 1]) : 0;
+    return (static_cast<unsigned>(size) * 7u + first + last * 3u) & 63u;
+}
+
+} // namespace
+
+JsonDocumentBuilder::~JsonDocumentBuilder()
+{
+    if (m_arena != nullptr)
+    {
+        m_arena->Release();
+    }
+}
+
+JsonArena& JsonDocumentBuilder::Arena()
+{
+    if (m_arena == nullptr)
+    {
+        m_arena = JsonArena::Create(m_textSize);
+    }
+    return *m_arena;
+}
+
+JsonValue JsonDocumentBuilder::String(std::string_view text)
+{
+    JsonArena& arena = Arena();
+    auto* node = new (arena.Allocate(sizeof(JsonValue::StringNode))) JsonValue::StringNode(&arena, text);
+    if (node->value.capacity() > INLINE_CAPACITY)
+    {
+        arena.Adopt(node->value);
+    }
+    JsonValue value;
+    value.m_node = node;
+    value.m_kind = JsonValue::Kind::String;
+    value.m_inDocument = true;
+    return value;
+}
+
+std::string_view JsonDocumentBuilder::Keep(std::string_view text)
+{
+    if (text.empty())
+    {
+        return {};
+    }
+    char* copy = static_cast<char*>(Arena().Allocate(text.size()));
+    std::memcpy(copy, text.data(), text.size());
+    return {copy, text.size()};
+}
+
+JsonValue JsonDocumentBuilder::List(JsonValue* first, size_t count)
+{
+    JsonArena& arena = Arena();
+    void* memory = arena.Allocate(sizeof(JsonValue::ListNode));
+    JsonValue::ListNode* node = nullptr;
+    {
+        JsonArena::Filling filling(arena);
+        node = new (memory) JsonValue::ListNode(&arena, first, count);
+    }
+    JsonValue value;
+    value.m_node = node;
+    value.m_kind = JsonValue::Kind::List;
+    value.m_inDocument = true;
+    return value;
+}
+
+JsonValue JsonDocumentBuilder::Table(Member* first, size_t count)
+{
+    JsonArena& arena = Arena();
+    auto* node = new (arena.Allocate(sizeof(JsonValue::TableNode))) JsonValue::TableNode(&arena);
+    JsonTable& table = node->value;
+    {
+        // The entries and the slots are sized once here and never grow afterwards: storage from
+        // the document must not be handed back to the heap by a reallocation.
+        JsonArena::Filling filling(arena);
+        table.m_entries.reserve(count);
+        if (count > JsonTable::LINEAR_LIMIT)
+        {
+            table.m_slots.assign(JsonTable::SlotCount(count), 0);
+        }
+    }
+    const bool hashed = !table.m_slots.empty();
+    uint64_t namesSeen = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Member& member = first[i];
+        uint64_t hash = 0;
+        size_t position = table.m_entries.size();
+        if (hashed)
+        {
+            hash = JsonTable::Hash(member.name);
+            position = table.IndexOf(member.name, hash);
+        }
+        else
+        {
+            const uint64_t bit = uint64_t{1} << NameBit(member.name);
+            if ((namesSeen & bit) != 0)
+            {
+                position = table.IndexOf(member.name, 0);
+            }
+            namesSeen |= bit;
+        }
+        if (position < table.m_entries.size())
+        {
+            table.m_entries[position].second = std::move(member.value);
+            continue;
+        }
+        JsonTable::Entry& entry = table.m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.name),
+                                                               std::forward_as_tuple(std::move(member.value)));
+        if (entry.first.capacity() > INLINE_CAPACITY)
+        {
+            arena.Adopt(entry.first);
+        }
+        if (hashed)
+        {
+            table.Insert(table.m_entries.size() - 1, hash);
+        }
+    }
+    JsonValue value;
+    value.m_node = node;
+    value.m_kind = JsonValue::Kind::Table;
+    value.m_inDocument = true;
+    return value;
+}
+
+JsonValue JsonDocumentBuilder::Finish(JsonValue top)
+{
+    if (top.m_kind >= JsonValue::Kind::String && top.m_inDocument)
+    {
+        m_arena->Retain();
+        top.m_inDocument = false;
+    }
+    return top;
 }
