@@ -22,7 +22,13 @@ public:
     // in the table, without the "_median" suffix); `goal` is printed beside it.
     void AddRatio(std::string label, std::string numerator, std::string denominator, std::string goal = "")
     {
-        m_ratios.push_back({std::move(label), std::move(numerator), std::move(denominator), std::move(goal)});
+        m_ratios.push_back({std::move(label), std::move(numerator), std::move(denominator), std::move(goal), 0.0});
+    }
+
+    // Prints label = CPU time of `name` in nanoseconds / `divisor` (a time per item).
+    void AddNanosecondsPer(std::string label, std::string name, double divisor, std::string goal = "")
+    {
+        m_ratios.push_back({std::move(label), std::move(name), "", std::move(goal), divisor});
     }
 
     // The CPU time per iteration of a benchmark seen so far, in nanoseconds; 0 when unknown.
@@ -64,17 +70,17 @@ public:
         {
             return;
         }
-        std::printf("\nRatios of CPU time in this run:\n");
+        std::printf("\nRatios of CPU times in this run:\n");
         for (const Ratio& ratio : m_ratios)
         {
             const double numerator = CpuNanoseconds(ratio.numerator);
-            const double denominator = CpuNanoseconds(ratio.denominator);
+            const double denominator = ratio.denominator.empty() ? ratio.divisor : CpuNanoseconds(ratio.denominator);
             if (numerator <= 0.0 || denominator <= 0.0)
             {
-                std::printf("  %-58s (not run)\n", ratio.label.c_str());
+                std::printf("  %-66s (not run)\n", ratio.label.c_str());
                 continue;
             }
-            std::printf("  %-58s %7.2f%s%s\n", ratio.label.c_str(), numerator / denominator,
+            std::printf("  %-66s %7.2f%s%s\n", ratio.label.c_str(), numerator / denominator,
                         ratio.goal.empty() ? "" : "   goal ", ratio.goal.c_str());
         }
         std::fflush(stdout);
@@ -87,6 +93,7 @@ private:
         std::string numerator;
         std::string denominator;
         std::string goal;
+        double divisor = 0.0;
     };
 
     std::vector<Ratio> m_ratios;

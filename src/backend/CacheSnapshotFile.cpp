@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,16 +105,45 @@ std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
 
 std::optional<std::string> CacheSnapshotFile::ReadFile(const std::filesystem::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
+    const int handle = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
     {
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad())
+    // Sized once from the file, then read on to its end (it may have grown meanwhile).
+    struct stat info{};
+    std::string bytes;
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
     {
-        return std::nullopt;
+        bytes.resize(static_cast<size_t>(info.st_size));
     }
+    size_t used = 0;
+    char more[4096];
+    for (;;)
+    {
+        const bool sized = used < bytes.size();
+        const ssize_t count = sized ? ::read(handle, bytes.data() + used, bytes.size() - used) : ::read(handle, more, sizeof(more));
+        if (count < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            ::close(handle);
+            return std::nullopt;
+        }
+        if (count == 0)
+        {
+            break;
+        }
+        if (!sized)
+        {
+            bytes.append(more, static_cast<size_t>(count));
+        }
+        used += static_cast<size_t>(count);
+    }
+    ::close(handle);
+    bytes.resize(used);
     return bytes;
 }
 

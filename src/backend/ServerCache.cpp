@@ -140,10 +140,9 @@ ServerCache::CacheItem ServerCache::SetObject(const std::string& id, const std::
 
 void ServerCache::SetCacheItem(const std::string& id, const CacheItem& entry)
 {
-    CacheItem* stored = m_cachedObjects.Find(id);
-    if (stored == nullptr)
+    auto [stored, added] = m_cachedObjects.TryEmplace(id, entry);
+    if (added)
     {
-        m_cachedObjects.Set(id, entry);
         return;
     }
     if (entry.objectData && entry.objectData->IsNewer(stored->objectData.get()))
@@ -192,9 +191,10 @@ const ServerCache::CacheItem* ServerCache::GetObjectWithinTimeout(const std::str
 std::vector<std::shared_ptr<ServerObjectDocument>> ServerCache::SearchCache(const CacheSearchCriteria& criteria) const
 {
     std::vector<std::shared_ptr<ServerObjectDocument>> found;
+    CacheSearchCriteria::Scan scan(criteria);
     for (const auto& [id, entry] : m_cachedObjects)
     {
-        if (entry.objectData && criteria.Matches(*entry.objectData))
+        if (entry.objectData && scan.Matches(*entry.objectData))
         {
             found.push_back(entry.objectData);
         }
@@ -591,6 +591,9 @@ void ServerCache::ReadPayload(const JsonTable& payload)
 void ServerCache::ReadCachedObjects(const JsonTable& objects)
 {
     const int64_t now = LocalNow();
+    // The documents are made first and enter the map together.
+    std::vector<std::pair<std::string, CacheItem>> loaded;
+    loaded.reserve(objects.Size());
     for (const auto& [id, value] : objects)
     {
         const JsonTable* table = value.TryTable();
@@ -601,13 +604,13 @@ void ServerCache::ReadCachedObjects(const JsonTable& objects)
             Debugger::Log("ServerObject has been setup incorrectly: " + id, Debugger::ERROR, SharedSystems::SERVER_CACHE);
             continue;
         }
-        document->ParseResponse(*table, true);
+        // The document keeps the snapshot's own table (shared, not copied).
+        document->ParseResponse(value, true);
         document->SetWriteToDisk(true);
-        if (m_cachedObjects.Find(id) == nullptr)
-        {
-            m_cachedObjects.Set(id, CacheItem{document, false, now});
-        }
+        loaded.emplace_back(id, CacheItem{std::move(document), false, now});
     }
+    // An id that is in the map already keeps its entry.
+    m_cachedObjects.AddAll(std::move(loaded));
 }
 
 void ServerCache::ReadSavedRequests(const JsonTable& queue)

@@ -1,45 +1,10 @@
 #include "core/JsonValue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <tuple>
-#include <cstring>
-
-struct JsonValue::StringNode : JsonValue::Node
-{
-    explicit StringNode(std::string text) : value(std::move(text)) {}
-    StringNode(JsonArena* document, std::string_view text) : Node(document), value(text) {}
-    std::string value;
-};
-
-struct JsonValue::ListNode : JsonValue::Node
-{
-    ListNode() = default;
-    explicit ListNode(JsonList list) : value(std::move(list)) {}
-    ListNode(JsonArena* document, JsonValue* first, size_t count)
-        : Node(document), value(std::make_move_iterator(first), std::make_move_iterator(first + count))
-    {
-    }
-    JsonList value;
-};
-
-struct JsonValue::TableNode : JsonValue::Node
-{
-    TableNode() = default;
-    explicit TableNode(JsonTable table) : value(std::move(table)) {}
-    explicit TableNode(JsonArena* document) : Node(document) {}
-    JsonTable value;
-};
-
-namespace
-{
-
-const std::string EMPTY_STRING;
-const JsonList EMPTY_LIST;
-const JsonTable EMPTY_TABLE;
-
-} // namespace
 
 const JsonValue& JsonValue::NullValue()
 {
@@ -85,87 +50,22 @@ void JsonValue::Destroy() noexcept
     }
 }
 
-bool JsonValue::AsBool(bool fallback) const
+const std::string& JsonValue::EmptyString()
 {
-    return m_kind == Kind::Bool ? m_bool : fallback;
+    static const std::string empty;
+    return empty;
 }
 
-int32_t JsonValue::AsInt(int32_t fallback) const
+const JsonList& JsonValue::EmptyList()
 {
-    if (m_kind == Kind::Int)
-    {
-        return m_int;
-    }
-    if (m_kind == Kind::Long && m_long >= std::numeric_limits<int32_t>::min() && m_long <= std::numeric_limits<int32_t>::max())
-    {
-        return static_cast<int32_t>(m_long);
-    }
-    return fallback;
+    static const JsonList empty;
+    return empty;
 }
 
-int64_t JsonValue::AsLong(int64_t fallback) const
+const JsonTable& JsonValue::EmptyTable()
 {
-    if (m_kind == Kind::Int)
-    {
-        return m_int;
-    }
-    if (m_kind == Kind::Long)
-    {
-        return m_long;
-    }
-    return fallback;
-}
-
-float JsonValue::AsFloat(float fallback) const
-{
-    return IsNumber() ? static_cast<float>(AsDouble()) : fallback;
-}
-
-double JsonValue::AsDouble(double fallback) const
-{
-    switch (m_kind)
-    {
-    case Kind::Int:
-        return m_int;
-    case Kind::Long:
-        return static_cast<double>(m_long);
-    case Kind::Float:
-        return m_float;
-    case Kind::Double:
-        return m_double;
-    default:
-        return fallback;
-    }
-}
-
-const std::string& JsonValue::AsString() const
-{
-    return m_kind == Kind::String ? static_cast<const StringNode*>(m_node)->value : EMPTY_STRING;
-}
-
-const JsonList& JsonValue::AsList() const
-{
-    return m_kind == Kind::List ? static_cast<const ListNode*>(m_node)->value : EMPTY_LIST;
-}
-
-const JsonTable& JsonValue::AsTable() const
-{
-    return m_kind == Kind::Table ? static_cast<const TableNode*>(m_node)->value : EMPTY_TABLE;
-}
-
-const std::string* JsonValue::TryString() const
-{
-    return m_kind == Kind::String ? &static_cast<const StringNode*>(m_node)->value : nullptr;
-}
-
-const JsonList* JsonValue::TryList() const
-{
-    return m_kind == Kind::List ? &static_cast<const ListNode*>(m_node)->value : nullptr;
-}
-
-const JsonTable* JsonValue::TryTable() const
-{
-    return m_kind == Kind::Table ? &static_cast<const TableNode*>(m_node)->value : nullptr;
+    static const JsonTable empty;
+    return empty;
 }
 
 JsonList& JsonValue::MutableList()
@@ -262,106 +162,45 @@ JsonTable::JsonTable(std::initializer_list<Entry> entries)
 void JsonTable::Clear()
 {
     m_entries.clear();
-    m_slots.clear();
-}
-
-uint64_t JsonTable::Hash(std::string_view key)
-{
-    // Eight bytes at a time with a multiply-xorshift mix; keys are ids and names, mostly short.
-    const char* p = key.data();
-    size_t left = key.size();
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ left;
-    while (left >= 8)
-    {
-        uint64_t word = 0;
-        std::memcpy(&word, p, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-        p += 8;
-        left -= 8;
-    }
-    if (left > 0)
-    {
-        uint64_t word = 0;
-        std::memcpy(&word, p, left);
-        hash = (hash ^ word) * 0xC4CEB9FE1A85EC53ull;
-    }
-    return hash ^ (hash >> 29);
+    m_index.Clear();
 }
 
 size_t JsonTable::IndexOf(std::string_view key, uint64_t hash) const
 {
-    if (m_slots.empty())
+    if (m_index.Empty())
     {
         for (size_t i = 0; i < m_entries.size(); ++i)
         {
             const std::string& candidate = m_entries[i].first;
-            if (candidate.size() == key.size() && std::memcmp(candidate.data(), key.data(), key.size()) == 0)
+            if (candidate.size() == key.size() && (key.empty() || std::memcmp(candidate.data(), key.data(), key.size()) == 0))
             {
                 return i;
             }
         }
         return m_entries.size();
     }
-    const size_t mask = m_slots.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
-    {
-        uint32_t stored = m_slots[slot];
-        if (stored == 0)
-        {
-            return m_entries.size();
-        }
-        if (m_entries[stored - 1].first == key)
-        {
-            return stored - 1;
-        }
-    }
-}
-
-void JsonTable::Insert(size_t position, uint64_t hash)
-{
-    const size_t mask = m_slots.size() - 1;
-    size_t slot = hash & mask;
-    while (m_slots[slot] != 0)
-    {
-        slot = (slot + 1) & mask;
-    }
-    m_slots[slot] = static_cast<uint32_t>(position + 1);
-}
-
-size_t JsonTable::SlotCount(size_t entries)
-{
-    size_t capacity = 16;
-    while (capacity < entries * 2)
-    {
-        capacity *= 2;
-    }
-    return capacity;
+    const size_t position = m_index.Find(key, hash, [this](size_t at) -> std::string_view { return m_entries[at].first; });
+    return position == Index::NOT_FOUND ? m_entries.size() : position;
 }
 
 void JsonTable::Rebuild()
 {
-    m_slots.clear();
-    if (m_entries.size() <= LINEAR_LIMIT)
+    m_index.Clear();
+    if (m_entries.size() > LINEAR_LIMIT)
     {
-        return;
-    }
-    m_slots.assign(SlotCount(m_entries.size()), 0);
-    for (size_t i = 0; i < m_entries.size(); ++i)
-    {
-        Insert(i, Hash(m_entries[i].first));
+        m_index.Rebuild(m_entries.size(), [this](size_t at) -> std::string_view { return m_entries[at].first; });
     }
 }
 
 const JsonValue* JsonTable::Find(std::string_view key) const
 {
-    size_t position = IndexOf(key, m_slots.empty() ? 0 : Hash(key));
+    size_t position = IndexOf(key, HashFor(key));
     return position < m_entries.size() ? &m_entries[position].second : nullptr;
 }
 
 JsonValue* JsonTable::Find(std::string_view key)
 {
-    size_t position = IndexOf(key, m_slots.empty() ? 0 : Hash(key));
+    size_t position = IndexOf(key, HashFor(key));
     return position < m_entries.size() ? &m_entries[position].second : nullptr;
 }
 
@@ -371,53 +210,53 @@ const JsonValue& JsonTable::Get(std::string_view key, const JsonValue& fallback)
     return found != nullptr ? *found : fallback;
 }
 
-void JsonTable::Appended(uint64_t hash)
+// The entry just appended under `key` joins the index, which is made once the table outgrows
+// searching from the start and grows when it gets half full.
+void JsonTable::Appended(std::string_view key)
 {
     if (m_entries.size() <= LINEAR_LIMIT)
     {
         return;
     }
-    if (m_slots.empty() || m_entries.size() * 2 > m_slots.size())
+    if (m_index.Empty())
     {
         Rebuild();
+        return;
     }
-    else
+    if (!m_index.Fits(m_entries.size()))
     {
-        Insert(m_entries.size() - 1, hash);
+        m_index.Grow(m_entries.size());
     }
+    m_index.Add(m_entries.size() - 1, Index::Hash(key));
 }
 
 void JsonTable::Set(std::string key, JsonValue value)
 {
-    const bool hashed = !m_slots.empty() || m_entries.size() >= LINEAR_LIMIT;
-    const uint64_t hash = hashed ? Hash(key) : 0;
-    size_t position = IndexOf(key, hash);
+    size_t position = IndexOf(key, HashFor(key));
     if (position < m_entries.size())
     {
         m_entries[position].second = std::move(value);
         return;
     }
     m_entries.emplace_back(std::move(key), std::move(value));
-    Appended(hash);
+    Appended(m_entries.back().first);
 }
 
 JsonValue& JsonTable::operator[](std::string_view key)
 {
-    const bool hashed = !m_slots.empty() || m_entries.size() >= LINEAR_LIMIT;
-    const uint64_t hash = hashed ? Hash(key) : 0;
-    size_t position = IndexOf(key, hash);
+    size_t position = IndexOf(key, HashFor(key));
     if (position < m_entries.size())
     {
         return m_entries[position].second;
     }
     m_entries.emplace_back(std::string(key), JsonValue());
-    Appended(hash);
+    Appended(key);
     return m_entries.back().second;
 }
 
 bool JsonTable::Erase(std::string_view key)
 {
-    size_t position = IndexOf(key, m_slots.empty() ? 0 : Hash(key));
+    size_t position = IndexOf(key, HashFor(key));
     if (position >= m_entries.size())
     {
         return false;
@@ -463,15 +302,20 @@ namespace
 // Strings up to this length keep their characters inside the string object.
 const size_t INLINE_CAPACITY = std::string().capacity();
 
-// One of 64 bits for a member name: a table of a few members whose names all have different
+// One of 256 bits for a member name: a table of a few members whose names all have different
 // bits cannot hold a name twice, so the reader looks for an earlier member of a name only when
 // the bit was seen before.
 inline unsigned NameBit(std::string_view name)
 {
     const size_t size = name.size();
-    const unsigned first = size > 0 ? static_cast<unsigned char>(name[0]) : 0;
-    const unsigned last = size > 0 ? static_cast<unsigned char>(name[size - 1]) : 0;
-    return (static_cast<unsigned>(size) * 7u + first + last * 3u) & 63u;
+    if (size == 0)
+    {
+        return 0;
+    }
+    const auto first = static_cast<unsigned char>(name[0]);
+    const auto last = static_cast<unsigned char>(name[size - 1]);
+    const auto middle = static_cast<unsigned char>(name[size / 2]);
+    return (static_cast<unsigned>(size) * 167u + first * 31u + middle * 7u + last * 131u) & 255u;
 }
 
 } // namespace
@@ -512,7 +356,7 @@ std::string_view JsonDocumentBuilder::Keep(std::string_view text)
 {
     if (text.empty())
     {
-        return {};
+        return "";
     }
     char* copy = static_cast<char*>(Arena().Allocate(text.size()));
     std::memcpy(copy, text.data(), text.size());
@@ -547,11 +391,11 @@ JsonValue JsonDocumentBuilder::Table(Member* first, size_t count)
         table.m_entries.reserve(count);
         if (count > JsonTable::LINEAR_LIMIT)
         {
-            table.m_slots.assign(JsonTable::SlotCount(count), 0);
+            table.m_index.Reserve(count);
         }
     }
-    const bool hashed = !table.m_slots.empty();
-    uint64_t namesSeen = 0;
+    const bool hashed = !table.m_index.Empty();
+    uint64_t namesSeen[4] = {};
     for (size_t i = 0; i < count; ++i)
     {
         Member& member = first[i];
@@ -559,17 +403,19 @@ JsonValue JsonDocumentBuilder::Table(Member* first, size_t count)
         size_t position = table.m_entries.size();
         if (hashed)
         {
-            hash = JsonTable::Hash(member.name);
+            hash = JsonTable::Index::Hash(member.name);
             position = table.IndexOf(member.name, hash);
         }
         else
         {
-            const uint64_t bit = uint64_t{1} << NameBit(member.name);
-            if ((namesSeen & bit) != 0)
+            const unsigned bit = NameBit(member.name);
+            uint64_t& word = namesSeen[bit >> 6];
+            const uint64_t mask = uint64_t{1} << (bit & 63);
+            if ((word & mask) != 0)
             {
                 position = table.IndexOf(member.name, 0);
             }
-            namesSeen |= bit;
+            word |= mask;
         }
         if (position < table.m_entries.size())
         {
@@ -584,7 +430,7 @@ JsonValue JsonDocumentBuilder::Table(Member* first, size_t count)
         }
         if (hashed)
         {
-            table.Insert(table.m_entries.size() - 1, hash);
+            table.m_index.Add(table.m_entries.size() - 1, hash);
         }
     }
     JsonValue value;

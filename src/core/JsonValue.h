@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/JsonArena.h"
+#include "core/utils/OrderedIndex.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -212,6 +214,10 @@ private:
     struct ListNode;
     struct TableNode;
 
+    static const std::string& EmptyString();
+    static const JsonList& EmptyList();
+    static const JsonTable& EmptyTable();
+
     void Release() noexcept
     {
         if (m_kind >= Kind::String)
@@ -335,19 +341,132 @@ public:
 private:
     friend class JsonDocumentBuilder;
 
+    // Tables up to this size are searched from the start; larger ones through the index.
     static constexpr size_t LINEAR_LIMIT = 16;
 
-    static uint64_t Hash(std::string_view key);
+    using Index = Core::Utils::OrderedIndex<JsonStorage::Allocator<uint64_t>>;
+
+    // The position of the key, or Size(); the hash is used only when the table is indexed.
     size_t IndexOf(std::string_view key, uint64_t hash) const;
+    uint64_t HashFor(std::string_view key) const { return m_index.Empty() ? 0 : Index::Hash(key); }
     void Rebuild();
-    void Insert(size_t position, uint64_t hash);
-    void Appended(uint64_t hash);
-    static size_t SlotCount(size_t entries);
+    void Appended(std::string_view key);
 
     Entries m_entries;
-    // Open-addressing slots holding position + 1 (0 is free); empty while the table is small.
-    std::vector<uint32_t, JsonStorage::Allocator<uint32_t>> m_slots;
+    // Empty while the table is small.
+    Index m_index;
 };
+
+struct JsonValue::StringNode : JsonValue::Node
+{
+    explicit StringNode(std::string text) : value(std::move(text)) {}
+    StringNode(JsonArena* document, std::string_view text) : Node(document), value(text) {}
+    std::string value;
+};
+
+struct JsonValue::ListNode : JsonValue::Node
+{
+    ListNode() = default;
+    explicit ListNode(JsonList list) : value(std::move(list)) {}
+    ListNode(JsonArena* document, JsonValue* first, size_t count)
+        : Node(document), value(std::make_move_iterator(first), std::make_move_iterator(first + count))
+    {
+    }
+    JsonList value;
+};
+
+struct JsonValue::TableNode : JsonValue::Node
+{
+    TableNode() = default;
+    explicit TableNode(JsonTable table) : value(std::move(table)) {}
+    explicit TableNode(JsonArena* document) : Node(document) {}
+    JsonTable value;
+};
+
+// The typed reads are inline: the reader of every server object goes through them per field.
+
+inline bool JsonValue::AsBool(bool fallback) const
+{
+    return m_kind == Kind::Bool ? m_bool : fallback;
+}
+
+inline int32_t JsonValue::AsInt(int32_t fallback) const
+{
+    if (m_kind == Kind::Int)
+    {
+        return m_int;
+    }
+    if (m_kind == Kind::Long && m_long >= std::numeric_limits<int32_t>::min() && m_long <= std::numeric_limits<int32_t>::max())
+    {
+        return static_cast<int32_t>(m_long);
+    }
+    return fallback;
+}
+
+inline int64_t JsonValue::AsLong(int64_t fallback) const
+{
+    if (m_kind == Kind::Int)
+    {
+        return m_int;
+    }
+    if (m_kind == Kind::Long)
+    {
+        return m_long;
+    }
+    return fallback;
+}
+
+inline double JsonValue::AsDouble(double fallback) const
+{
+    switch (m_kind)
+    {
+    case Kind::Int:
+        return m_int;
+    case Kind::Long:
+        return static_cast<double>(m_long);
+    case Kind::Float:
+        return m_float;
+    case Kind::Double:
+        return m_double;
+    default:
+        return fallback;
+    }
+}
+
+inline float JsonValue::AsFloat(float fallback) const
+{
+    return IsNumber() ? static_cast<float>(AsDouble()) : fallback;
+}
+
+inline const std::string& JsonValue::AsString() const
+{
+    return m_kind == Kind::String ? static_cast<const StringNode*>(m_node)->value : EmptyString();
+}
+
+inline const JsonList& JsonValue::AsList() const
+{
+    return m_kind == Kind::List ? static_cast<const ListNode*>(m_node)->value : EmptyList();
+}
+
+inline const JsonTable& JsonValue::AsTable() const
+{
+    return m_kind == Kind::Table ? static_cast<const TableNode*>(m_node)->value : EmptyTable();
+}
+
+inline const std::string* JsonValue::TryString() const
+{
+    return m_kind == Kind::String ? &static_cast<const StringNode*>(m_node)->value : nullptr;
+}
+
+inline const JsonList* JsonValue::TryList() const
+{
+    return m_kind == Kind::List ? &static_cast<const ListNode*>(m_node)->value : nullptr;
+}
+
+inline const JsonTable* JsonValue::TryTable() const
+{
+    return m_kind == Kind::Table ? &static_cast<const TableNode*>(m_node)->value : nullptr;
+}
 
 // Builds the values of one parsed document inside its JsonArena (the JSON reader's side of
 // JsonValue). The strings, lists and tables it makes live in the document and hold no count;
