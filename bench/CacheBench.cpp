@@ -164,6 +164,27 @@ void BM_CacheInsert(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// What any insert of the documents costs at least: each document's id read and a counted
+// reference to it kept, in a list reserved up front.
+void BM_CacheInsertFloor(benchmark::State& state)
+{
+    const auto& documents = Shared(state.range(0)).documents;
+    for (auto _ : state)
+    {
+        std::vector<std::pair<std::string, std::shared_ptr<Grovik::ServerObjectDocument>>> kept;
+        kept.reserve(documents.size());
+        for (const auto& document : documents)
+        {
+            kept.emplace_back(*document->objectID, document);
+        }
+        benchmark::DoNotOptimize(kept.data());
+        state.PauseTiming();
+        kept.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_CacheSearch(benchmark::State& state)
 {
     auto cache = Shared(state.range(0)).FullCache();
@@ -263,6 +284,7 @@ void Counts(benchmark::internal::Benchmark* benchmark)
 } // namespace
 
 BENCHMARK(BM_CacheInsert)->Apply(Counts);
+BENCHMARK(BM_CacheInsertFloor)->Apply(Counts);
 BENCHMARK(BM_CacheSearch)->Apply(Counts);
 BENCHMARK(BM_SnapshotWrite)->Apply(Counts);
 BENCHMARK(BM_SnapshotLoad)->Apply(Counts);
@@ -280,6 +302,8 @@ int main(int argc, char** argv)
                           "BM_SnapshotLoad" + size, "BM_SnapshotLoadFloor" + size, "<= 1.3");
     }
     reporter.AddRatio("insert 100000 documents / insert 10000", "BM_CacheInsert/100000", "BM_CacheInsert/10000", "<= 11");
+    reporter.AddRatio("insert floor 100000 documents / insert floor 10000", "BM_CacheInsertFloor/100000",
+                      "BM_CacheInsertFloor/10000");
     reporter.AddRatio("load 100000 documents / load 10000", "BM_SnapshotLoad/100000", "BM_SnapshotLoad/10000");
     for (int count : COUNTS)
     {

@@ -50,7 +50,7 @@ std::string CacheSnapshotFile::Frame(std::string_view payload)
     return framed;
 }
 
-std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
+std::optional<CacheSnapshotFile::Payload> CacheSnapshotFile::UnframeInPlace(std::string_view bytes)
 {
     if (bytes.size() < 4)
     {
@@ -71,10 +71,11 @@ std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
     {
         return std::nullopt;
     }
-    std::string payload(static_cast<size_t>(length), '\0');
+    // Inflated straight into a buffer that is not cleared first: it is written before it is read.
+    Payload payload{std::unique_ptr<char[]>(new char[static_cast<size_t>(length)]), {}};
     stream.next_in = const_cast<Bytef*>(raw + 4);
     stream.avail_in = static_cast<uInt>(compressed);
-    stream.next_out = reinterpret_cast<Bytef*>(payload.data());
+    stream.next_out = reinterpret_cast<Bytef*>(payload.buffer.get());
     stream.avail_out = static_cast<uInt>(length);
     int status = Z_OK;
     while (stream.avail_out > 0)
@@ -85,7 +86,7 @@ std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
             break;
         }
     }
-    const size_t produced = static_cast<size_t>(length) - stream.avail_out;
+    size_t produced = static_cast<size_t>(length) - stream.avail_out;
     inflateEnd(&stream);
     // Full: L bytes inflated (anything after them is not read). Ended early: the member ended
     // cleanly and the rest is padding. Anything else is cut short or corrupt.
@@ -95,12 +96,22 @@ std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
     {
         return std::nullopt;
     }
-    payload.resize(produced);
-    while (!payload.empty() && payload.back() == '\0')
+    while (produced > 0 && payload.buffer[produced - 1] == '\0')
     {
-        payload.pop_back();
+        --produced;
     }
+    payload.text = std::string_view(payload.buffer.get(), produced);
     return payload;
+}
+
+std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
+{
+    std::optional<Payload> payload = UnframeInPlace(bytes);
+    if (!payload)
+    {
+        return std::nullopt;
+    }
+    return std::string(payload->text);
 }
 
 std::optional<std::string> CacheSnapshotFile::ReadFile(const std::filesystem::path& file)

@@ -62,20 +62,56 @@ public:
     }
 
     // Adds each entry whose key is not present yet (nor taken by an earlier one of them), in
-    // their order, reserving once: the lookups run in one pass, with the index in the cache.
+    // their order.
     void AddAll(std::vector<Entry> entries)
     {
-        Reserve(m_entries.size() + entries.size());
-        for (Entry& entry : entries)
+        AddAll(entries.size(),
+               [&entries](auto&& append)
+               {
+                   for (Entry& entry : entries)
+                   {
+                       append(std::move(entry.first), std::move(entry.second));
+                   }
+               });
+    }
+
+    // The same for the entries that `fill(append)` makes through append(key, value), about
+    // `expected` of them: they are appended as they come and looked up afterwards in one pass,
+    // with the index in the cache. Should `fill` throw, the map is left as it was.
+    template <class Fill>
+    void AddAll(size_t expected, Fill fill)
+    {
+        const size_t first = m_entries.size();
+        Reserve(first + expected);
+        try
         {
-            const uint64_t hash = Index::Hash(entry.first);
-            if (PositionOf(entry.first, hash) != Index::NOT_FOUND)
+            fill([this](std::string key, V value) { m_entries.emplace_back(std::move(key), std::move(value)); });
+        }
+        catch (...)
+        {
+            m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(first), m_entries.end());
+            throw;
+        }
+        size_t kept = first;
+        for (size_t position = first; position < m_entries.size(); ++position)
+        {
+            const uint64_t hash = Index::Hash(m_entries[position].first);
+            if (PositionOf(m_entries[position].first, hash) != Index::NOT_FOUND)
             {
                 continue;
             }
-            m_entries.push_back(std::move(entry));
-            m_index.Add(m_entries.size() - 1, hash);
+            if (position != kept)
+            {
+                m_entries[kept] = std::move(m_entries[position]);
+            }
+            if (!m_index.Fits(kept + 1))
+            {
+                m_index.Grow(kept + 1);
+            }
+            m_index.Add(kept, hash);
+            ++kept;
         }
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(kept), m_entries.end());
     }
 
     // Room for `count` entries in all without growing.

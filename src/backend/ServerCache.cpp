@@ -377,13 +377,13 @@ void ServerCache::NukeLocalCache()
 
 std::optional<JsonTable> ServerCache::DecodeSnapshot(std::string_view framed)
 {
-    std::optional<std::string> payload = CacheSnapshotFile::Unframe(framed);
+    std::optional<CacheSnapshotFile::Payload> payload = CacheSnapshotFile::UnframeInPlace(framed);
     if (!payload)
     {
         return std::nullopt;
     }
     bool success = false;
-    JsonValue decoded = JSON::JsonDecode(*payload, success);
+    JsonValue decoded = JSON::JsonDecode(payload->text, success);
     const JsonTable* root = success ? decoded.TryTable() : nullptr;
     if (root == nullptr)
     {
@@ -591,26 +591,29 @@ void ServerCache::ReadPayload(const JsonTable& payload)
 void ServerCache::ReadCachedObjects(const JsonTable& objects)
 {
     const int64_t now = LocalNow();
-    // The documents are made first and enter the map together.
-    std::vector<std::pair<std::string, CacheItem>> loaded;
-    loaded.reserve(objects.Size());
-    for (const auto& [id, value] : objects)
-    {
-        const JsonTable* table = value.TryTable();
-        std::shared_ptr<ServerObjectDocument> document =
-            table != nullptr ? ServerObjectFactory::CreateInstanceFor(table->Get("object_type")) : nullptr;
-        if (!document)
-        {
-            Debugger::Log("ServerObject has been setup incorrectly: " + id, Debugger::ERROR, SharedSystems::SERVER_CACHE);
-            continue;
-        }
-        // The document keeps the snapshot's own table (shared, not copied).
-        document->ParseResponse(value, true);
-        document->SetWriteToDisk(true);
-        loaded.emplace_back(id, CacheItem{std::move(document), false, now});
-    }
-    // An id that is in the map already keeps its entry.
-    m_cachedObjects.AddAll(std::move(loaded));
+    // The documents are made first and looked up together; an id that is in the map already
+    // keeps its entry.
+    m_cachedObjects.AddAll(objects.Size(),
+                           [&](auto&& append)
+                           {
+                               for (const auto& [id, value] : objects)
+                               {
+                                   const JsonTable* table = value.TryTable();
+                                   std::shared_ptr<ServerObjectDocument> document =
+                                       table != nullptr ? ServerObjectFactory::CreateInstanceFor(table->Get("object_type"))
+                                                        : nullptr;
+                                   if (!document)
+                                   {
+                                       Debugger::Log("ServerObject has been setup incorrectly: " + id, Debugger::ERROR,
+                                                     SharedSystems::SERVER_CACHE);
+                                       continue;
+                                   }
+                                   // The document keeps the snapshot's own table (shared, not copied).
+                                   document->ParseResponse(value, true);
+                                   document->SetWriteToDisk(true);
+                                   append(id, CacheItem{std::move(document), false, now});
+                               }
+                           });
 }
 
 void ServerCache::ReadSavedRequests(const JsonTable& queue)

@@ -171,8 +171,7 @@ size_t JsonTable::IndexOf(std::string_view key, uint64_t hash) const
     {
         for (size_t i = 0; i < m_entries.size(); ++i)
         {
-            const std::string& candidate = m_entries[i].first;
-            if (candidate.size() == key.size() && (key.empty() || std::memcmp(candidate.data(), key.data(), key.size()) == 0))
+            if (Index::SameKey(m_entries[i].first, key))
             {
                 return i;
             }

@@ -2,6 +2,7 @@
 
 #include "core/BaseBehaviour.h"
 #include "core/debugging/Debugger.h"
+#include "core/utils/OrderedIndex.h"
 
 #include <cmath>
 #include <limits>
@@ -189,7 +190,7 @@ void ServerObjectBase::ParseWithTable(const ServerObjectMappings::MappingTable& 
     {
         const std::string& key = table.keys[i];
         const JsonValue* value = nullptr;
-        if (next < source->Size() && source->At(next).first == key)
+        if (next < source->Size() && Core::Utils::OrderedIndex<>::SameKey(source->At(next).first, key))
         {
             value = &source->At(next).second;
             ++next;

@@ -53,6 +53,43 @@ public:
         return hash ^ (hash >> 33);
     }
 
+    // Whether two keys are the same bytes: compared inline a word at a time (the last word
+    // overlapping the one before), as keys are short.
+    static bool SameKey(std::string_view a, std::string_view b)
+    {
+        const size_t size = a.size();
+        if (size != b.size())
+        {
+            return false;
+        }
+        const char* left = a.data();
+        const char* right = b.data();
+        if (size >= 8)
+        {
+            for (size_t i = 0; i + 8 < size; i += 8)
+            {
+                if (Load<uint64_t>(left + i) != Load<uint64_t>(right + i))
+                {
+                    return false;
+                }
+            }
+            return Load<uint64_t>(left + size - 8) == Load<uint64_t>(right + size - 8);
+        }
+        if (size >= 4)
+        {
+            return Load<uint32_t>(left) == Load<uint32_t>(right) &&
+                   Load<uint32_t>(left + size - 4) == Load<uint32_t>(right + size - 4);
+        }
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (left[i] != right[i])
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool Empty() const { return m_slots.empty(); }
     void Clear() { m_slots.clear(); }
 
@@ -106,8 +143,7 @@ public:
                 continue;
             }
             const size_t position = static_cast<size_t>(stored & POSITION_MASK) - 1;
-            const std::string_view candidate = keyAt(position);
-            if (candidate.size() == key.size() && (key.empty() || std::memcmp(candidate.data(), key.data(), key.size()) == 0))
+            if (SameKey(keyAt(position), key))
             {
                 return position;
             }
@@ -118,6 +154,14 @@ public:
     void Add(size_t position, uint64_t hash) { Place(Tag(hash) | static_cast<uint64_t>(position + 1)); }
 
 private:
+    template <class Word>
+    static Word Load(const char* bytes)
+    {
+        Word word = 0;
+        std::memcpy(&word, bytes, sizeof(Word));
+        return word;
+    }
+
     static constexpr uint64_t POSITION_MASK = 0xFFFFFFFFull;
     static constexpr uint64_t TAG_MASK = ~POSITION_MASK;
 
