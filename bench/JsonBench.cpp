@@ -267,6 +267,11 @@ int main(int argc, char** argv)
         reporter.AddRatio("parse " + size.substr(1) + " KB, our speed / simdjson's", "Parse_Simdjson" + size,
                           "Parse_Zorblit" + size);
     }
+    // A linear reader or writer takes 100 times as long for 100 times the text.
+    reporter.AddRatio("parse 5000 KB / parse 50 KB, ours (100 = linear)", "Parse_Zorblit/5000", "Parse_Zorblit/50",
+                      "<= 100");
+    reporter.AddRatio("write 5000 KB / write 50 KB, ours (100 = linear)", "Write_Zorblit/5000", "Write_Zorblit/50",
+                      "<= 100");
     for (int kilobytes : SIZES_KB)
     {
         const std::string size = "/" + std::to_string(kilobytes);

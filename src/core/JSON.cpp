@@ -952,7 +952,7 @@ private:
         }
         else
         {
-            ::operator delete(piece.data, piece.size);
+            ::operator delete(piece.data);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "core/JsonArena.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -9,7 +11,9 @@ namespace
 
 // Full-size blocks of documents that went, kept for the next documents parsed on the same
 // thread: a large document freed at once is otherwise handed back to the system, and the next
-// one faults all its pages in again. Bounded, and freed when the thread ends.
+// one faults all its pages in again. Bounded, and freed when the thread ends. Under the address
+// sanitizer a kept block is marked unaddressable, so that a value read after its document went
+// is still caught.
 struct BlockCache
 {
     static constexpr size_t LIMIT = 32u << 20;
@@ -30,6 +34,7 @@ struct BlockCache
         {
             blocks = block->next;
             bytes -= SIZE;
+            ASAN_UNPOISON_MEMORY_REGION(block, SIZE);
         }
         return block;
     }
@@ -42,6 +47,7 @@ struct BlockCache
         }
         blocks = new (block) Free{blocks};
         bytes += SIZE;
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + sizeof(Free), SIZE - sizeof(Free));
         return true;
     }
 
@@ -50,6 +56,7 @@ struct BlockCache
         while (blocks != nullptr)
         {
             Free* next = blocks->next;
+            ASAN_UNPOISON_MEMORY_REGION(blocks, SIZE);
             std::free(blocks);
             blocks = next;
         }

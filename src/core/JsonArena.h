@@ -119,9 +119,9 @@ inline void* Allocate(size_t bytes)
     return ::operator new(bytes);
 }
 
-inline void Deallocate(void* memory, size_t bytes) noexcept
+inline void Deallocate(void* memory, size_t /*bytes*/) noexcept
 {
-    ::operator delete(memory, bytes);
+    ::operator delete(memory);
 }
 
 template <class T>
