@@ -6,9 +6,11 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   zlib1g-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev sqlite3
   libcpp-httplib-dev libstb-dev libglm-dev
+  libpng-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev rapidjson-dev libsimdjson-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri xvfb xauth
+  fonts-dejavu-core
   openssl gzip
 )
 

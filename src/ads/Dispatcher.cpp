@@ -1,9 +1,12 @@
 #include "ads/Dispatcher.h"
 
+#include "ads/Events.h"
 #include "ads/Handler.h"
 #include "core/JSON.h"
 #include "platform/Log.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace Core::Analytics
@@ -18,24 +21,30 @@ std::deque<Dispatcher::SentEvent>& Recorded()
     return events;
 }
 
-void Deliver(const std::string& eventName, std::optional<JsonTable> params)
+void Deliver(const std::string& eventName, const JsonTable* params)
 {
     auto& recorded = Recorded();
-    recorded.push_back({eventName, params});
+    recorded.push_back({eventName, params != nullptr ? std::optional<JsonTable>(*params) : std::nullopt});
     while (recorded.size() > Dispatcher::MAX_RECORDED_EVENTS)
     {
         recorded.pop_front();
     }
-    Handler::LogEvent(eventName, params ? &*params : nullptr);
+    Handler::LogEvent(eventName, params);
 }
 
-std::string ValueText(const JsonValue& value)
+// The filtered value of one parameter; throws for a kind no provider can carry.
+JsonValue ParameterValue(const std::string& paramName, const JsonValue& value)
 {
-    if (const std::string* text = value.TryString())
+    if (value.IsList() || value.IsTable())
     {
-        return *text;
+        throw std::invalid_argument("parameter " + paramName + " holds a list or a table");
     }
-    return JSON::JsonEncode(value).value_or("?");
+    // A value without a JSON form would make the whole batch it lands in unsendable.
+    if ((value.IsFloat() || value.IsDouble()) && !std::isfinite(value.AsDouble()))
+    {
+        throw std::invalid_argument("parameter " + paramName + " is not a finite number");
+    }
+    return Dispatcher::Filter(value);
 }
 
 } // namespace
@@ -44,7 +53,7 @@ void Dispatcher::SendEvent(const std::string& eventName)
 {
     try
     {
-        Deliver(eventName, std::nullopt);
+        Deliver(eventName, nullptr);
     }
     catch (...)
     {
@@ -57,13 +66,13 @@ void Dispatcher::SendEvent(const std::string& eventName, const std::string& para
     try
     {
         JsonTable table;
-        table.Set(paramName, paramValue);
-        Deliver(eventName, std::move(table));
+        table.Set(paramName, ParameterValue(paramName, paramValue));
+        Deliver(eventName, &table);
     }
     catch (...)
     {
         Platform::Log::Error("Analytic event " + eventName + " with param " + paramName + " and value " +
-                             ValueText(paramValue) + " contained errors");
+                             TextOf(paramValue) + " contained errors");
     }
 }
 
@@ -79,14 +88,53 @@ void Dispatcher::SendEvent(const std::string& eventName, const std::vector<Param
             {
                 throw std::invalid_argument("parameter " + param.name + " given twice");
             }
-            table.Set(param.name, param.value);
+            table.Set(param.name, ParameterValue(param.name, param.value));
         }
-        Deliver(eventName, std::move(table));
+        Deliver(eventName, &table);
     }
     catch (...)
     {
         Platform::Log::Error("Analytic event " + eventName + " with Param array contained errors");
     }
+}
+
+void Dispatcher::SendAdEvent(const std::string& eventName)
+{
+    Handler::LogAdEvent(eventName);
+}
+
+void Dispatcher::SendScreenEvent(const std::string& screenName)
+{
+    SendEvent(Events::UI_SCREEN, "screen_name", JsonValue(screenName));
+}
+
+void Dispatcher::SendButtonEvent(const std::string& buttonName)
+{
+    SendEvent(Events::UI_BUTTON, "button_name", JsonValue(buttonName));
+}
+
+JsonValue Dispatcher::Filter(const JsonValue& value)
+{
+    const std::string* text = value.TryString();
+    if (text == nullptr)
+    {
+        return value;
+    }
+    std::string filtered = *text;
+    for (char from : {'/', '-', ' '})
+    {
+        std::replace(filtered.begin(), filtered.end(), from, '_');
+    }
+    return JsonValue(std::move(filtered));
+}
+
+std::string Dispatcher::TextOf(const JsonValue& value)
+{
+    if (const std::string* text = value.TryString())
+    {
+        return *text;
+    }
+    return JSON::JsonEncode(value).value_or("?");
 }
 
 const std::deque<Dispatcher::SentEvent>& Dispatcher::GetSentEvents()

@@ -11,12 +11,16 @@
 namespace Core::Analytics
 {
 
-// The one entry through which every part of the game reports an analytics event. The event
-// goes to the registered providers (Handler) as a name-to-value table. A failure inside never
-// reaches the caller: it is logged and the event is dropped.
+// The one entry through which every part of the game reports an analytics event. The event's
+// parameters become a name-to-value table (text values filtered, see Filter) that goes to the
+// registered providers (Handler). A failure inside never reaches the caller: it is logged and
+// the event is dropped.
 //
-// The last MAX_RECORDED_EVENTS events sent are kept in memory, oldest first, for the debug
-// tools and for tests.
+// Parameter values may be null, a bool, an integer, a float or a text; a list or a table is a
+// failure of the event. Event and parameter names are never changed.
+//
+// The last MAX_RECORDED_EVENTS events handed to the providers are kept in memory, oldest first,
+// for the debug tools and for tests (also before the providers are registered).
 class Dispatcher
 {
 public:
@@ -39,9 +43,22 @@ public:
     static constexpr size_t MAX_RECORDED_EVENTS = 256;
 
     static void SendEvent(const std::string& eventName);
+    // Logs "Analytic event {0} with param {1} and value {2} contained errors" on a failure.
     static void SendEvent(const std::string& eventName, const std::string& paramName, const JsonValue& paramValue);
-    // Two parameters with the same name are an error: the event is logged and dropped.
+    // Two parameters with the same name, a list or table value, or a number that is not finite
+    // are a failure: "Analytic event {0} with Param array contained errors" is logged and the
+    // event dropped.
     static void SendEvent(const std::string& eventName, const std::vector<Param>& params);
+    static void SendAdEvent(const std::string& eventName);
+    // "uiscreen" with "screen_name", "uiselect" with "button_name".
+    static void SendScreenEvent(const std::string& screenName);
+    static void SendButtonEvent(const std::string& buttonName);
+
+    // A text has every "/", "-" and " " replaced by "_"; any other value comes back unchanged.
+    static JsonValue Filter(const JsonValue& value);
+
+    // The text form of a value: a text as it is, anything else as JSON ("?" without a JSON form).
+    static std::string TextOf(const JsonValue& value);
 
     static const std::deque<SentEvent>& GetSentEvents();
     static void ClearSentEvents();

@@ -32,4 +32,44 @@ bool Provider::IsEventOnBlackList(const std::string& eventName) const
     return Contains(m_blackList, eventName);
 }
 
+void Provider::LogEvent(const std::string& eventName, const JsonTable* parameters)
+{
+    if (CanSendEvent(eventName))
+    {
+        LogEventInternal(eventName, parameters);
+    }
+}
+
+void Provider::LogAdEvent(const std::string& eventName)
+{
+    if (CanSendEvent(eventName))
+    {
+        LogAdEventInternal(eventName);
+    }
+}
+
+void Provider::LogErrorEvent(const std::string& eventName, const std::string& errorDescription)
+{
+    if (CanSendEvent(eventName))
+    {
+        LogErrorEventInternal(eventName, errorDescription);
+    }
+}
+
+void Provider::StartTimedEvent(const std::string& eventName, const JsonTable* parameters)
+{
+    if (CanSendEvent(eventName))
+    {
+        StartTimedEventInternal(eventName, parameters);
+    }
+}
+
+void Provider::StopTimedEvent(const std::string& eventName)
+{
+    if (CanSendEvent(eventName))
+    {
+        StopTimedEventInternal(eventName);
+    }
+}
+
 } // namespace Core::Analytics

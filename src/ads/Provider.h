@@ -10,7 +10,11 @@ namespace Core::Analytics
 {
 
 // One destination of analytics events. The handler offers every event to each registered
-// provider that CanSendEvent allows; a provider's failure never reaches the sender.
+// provider that CanSendEvent allows and calls the internal operation itself; a provider's
+// failure never reaches the sender.
+//
+// The provider name is what the server's sampling lists name (compared exactly, letter case
+// included); a provider without one is never named by a list.
 class Provider
 {
 public:
@@ -29,11 +33,21 @@ public:
 
     // No white list or the name is on it, and no black list or the name is not on it.
     bool CanSendEvent(const std::string& eventName) const;
+    // False while the list is absent.
     bool IsEventOnWhiteList(const std::string& eventName) const;
     bool IsEventOnBlackList(const std::string& eventName) const;
 
+    // The internal operations, called only when CanSendEvent allows the name.
+    void LogEvent(const std::string& eventName, const JsonTable* parameters);
+    void LogAdEvent(const std::string& eventName);
+    void LogErrorEvent(const std::string& eventName, const std::string& errorDescription);
+    void StartTimedEvent(const std::string& eventName, const JsonTable* parameters);
+    void StopTimedEvent(const std::string& eventName);
+
     const std::optional<std::string>& GetName() const { return m_providerName; }
     const std::optional<std::string>& GetUserId() const { return m_userId; }
+    const std::optional<std::vector<std::string>>& GetWhiteList() const { return m_whiteList; }
+    const std::optional<std::vector<std::string>>& GetBlackList() const { return m_blackList; }
     void SetWhiteList(std::optional<std::vector<std::string>> list) { m_whiteList = std::move(list); }
     void SetBlackList(std::optional<std::vector<std::string>> list) { m_blackList = std::move(list); }
     void ClearLists()

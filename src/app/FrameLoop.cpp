@@ -1,6 +1,8 @@
 #include "app/FrameLoop.h"
 
 #include "platform/App.h"
+#include "platform/AudioDevice.h"
+#include "platform/AudioOutput.h"
 #include "platform/Engine.h"
 #include "platform/GlRenderer.h"
 #include "platform/ImageEncoding.h"
@@ -93,6 +95,7 @@ bool FrameLoop::Start(std::string& error)
     }
     if (m_window)
     {
+        OpenSound();
         return true;
     }
     if (!m_options.screenshot.empty())
@@ -113,6 +116,20 @@ bool FrameLoop::Start(std::string& error)
         Platform::Log::Info("Running headless: " + why);
     }
     return true;
+}
+
+void FrameLoop::OpenSound()
+{
+    std::string why;
+    std::unique_ptr<Platform::AudioDevice> device = Platform::AudioDevice::Open(why);
+    if (!device)
+    {
+        Platform::Log::Info("Sound is recorded, not heard: " + why);
+        return;
+    }
+    Platform::Log::Info("Sound on the " + device->Description());
+    Platform::AudioOutput::SetBackend(std::move(device));
+    m_sound = true;
 }
 
 bool FrameLoop::LimitReached(long long frame) const
@@ -304,6 +321,11 @@ bool FrameLoop::WriteScreenshot(std::string& error)
 
 void FrameLoop::Close()
 {
+    if (m_sound)
+    {
+        Platform::AudioOutput::SetBackend(nullptr);
+        m_sound = false;
+    }
     if (m_window)
     {
         // The renderer's buffers go while their context is still there.

@@ -18,7 +18,9 @@ class Window;
 // draws through the OpenGL renderer and shows each frame at the display's refresh, at most 60
 // frames per second; otherwise it runs headless, paced to the wall clock. Every frame is one
 // Engine::Step of 1/60 s, so a run of N frames always simulates the same thing.
-// While the window has lost focus the application is paused and no frame runs.
+// While the window has lost focus the application is paused and no frame runs. With the
+// window comes the sound device, when there is one; otherwise (and headless) sound is mixed
+// into the recording backend.
 class FrameLoop
 {
 public:
@@ -37,13 +39,15 @@ public:
     // Writes the last frame as PNG when a screenshot was asked for; false, with the reason,
     // when it could not be written.
     bool WriteScreenshot(std::string& error);
-    // Puts the headless renderer back and closes the window.
+    // Puts the headless renderer and the recording sound back and closes the window and the
+    // sound device.
     void Close();
 
     bool Windowed() const { return m_window != nullptr; }
     const FrameStats& Stats() const { return m_stats; }
 
 private:
+    void OpenSound();
     bool LimitReached(long long frame) const;
     void CaptureScreen();
 
@@ -52,4 +56,5 @@ private:
     Platform::GlRenderer* m_renderer = nullptr; // owned by Renderer::Current while the window is open
     std::unique_ptr<Platform::Texture2D> m_lastFrame;
     FrameStats m_stats;
+    bool m_sound = false;
 };

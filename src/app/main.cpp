@@ -1,3 +1,4 @@
+#include "app/AdNetworkSetup.h"
 #include "app/AppOptions.h"
 #include "app/LevelRunner.h"
 #include "app/FrameLoop.h"
@@ -8,6 +9,7 @@
 
 #include "platform/App.h"
 #include "platform/Assets.h"
+#include "platform/AudioOutput.h"
 #include "platform/CredentialStore.h"
 #include "platform/Engine.h"
 #include "platform/HttpClient.h"
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 namespace
@@ -27,6 +30,21 @@ std::atomic<bool> g_stop{false};
 void OnSignal(int)
 {
     g_stop = true;
+}
+
+// --audio-trace: "audio <seconds>s <group> <clip> gain <gain>" for each clip that starts to
+// sound, on the output's clock ("-" for a source routed to no group).
+void PrintAudioStart(const Platform::AudioEvent& event)
+{
+    if (event.type != Platform::AudioEventType::Start && event.type != Platform::AudioEventType::OneShot)
+    {
+        return;
+    }
+    char gain[32];
+    std::snprintf(gain, sizeof(gain), "%.3fs", event.time);
+    std::string line = std::string("audio ") + gain + " " + (event.group.empty() ? "-" : event.group) + " " + event.clip;
+    std::snprintf(gain, sizeof(gain), " gain %.2f", event.gain);
+    std::cout << line << gain << "\n";
 }
 
 } // namespace
@@ -110,6 +128,11 @@ int main(int argc, char** argv)
         std::cout << "zorblit: no window can be opened here: playing " << *options->levels
                   << " levels by itself (see --help)" << std::endl;
     }
+    if (options->audioTrace)
+    {
+        Platform::AudioOutput::AddListener(PrintAudioStart);
+    }
+    AdNetworkSetup::Install(options->adProfile);
     ZorblitBootstrap::CreateFirstScene();
     // Until the screens exist, the runner drives the level flow they drive.
     LevelRunner* runner = LevelRunner::Create(options->autoplay, options->levels, std::cout);

@@ -158,7 +158,7 @@ std::optional<std::string> CacheSnapshotFile::ReadFile(const std::filesystem::pa
     return bytes;
 }
 
-void CacheSnapshotFile::WriteRotated(const std::filesystem::path& folder, std::string_view framed)
+void CacheSnapshotFile::WriteRotated(const std::filesystem::path& folder, std::string_view framed, bool rotate)
 {
     const std::filesystem::path temporary = folder / TEMPORARY_FILE;
     const std::filesystem::path newest = folder / NEWEST_FILE;
@@ -196,7 +196,7 @@ void CacheSnapshotFile::WriteRotated(const std::filesystem::path& folder, std::s
     ::close(handle);
 
     struct stat info{};
-    if (::stat(newest.c_str(), &info) == 0 && ::rename(newest.c_str(), previous.c_str()) != 0)
+    if (rotate && ::stat(newest.c_str(), &info) == 0 && ::rename(newest.c_str(), previous.c_str()) != 0)
     {
         const std::string reason = SystemError("cannot rotate", newest);
         ::unlink(temporary.c_str());

@@ -53,9 +53,11 @@ public:
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);
 
     // Crash-safe rotation: the bytes go to a temporary file in the folder and are flushed to
-    // disk; then the newest file becomes the previous one and the temporary file the newest.
-    // Throws std::runtime_error with the reason on failure; the previous files stay usable.
-    static void WriteRotated(const std::filesystem::path& folder, std::string_view framed);
+    // disk; then the newest file becomes the previous one (unless `rotate` is false: a newest
+    // file known to be unreadable is replaced, never kept over the previous one) and the
+    // temporary file the newest. Throws std::runtime_error with the reason on failure; the
+    // previous files stay usable.
+    static void WriteRotated(const std::filesystem::path& folder, std::string_view framed, bool rotate = true);
 };
 
 } // namespace Grovik

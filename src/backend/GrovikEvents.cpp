@@ -11,7 +11,8 @@ namespace
 template <class Event>
 void LogIfHeard(const Event& event, const char* line)
 {
-    if (event.HasSubscribers())
+    // Listeners whose owner was destroyed hear nothing, so they do not count.
+    if (event.HasLiveSubscribers())
     {
         Core::Debugging::Debugger::Log(line, Core::Debugging::Debugger::MESSAGE, Core::Debugging::SharedSystems::GROVIK);
     }

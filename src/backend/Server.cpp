@@ -13,14 +13,18 @@
 #include "core/Date.h"
 #include "core/JSON.h"
 #include "core/debugging/Debugger.h"
+#include "meta/objects/EconomyServerObjects.h"
 #include "services/GDPRConsentRecord.h"
+#include "services/PostcardData.h"
 #include "core/utils/CoroutineHelper.h"
 #include "core/utils/Crypto.h"
 #include "core/utils/WaitForThreadedTask.h"
+#include "game/GameSettingsManager.h"
 #include "platform/Assets.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -269,6 +273,8 @@ void Server::RegisterServerObjects()
     ServerObjectFactory::RegisterType<GrovikObjects::GameStorage>("player_game_storage");
     ServerObjectFactory::RegisterType<GrovikObjects::GameStorage>("player_game_multi_storage");
     ServerObjectFactory::RegisterType<Core::GDPR::GDPRConsentRecord>(Core::GDPR::GDPRConsentRecord::OBJECT_TYPE);
+    EconomyServerObjects::RegisterTypes();
+    ServerObjectFactory::RegisterType<GrovikObjects::PostcardData>(GrovikObjects::PostcardData::OBJECT_TYPE);
 }
 
 void Server::SetURLForEnviroment()
@@ -551,7 +557,7 @@ std::string Server::QueueRequest(std::shared_ptr<Request> request, const std::st
         {
             if (callbacks.finished)
             {
-                callbacks.finished(view);
+                Guarded("finished", [&] { callbacks.finished(view); });
             }
             item->status = QueueStatus::FINISHED;
             return key;
@@ -576,6 +582,8 @@ std::string Server::QueueRequest(std::shared_ptr<Request> request, const std::st
     }
     else
     {
+        // A request kept for the next run that is asked for again now travels with this item.
+        m_keptForNextRun.Erase(key);
         m_requestQueue.Set(key, item);
     }
     return key;
@@ -610,7 +618,9 @@ Platform::Routine Server::Ticker(Platform::Ref<Server> server)
             co_return;
         }
         const float wait = self->m_networkLoss ? QUEUE_REFRESH_TIME_NO_NETWORK : QUEUE_REFRESH_TIME;
-        co_await Platform::WaitForSeconds{wait};
+        // Real time: the queue keeps going while the game's time scale is 0 (a hidden game,
+        // the debug overlay).
+        co_await Platform::WaitForSecondsRealtime{wait};
         self = server.Get();
         if (self == nullptr)
         {
@@ -713,20 +723,21 @@ void Server::AuthRequest(const std::shared_ptr<QueueItem>& item)
     Platform::Ref<Server> self(this);
     const std::string method = http.method;
     item->transferId = Platform::HttpClient::Shared().Send(std::move(http),
-                                                           [self, item, method](const Platform::HttpResponse& response)
+                                                           [self, item, method](Platform::HttpResponse& response)
                                                            {
                                                                if (Server* server = self.Get())
                                                                {
-                                                                   server->ReplyArrived(item, method, response);
+                                                                   server->ReplyArrived(item, method, std::move(response));
                                                                }
                                                            });
 }
 
 void Server::ReplyArrived(const std::shared_ptr<QueueItem>& item, const std::string& method,
-                          const Platform::HttpResponse& response)
+                          Platform::HttpResponse&& response)
 {
     item->transferId = 0;
-    StartRoutine(ProcessResponseRecieved(item, method, response), "GrovikReply");
+    // The body moves on into the reply routine: a large reply is never held twice.
+    StartRoutine(ProcessResponseRecieved(item, method, std::move(response)), "GrovikReply");
 }
 
 // Replies.
@@ -763,6 +774,20 @@ Platform::Routine Server::ProcessResponseRecieved(std::shared_ptr<QueueItem> ite
         }
         item->request->doHeadRequest = false;
         RetryQueueItem(item, false);
+        co_return;
+    }
+    if (response.failure == Platform::HttpFailure::BodyTooLarge)
+    {
+        // The server answered, with more than a reply may hold: an error of its own, not a
+        // transport failure to send again.
+        if (m_networkLoss)
+        {
+            m_networkLoss = false;
+            GrovikEvents::SendNetworkStatusChangedEvent(false);
+        }
+        LogError("The reply to " + item->request->method + " " + item->request->endpoint + " was refused: " +
+                 response.error);
+        QueueItemError(item, ErrorTable(REPLY_TOO_LARGE, JsonValue("Reply larger than the limit")));
         co_return;
     }
     if (response.noResponse)
@@ -948,7 +973,19 @@ void Server::RetryQueueItem(const std::shared_ptr<QueueItem>& item, bool forceRe
         ++item->numRetries;
         return;
     }
+    KeepForNextRun(item);
     QueueItemError(item, ErrorTable(NETWORK_LOSS, JsonValue("Max retries exceeded")));
+}
+
+void Server::KeepForNextRun(const std::shared_ptr<QueueItem>& item)
+{
+    // The server never answered: a request that must outlive the run stays in the snapshots
+    // and goes out again at the next start, with the text it was signed over. It is not sent
+    // again in this run.
+    if (item->request && item->request->retryRequestFromDisk)
+    {
+        m_keptForNextRun.Set(item->cacheKey, item->request);
+    }
 }
 
 void Server::QueueItemError(const std::shared_ptr<QueueItem>& item, const JsonTable& error)
@@ -978,13 +1015,14 @@ bool Server::ShouldFreezeRequests(const JsonValue& extraData)
 
 Platform::Routine Server::ResponseTimeoutRoutine(std::shared_ptr<QueueItem> item, float seconds)
 {
-    co_await Platform::WaitForSeconds{seconds};
+    co_await Platform::WaitForSecondsRealtime{seconds};
     item->timeoutRoutine = 0;
     if (!item->IsActive())
     {
         co_return;
     }
     item->status = QueueStatus::TIMEOUT;
+    KeepForNextRun(item);
     if (item->transferId != 0)
     {
         Platform::HttpClient::Shared().Cancel(item->transferId);
@@ -1054,14 +1092,24 @@ void Server::ProcessProcessing()
 
 double Server::ProcessingWaitMilliseconds() const
 {
-    // The settings document's "serverProcessingWaitTime" takes over once the settings manager
-    // holds a document.
+    // The settings document's "serverProcessingWaitTime" once the settings manager holds one;
+    // the manager is not created for this.
+    if (GameSettingsManager::IsInitialised() && !GameSettingsManager::IsQuittingType())
+    {
+        if (GameSettingsManager* settings = GameSettingsManager::Instance())
+        {
+            if (std::shared_ptr<GrovikObjects::GameSettings> document = settings->GetGameSettings())
+            {
+                return static_cast<double>(std::max<int64_t>(0, document->serverProcessingWaitTime));
+            }
+        }
+    }
     return QUEUE_REFRESH_TIME_PROCESSING_FALLBACK;
 }
 
 Platform::Routine Server::ProcessingWait(Platform::Ref<Server> server, double seconds)
 {
-    co_await Platform::WaitForSeconds{static_cast<float>(seconds)};
+    co_await Platform::WaitForSecondsRealtime{static_cast<float>(seconds)};
     if (Server* self = server.Get())
     {
         self->UnPauseQueue();

@@ -69,6 +69,8 @@ public:
     static constexpr int MAINTENANCE_ERROR = 503;
     static constexpr int REQUEST_TIMEOUT = -100;
     static constexpr int NETWORK_LOSS = -101;
+    // Client-made: the reply's body passed the HTTP layer's body cap (not retried).
+    static constexpr int REPLY_TOO_LARGE = -102;
 
     Server();
     ~Server() override;
@@ -116,6 +118,9 @@ public:
     void NukeLocalCache();
 
     const RequestQueue& GetRequestQueue() const { return m_requestQueue; }
+    // Retry-from-disk requests of this run that ended without any answer from the server, by
+    // queue key: the snapshots keep them for the next start (they are not sent again now).
+    const OrderedMap<std::shared_ptr<Request>>& GetRequestsKeptForNextRun() const { return m_keptForNextRun; }
     ServerCache& GetServerCache() { return *m_serverCache; }
     const std::shared_ptr<ServerCache>& GetServerCachePointer() const { return m_serverCache; }
     bool NetworkLoss() const { return m_networkLoss; }
@@ -180,6 +185,7 @@ protected:
     bool CheckServerKnownErrors(const std::shared_ptr<QueueItem>& item, const Platform::HttpResponse& response);
     void RetryQueueItem(const std::shared_ptr<QueueItem>& item, bool forceRetry);
     void QueueItemError(const std::shared_ptr<QueueItem>& item, const JsonTable& error);
+    void KeepForNextRun(const std::shared_ptr<QueueItem>& item);
 
     std::vector<std::string> m_objectTypesToKeepInCache;
 
@@ -188,7 +194,7 @@ private:
     void CheckQueue();
     void AuthRequest(const std::shared_ptr<QueueItem>& item);
     void ReplyArrived(const std::shared_ptr<QueueItem>& item, const std::string& method,
-                      const Platform::HttpResponse& response);
+                      Platform::HttpResponse&& response);
     Platform::Routine ProcessResponseRecieved(std::shared_ptr<QueueItem> item, std::string method,
                                               Platform::HttpResponse response);
     void HandleContent(const std::shared_ptr<QueueItem>& item, const JsonValue& content);
@@ -201,6 +207,7 @@ private:
     static Platform::Routine ProcessingWait(Platform::Ref<Server> server, double seconds);
 
     RequestQueue m_requestQueue;
+    OrderedMap<std::shared_ptr<Request>> m_keptForNextRun;
     bool m_queueActive = false;
     bool m_tickerRunning = false;
     std::string m_baseURI;

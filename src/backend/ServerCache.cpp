@@ -362,6 +362,7 @@ void ServerCache::NukeLocalCache()
 {
     m_cachedObjects.Clear();
     m_requestCache.Clear();
+    m_newestUnreadable = false;
     const std::filesystem::path folder = Platform::App::DataPath();
     // The temporary file of an interrupted write goes too.
     for (const char* name : {CacheSnapshotFile::OLDER_GZIP_FILE, CacheSnapshotFile::NEWEST_FILE,
@@ -424,6 +425,8 @@ std::optional<JsonTable> ServerCache::ReadNumberedSnapshot(const std::filesystem
         {
             if (std::optional<JsonTable> payload = DecodeSnapshot(*bytes))
             {
+                m_newestUnreadable = attempt > 0 && m_fileToLoad == 2 &&
+                                     FileExists(folder / CacheSnapshotFile::NEWEST_FILE);
                 return payload;
             }
         }
@@ -685,6 +688,11 @@ ServerCache::SnapshotCapture ServerCache::CaptureSnapshot()
                 queue.Set(std::string(SAVED_REQUEST_PREFIX) + std::to_string(n++), JsonValue(RequestRecord(*item->request)));
             }
         }
+        // Those that failed without an answer wait for the next start.
+        for (const auto& [key, request] : m_server->GetRequestsKeptForNextRun())
+        {
+            queue.Set(std::string(SAVED_REQUEST_PREFIX) + std::to_string(n++), JsonValue(RequestRecord(*request)));
+        }
     }
 
     JsonTable views;
@@ -729,7 +737,8 @@ bool ServerCache::ProcessFileCacheWrite(const std::filesystem::path& folder, con
         {
             throw std::runtime_error("the cache holds a value without a JSON form");
         }
-        CacheSnapshotFile::WriteRotated(folder, CacheSnapshotFile::Frame(*text));
+        CacheSnapshotFile::WriteRotated(folder, CacheSnapshotFile::Frame(*text), !m_newestUnreadable);
+        m_newestUnreadable = false;
         m_lastWrittenSequence = capture.sequence;
         return true;
     }

@@ -135,6 +135,9 @@ private:
     std::atomic<uint64_t> m_captureSequence{0};
     // Guarded by m_cacheWriteLock.
     uint64_t m_lastWrittenSequence = 0;
+    // The newest snapshot file did not read and an older one did: the next write replaces the
+    // newest file instead of rotating it over the good one.
+    std::atomic<bool> m_newestUnreadable{false};
     std::atomic<int> m_threadedWrites{0};
 
     Server* m_server = nullptr;

@@ -28,6 +28,7 @@
 #include "game/GameSettingsManager.h"
 #include "meta/BankManager.h"
 #include "meta/InventoryItemManager.h"
+#include "meta/MutationHistoryManager.h"
 #include "meta/ProductManager.h"
 #include "services/AudioManager.h"
 #include "services/GDPRManager.h"
@@ -97,11 +98,13 @@ void Bootstrap::OnCreate()
         }
     }
     RunInitList();
+    InitWebImage();
 }
 
 void Bootstrap::Init()
 {
     m_sessionLaunchedTime = Utils::Date::GetEpochTimeMills();
+    m_sessionOpen = true;
 }
 
 void Bootstrap::AddInitStep(const std::string& name, std::function<void()> action)
@@ -235,6 +238,16 @@ void Bootstrap::InitGameSettings()
     GameSettingsManager::Instance()->Touch();
 }
 
+void Bootstrap::InitWebImage()
+{
+    WebImage::SetCacheTimeoutSource([] {
+        GameSettingsManager* manager = GameSettingsManager::IsInitialised() ? GameSettingsManager::Instance() : nullptr;
+        const GrovikObjects::GameSettings* settings = manager != nullptr ? manager->PeekGameSettings().get() : nullptr;
+        return settings != nullptr ? settings->imageCacheTimeout : WebImage::DEFAULT_SETTINGS_CACHE_TIMEOUT_MS;
+    });
+    WebImage::CheckDiskCache();
+}
+
 void Bootstrap::InitSaveDataManager()
 {
     Utils::SaveDataManager::Instance()->Touch();
@@ -309,6 +322,9 @@ void Bootstrap::InitProductManager()
 void Bootstrap::InitBankManager()
 {
     BankManager::Instance()->Touch();
+    // The change log loads with the balances it counts into, so changes left pending by an
+    // earlier run go out at every start, whether or not anything reads a balance.
+    MutationHistoryManager::Instance()->Touch();
 }
 
 void Bootstrap::InitAppsFlyer()
@@ -439,11 +455,14 @@ void Bootstrap::OnAppPause(bool paused)
     if (!paused)
     {
         m_sessionLaunchedTime = now;
+        m_sessionOpen = true;
         ProcessUnPause();
         return;
     }
     int64_t length = now - m_sessionLaunchedTime;
-    if (length > 1000)
+    bool endsSession = m_sessionOpen;
+    m_sessionOpen = false;
+    if (endsSession && length > 1000)
     {
         Analytics::Dispatcher::SendEvent("session_length", {
                                                                {"start_time", JsonValue(m_sessionLaunchedTime)},

@@ -42,6 +42,10 @@ public:
 
     virtual GDPRData* GetGDPRData();
 
+    // Remote images take their cache time-out from the settings manager's document, and their
+    // disk cache is brought within bounds. Part of every start, whatever the list holds.
+    static void InitWebImage();
+
     void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
@@ -95,6 +99,9 @@ protected:
     std::string m_prefabThemeManager;
     std::vector<InitStep> m_initList;
     int64_t m_sessionLaunchedTime = 0;
+    // A session runs from creation or a resume to the next pause; a second pause without a
+    // resume between them ends nothing and reports no length.
+    bool m_sessionOpen = false;
 
 private:
     void GenerateInitList();

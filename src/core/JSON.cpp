@@ -821,7 +821,7 @@ class Writer
     static_assert(JsonArena::BLOCK_SIZE >= JSON::BUILDER_CAPACITY);
 
 public:
-    Writer() = default;
+    explicit Writer(std::string_view separator) : m_separator(separator) {}
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer()
@@ -875,7 +875,7 @@ public:
             {
                 if (!first)
                 {
-                    Put(", ", 2);
+                    Put(m_separator.data(), m_separator.size());
                 }
                 first = false;
                 if (!Write(element, depth + 1))
@@ -898,7 +898,7 @@ public:
             {
                 if (!first)
                 {
-                    Put(", ", 2);
+                    Put(m_separator.data(), m_separator.size());
                 }
                 first = false;
                 WriteString(key);
@@ -1121,12 +1121,30 @@ private:
         m_cursor = out;
     }
 
+    std::string_view m_separator;
     std::vector<Piece> m_full;
     char* m_data = nullptr;
     size_t m_size = 0;
     char* m_cursor = nullptr;
     char* m_limit = nullptr;
 };
+
+std::optional<std::string> Encode(const JsonValue& json, std::string_view separator)
+{
+    try
+    {
+        Writer writer(separator);
+        if (!writer.Write(json, 0))
+        {
+            return std::nullopt;
+        }
+        return writer.Take();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -1191,17 +1209,10 @@ JsonValue JSON::JsonDecode(const std::vector<uint8_t>& json, bool& success)
 
 std::optional<std::string> JSON::JsonEncode(const JsonValue& json)
 {
-    try
-    {
-        Writer writer;
-        if (!writer.Write(json, 0))
-        {
-            return std::nullopt;
-        }
-        return writer.Take();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return std::nullopt;
-    }
+    return Encode(json, ", ");
+}
+
+std::optional<std::string> JSON::JsonEncodeCompact(const JsonValue& json)
+{
+    return Encode(json, ",");
 }

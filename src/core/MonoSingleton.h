@@ -12,7 +12,9 @@ namespace Core
 {
 
 // Base of every manager: one live instance per type T, found or created on first use, kept
-// across scene changes, set up by Init exactly once, never created while the application quits.
+// across scene changes, set up by Init exactly once per instance, never created while the
+// application quits. An instance made after the registered one was destroyed is a new instance
+// and runs Init once, exactly as the first did.
 //
 // A subclass that overrides OnCreate calls MonoSingleton<T>::OnCreate() first and stops when
 // IsDestroyed() is then true (it was a duplicate).
@@ -56,9 +58,20 @@ private:
                 isQuitting->quitting = false;
             }
         }
+        // An instance that was set up and has since been destroyed is forgotten with its
+        // set-up: the next one is a new instance and runs Init once, as the first did.
+        void ForgetDestroyed()
+        {
+            if (isInitialized && instance.Get() == nullptr)
+            {
+                instance.Reset();
+                isInitialized = false;
+            }
+        }
         bool Initialised()
         {
             Sync();
+            ForgetDestroyed();
             return isInitialized;
         }
         bool Quitting()
@@ -72,6 +85,7 @@ private:
     {
         static SharedState state;
         state.Sync();
+        state.ForgetDestroyed();
         return state;
     }
 

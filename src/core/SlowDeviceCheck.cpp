@@ -118,7 +118,9 @@ Platform::Routine SlowDeviceCheck::Measure(Settings settings)
             continue; // a frame that took no time says nothing about the device
         }
         ++n;
-        s_deltaTime = s_deltaTime + 0.1f * (frameTime - s_deltaTime);
+        // The smoothing starts from the first real frame time: started from 0 it made the
+        // early rates ten times too high, and a 25 fps device averaged as fast.
+        s_deltaTime = n == 1 ? frameTime : s_deltaTime + 0.1f * (frameTime - s_deltaTime);
         float rate = 1.0f / s_deltaTime;
         s_avgFPS = s_avgFPS + (rate - s_avgFPS) / static_cast<float>(n);
     }

@@ -2,6 +2,7 @@
 
 #include "core/Date.h"
 #include "core/savedata/SaveDataManager.h"
+#include "core/utils/PrimitiveUtils.h"
 
 #include <algorithm>
 
@@ -15,9 +16,10 @@ using Utils::SaveDataManager;
 namespace
 {
 
+// Counters stop at their maximum rather than wrap to a negative count.
 void Increment(const char* key)
 {
-    SaveDataManager::SetInt(key, SaveDataManager::GetInt(key, 0) + 1);
+    SaveDataManager::SetInt(key, PrimitiveUtils::SaturatingAdd(SaveDataManager::GetInt(key, 0), 1));
 }
 
 int64_t FloorDiv(int64_t value, int64_t divisor)
@@ -74,7 +76,8 @@ void UseStatsManager::CloseSession()
     int64_t now = Date::GetEpochTimeMills();
     SaveDataManager::SetLong(STATS_SESSION_FINISHED_TIME_STAMP, now);
     int64_t length = std::max<int64_t>(0, now - GetSessionStartTime());
-    SaveDataManager::SetLong(ACCUMULATIVE_SESSION_TIME, SaveDataManager::GetLong(ACCUMULATIVE_SESSION_TIME, 0) + length);
+    SaveDataManager::SetLong(ACCUMULATIVE_SESSION_TIME,
+                             PrimitiveUtils::SaturatingAdd(SaveDataManager::GetLong(ACCUMULATIVE_SESSION_TIME, 0), length));
 }
 
 int UseStatsManager::GetNumberOfBoots()
@@ -136,7 +139,7 @@ int64_t UseStatsManager::GetAccumulativeSessionTime()
 {
     int64_t total = SaveDataManager::GetLong(ACCUMULATIVE_SESSION_TIME, 0);
     bool open = IsInitialised() && Instance() != nullptr && Instance()->m_sessionOpen;
-    return open ? total + GetTimeSinceSessionStartTime() : total;
+    return open ? PrimitiveUtils::SaturatingAdd(total, GetTimeSinceSessionStartTime()) : total;
 }
 
 int64_t UseStatsManager::GetAccumulativeSessionTimeSeconds()

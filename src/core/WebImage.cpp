@@ -3,6 +3,7 @@
 #include "ads/Dispatcher.h"
 #include "core/Date.h"
 #include "core/utils/CoroutineHelper.h"
+#include "core/utils/StringExtensions.h"
 #include "core/utils/Utf8.h"
 #include "platform/App.h"
 #include "platform/ImageDecoding.h"
@@ -13,12 +14,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -147,15 +151,44 @@ private:
     bool m_reported = false;
 };
 
-bool ReadWholeFile(const fs::path& path, std::string& bytes)
+enum class ReadResult
 {
+    Read,
+    Missing,
+    TooLarge,
+};
+
+// Reads the whole file unless it is larger than `limit`: a larger one is not read at all (it
+// is checked again while reading, in case it grows meanwhile).
+ReadResult ReadFileUpTo(const fs::path& path, uint64_t limit, std::string& bytes)
+{
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+    {
+        return ReadResult::Missing;
+    }
+    if (size > limit)
+    {
+        return ReadResult::TooLarge;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {
-        return false;
+        return ReadResult::Missing;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes.clear();
+    bytes.reserve(static_cast<size_t>(size));
+    char block[64 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+    {
+        bytes.append(block, static_cast<size_t>(in.gcount()));
+        if (bytes.size() > limit)
+        {
+            return ReadResult::TooLarge;
+        }
+    }
+    return in.bad() ? ReadResult::Missing : ReadResult::Read;
 }
 
 // Replaces the file in one step, so a crash never leaves half an image behind.
@@ -189,20 +222,82 @@ bool WriteWholeFile(const fs::path& path, const std::string& bytes)
     return true;
 }
 
-// Seconds since the file was last written; nothing when it does not exist.
-std::optional<double> FileAgeSeconds(const fs::path& path)
+// Seconds since the file was last written (negative when dated in the future).
+double AgeSeconds(fs::file_time_type written)
+{
+    return std::chrono::duration<double>(fs::file_time_type::clock::now() - written).count();
+}
+
+// A copy is used from its write until the time-out; one dated in the future (the clock was
+// set back) is stale, since how old it really is cannot be known.
+bool IsFresh(double ageSeconds)
+{
+    return ageSeconds >= 0.0 && ageSeconds < WebImage::CacheTimeoutSeconds();
+}
+
+// What stands beside a copy in its address file: a SHA-256 digest of the address, which tells
+// addresses apart without writing a token that the query may carry into the cache folder.
+std::string AddressDigest(const std::string& address)
+{
+    return Core::Utils::StringExtensions::CalculateSHA256Hash(address);
+}
+
+bool CopyHoldsAddress(uint64_t codedURL, const std::string& url)
+{
+    std::string stored;
+    if (ReadFileUpTo(WebImage::GetCacheAddressPath(codedURL), 256, stored) != ReadResult::Read)
+    {
+        return false;
+    }
+    const std::string expected = AddressDigest(url);
+    return !expected.empty() && stored == expected;
+}
+
+void RemoveCopy(uint64_t codedURL)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    fs::remove(WebImage::GetCacheFilePath(codedURL), ec);
+    fs::remove(WebImage::GetCacheAddressPath(codedURL), ec);
+}
+
+// The files of the image cache: "CACHE<code>" (a copy), "CACHE<code>.address" (its address) and
+// either with ".part" (a write that never finished). The code is written as to_string writes it.
+enum class CacheFileKind
+{
+    Other,
+    Copy,
+    Address,
+    Leftover,
+};
+
+CacheFileKind ParseCacheFileName(const std::string& name, uint64_t& code)
+{
+    constexpr std::string_view PREFIX = "CACHE";
+    if (name.compare(0, PREFIX.size(), PREFIX) != 0)
     {
-        return std::nullopt;
+        return CacheFileKind::Other;
     }
-    const fs::file_time_type written = fs::last_write_time(path, ec);
-    if (ec)
+    const char* begin = name.data() + PREFIX.size();
+    const char* end = name.data() + name.size();
+    const auto [stop, error] = std::from_chars(begin, end, code);
+    if (error != std::errc() || std::string(begin, stop) != std::to_string(code))
     {
-        return std::nullopt;
+        return CacheFileKind::Other;
     }
-    return std::chrono::duration<double>(fs::file_time_type::clock::now() - written).count();
+    const std::string_view rest(stop, static_cast<size_t>(end - stop));
+    if (rest.empty())
+    {
+        return CacheFileKind::Copy;
+    }
+    if (rest == ".address")
+    {
+        return CacheFileKind::Address;
+    }
+    if (rest == ".part" || rest == ".address.part")
+    {
+        return CacheFileKind::Leftover;
+    }
+    return CacheFileKind::Other;
 }
 
 // The resolved path when it lies inside the app's cache folder (links followed).
@@ -290,6 +385,138 @@ uint64_t WebImage::GetHashCodeInt64(const std::string& input)
 fs::path WebImage::GetCacheFilePath(uint64_t codedURL)
 {
     return Platform::App::CachePath() / ("CACHE" + std::to_string(codedURL));
+}
+
+fs::path WebImage::GetCacheAddressPath(uint64_t codedURL)
+{
+    fs::path path = GetCacheFilePath(codedURL);
+    path += ".address";
+    return path;
+}
+
+void WebImage::SetMaxImageSide(int side)
+{
+    s_maxImageSide = std::clamp(side, 1, Platform::Texture::MAX_SIZE);
+}
+
+void WebImage::SetDiskCacheLimit(int64_t bytes)
+{
+    s_diskCacheLimit = std::max<int64_t>(bytes, 0);
+}
+
+bool WebImage::UsableDiskCopy(uint64_t codedURL, const std::string& url)
+{
+    const fs::path file = GetCacheFilePath(codedURL);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (ec || !fs::exists(status))
+    {
+        return false;
+    }
+    bool usable = fs::is_regular_file(status);
+    if (usable)
+    {
+        const uintmax_t size = fs::file_size(file, ec);
+        usable = !ec && size <= static_cast<uintmax_t>(MAX_SIZE_BYTES);
+    }
+    if (usable)
+    {
+        const fs::file_time_type written = fs::last_write_time(file, ec);
+        usable = !ec && IsFresh(AgeSeconds(written));
+    }
+    if (!usable)
+    {
+        // Stale, dated in the future, too large or not what a download writes: never read.
+        RemoveCopy(codedURL);
+        return false;
+    }
+    // Another address of the same code keeps its copy until this download replaces it.
+    return CopyHoldsAddress(codedURL, url);
+}
+
+void WebImage::CheckDiskCache()
+{
+    BoundDiskCache(false);
+}
+
+void WebImage::BoundDiskCache(bool removeStale)
+{
+    struct Entry
+    {
+        bool copy = false;
+        bool address = false;
+        bool usable = true;
+        uintmax_t bytes = 0;
+        uintmax_t copyBytes = 0;
+        fs::file_time_type written{};
+    };
+    std::map<uint64_t, Entry> entries;
+    std::error_code ec;
+    fs::directory_iterator it(Platform::App::CachePath(), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+    {
+        uint64_t code = 0;
+        const CacheFileKind kind = ParseCacheFileName(it->path().filename().string(), code);
+        if (kind == CacheFileKind::Other)
+        {
+            continue;
+        }
+        std::error_code entryError;
+        if (kind == CacheFileKind::Leftover)
+        {
+            fs::remove(it->path(), entryError);
+            continue;
+        }
+        Entry& entry = entries[code];
+        const bool regular = it->is_regular_file(entryError) && !it->is_symlink(entryError);
+        const uintmax_t bytes = regular ? it->file_size(entryError) : 0;
+        entry.usable = entry.usable && regular && !entryError;
+        entry.bytes += bytes;
+        if (kind == CacheFileKind::Copy)
+        {
+            entry.copy = true;
+            entry.copyBytes = bytes;
+            entry.written = it->last_write_time(entryError);
+            entry.usable = entry.usable && !entryError;
+        }
+        else
+        {
+            entry.address = true;
+        }
+    }
+
+    std::vector<std::pair<fs::file_time_type, uint64_t>> kept;
+    uintmax_t total = 0;
+    size_t removed = 0;
+    for (const auto& [code, entry] : entries)
+    {
+        const double age = AgeSeconds(entry.written);
+        const bool unusable = !entry.usable || !entry.copy || !entry.address
+                              || entry.copyBytes > static_cast<uintmax_t>(MAX_SIZE_BYTES) || age < 0.0;
+        if (unusable || (removeStale && !IsFresh(age)))
+        {
+            RemoveCopy(code);
+            removed += entry.copy ? 1 : 0;
+            continue;
+        }
+        total += entry.bytes;
+        kept.emplace_back(entry.written, code);
+    }
+    std::sort(kept.begin(), kept.end());
+    for (const auto& [written, code] : kept)
+    {
+        if (total <= static_cast<uintmax_t>(s_diskCacheLimit))
+        {
+            break;
+        }
+        total -= entries[code].bytes;
+        RemoveCopy(code);
+        ++removed;
+    }
+    if (removed > 0)
+    {
+        Platform::Log::Info("WebImage: " + std::to_string(removed) + " cached image files deleted");
+    }
 }
 
 void WebImage::SetCacheTimeoutSource(CacheTimeoutSource source)
@@ -434,7 +661,7 @@ void WebImage::Request(const std::string& url, SuccessCallback successCallback, 
     }
 
     auto cached = s_cachedImages.find(code);
-    if (cached != s_cachedImages.end())
+    if (cached != s_cachedImages.end() && cached->second.url == fullUrl)
     {
         if (std::shared_ptr<Platform::Texture2D> texture = cached->second.weakReference.lock())
         {
@@ -444,13 +671,11 @@ void WebImage::Request(const std::string& url, SuccessCallback successCallback, 
         }
     }
 
-    const fs::path file = GetCacheFilePath(code);
-    const std::optional<double> age = FileAgeSeconds(file);
     PendingPointer pending = AddRequest(cancelKey, code, nullptr);
-    if (age && *age < CacheTimeoutSeconds())
+    if (UsableDiskCopy(code, fullUrl))
     {
-        RunRoutine(DiskLoadRoutine(file, fullUrl, pending, std::move(successCallback), std::move(failedCallback),
-                                   std::move(progressCallback), requestTimeout));
+        RunRoutine(DiskLoadRoutine(GetCacheFilePath(code), fullUrl, fullUrl, pending, std::move(successCallback),
+                                   std::move(failedCallback), std::move(progressCallback), requestTimeout));
         return;
     }
     RunRoutine(DownloadRoutine(fullUrl, pending, std::move(successCallback), std::move(failedCallback),
@@ -486,13 +711,14 @@ void WebImage::LoadImageFromDisk(const std::string& filePath, SuccessCallback su
         return;
     }
     PendingPointer pending = AddRequest(cancelKey, code, nullptr);
-    RunRoutine(DiskLoadRoutine(*resolved, std::string(), pending, std::move(successCallback), std::move(failedCallback),
-                               std::move(progressCallback), -1.0f));
+    RunRoutine(DiskLoadRoutine(*resolved, filePath, std::string(), pending, std::move(successCallback),
+                               std::move(failedCallback), std::move(progressCallback), -1.0f));
 }
 
-Platform::Routine WebImage::DiskLoadRoutine(fs::path filePath, std::string url, PendingPointer pending,
-                                            SuccessCallback successCallback, FailedCallback failedCallback,
-                                            ProgressCallback progressCallback, float requestTimeout)
+Platform::Routine WebImage::DiskLoadRoutine(fs::path filePath, std::string address, std::string url,
+                                            PendingPointer pending, SuccessCallback successCallback,
+                                            FailedCallback failedCallback, ProgressCallback progressCallback,
+                                            float requestTimeout)
 {
     Registration registration(pending);
     while (s_IO_OperationsCounter >= MAX_IO_OPERATIONS_PER_FRAME)
@@ -505,38 +731,52 @@ Platform::Routine WebImage::DiskLoadRoutine(fs::path filePath, std::string url, 
     }
     std::optional<IoSlot> slot;
     slot.emplace();
+    const bool fromWeb = !url.empty();
     std::string bytes;
-    const bool read = ReadWholeFile(filePath, bytes);
+    // While this load waited, a download of another address with the same code may have
+    // replaced the copy.
+    const ReadResult read = fromWeb && !CopyHoldsAddress(pending->codedURL, url)
+                                ? ReadResult::Missing
+                                : ReadFileUpTo(filePath, static_cast<uint64_t>(MAX_SIZE_BYTES), bytes);
     Platform::ImageDecoding::Result decoded;
-    if (read)
+    if (read == ReadResult::Read)
     {
-        decoded = Platform::ImageDecoding::Decode(bytes, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+        decoded = Platform::ImageDecoding::Decode(bytes, s_maxImageSide, s_maxImageSide);
     }
     if (decoded)
     {
-        Finalise(pending->codedURL, decoded.texture, pending, successCallback);
+        Finalise(pending->codedURL, address, decoded.texture, pending, successCallback);
         co_await Platform::EndOfFrame{};
         co_return;
     }
 
-    const bool fromWeb = !url.empty();
-    if (read)
+    if (read == ReadResult::Read)
     {
         Platform::Log::Warning("WebImage: the image file " + filePath.filename().string()
                                + " could not be decoded: " + decoded.error);
+    }
+    else if (read == ReadResult::TooLarge)
+    {
+        Platform::Log::Warning("WebImage: the image file " + filePath.filename().string() + " is larger than "
+                               + std::to_string(MAX_SIZE_BYTES) + " bytes and was not read");
     }
     if (!fromWeb)
     {
         if (RemoveRequest(pending))
         {
-            Notify(failedCallback, "failure", std::string(read ? "decode failed" : "file not found"));
+            const char* error = read == ReadResult::Missing    ? "file not found"
+                                : read == ReadResult::TooLarge ? "file too large"
+                                                               : "decode failed";
+            Notify(failedCallback, "failure", std::string(error));
         }
         co_await Platform::EndOfFrame{};
         co_return;
     }
     // A damaged copy of a download: throw it away and fetch the image again.
-    std::error_code ec;
-    fs::remove(filePath, ec);
+    if (read != ReadResult::Missing)
+    {
+        RemoveCopy(pending->codedURL);
+    }
     co_await Platform::EndOfFrame{};
     slot.reset();
     if (!pending->registered)
@@ -589,7 +829,7 @@ Platform::Routine WebImage::DownloadRoutine(std::string url, PendingPointer pend
         {
             std::string bytes = download->TakeData();
             Platform::ImageDecoding::Result decoded =
-                Platform::ImageDecoding::Decode(bytes, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+                Platform::ImageDecoding::Decode(bytes, s_maxImageSide, s_maxImageSide);
             if (!decoded)
             {
                 Platform::Log::Warning("WebImage: " + UrlForLog(url) + " is no usable image: " + decoded.error);
@@ -601,9 +841,9 @@ Platform::Routine WebImage::DownloadRoutine(std::string url, PendingPointer pend
             }
             const uint64_t code = pending->codedURL;
             download.reset();
-            Finalise(code, decoded.texture, pending, successCallback);
+            Finalise(code, url, decoded.texture, pending, successCallback);
             decoded.texture.reset();
-            co_await SaveRoutine(std::move(bytes), code);
+            co_await SaveRoutine(std::move(bytes), code, std::move(url));
             co_return;
         }
         if (requestTimeout != -1.0f && elapsed > static_cast<double>(requestTimeout))
@@ -618,7 +858,7 @@ Platform::Routine WebImage::DownloadRoutine(std::string url, PendingPointer pend
     }
 }
 
-Platform::Routine WebImage::SaveRoutine(std::string bytes, uint64_t codedURL)
+Platform::Routine WebImage::SaveRoutine(std::string bytes, uint64_t codedURL, std::string url)
 {
     while (s_IO_OperationsCounter >= MAX_IO_OPERATIONS_PER_FRAME)
     {
@@ -626,10 +866,15 @@ Platform::Routine WebImage::SaveRoutine(std::string bytes, uint64_t codedURL)
     }
     IoSlot slot;
     const fs::path file = GetCacheFilePath(codedURL);
-    if (!WriteWholeFile(file, bytes))
+    // The old address goes first: should the writes stop half-way, the copy names no address
+    // (and is never used) rather than the address of another picture.
+    std::error_code ec;
+    fs::remove(GetCacheAddressPath(codedURL), ec);
+    if (!WriteWholeFile(file, bytes) || !WriteWholeFile(GetCacheAddressPath(codedURL), AddressDigest(url)))
     {
         Platform::Log::Warning("WebImage: the image file " + file.filename().string() + " could not be written");
     }
+    BoundDiskCache(true);
     co_await Platform::EndOfFrame{};
 }
 
@@ -654,11 +899,13 @@ Platform::Routine WebImage::UpdateImageProgress(Platform::WebDownload& webReques
     }
 }
 
-void WebImage::Finalise(uint64_t codedURL, const std::shared_ptr<Platform::Texture2D>& texture,
-                        const PendingPointer& pending, const SuccessCallback& successCallback)
+void WebImage::Finalise(uint64_t codedURL, const std::string& address,
+                        const std::shared_ptr<Platform::Texture2D>& texture, const PendingPointer& pending,
+                        const SuccessCallback& successCallback)
 {
     CacheImage entry;
     entry.weakReference = texture;
+    entry.url = address;
     entry.isCached = false;
     entry.timeStamp = Core::Utils::Date::GetEpochTimeMills();
     if (RemoveRequest(pending))
@@ -674,6 +921,14 @@ void WebImage::AddImageToCache(uint64_t codedURL, CacheImage entry)
     {
         it = it->second.weakReference.expired() ? s_cachedImages.erase(it) : std::next(it);
     }
-    // A live entry stays: its texture is the one everybody else already shows.
-    s_cachedImages.emplace(codedURL, std::move(entry));
+    auto it = s_cachedImages.find(codedURL);
+    if (it == s_cachedImages.end())
+    {
+        s_cachedImages.emplace(codedURL, std::move(entry));
+    }
+    else if (it->second.url != entry.url)
+    {
+        it->second = std::move(entry); // another address of the same code: the newest holds it
+    }
+    // A live entry of the same address stays: its texture is the one everybody else already shows.
 }

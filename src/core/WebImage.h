@@ -38,6 +38,12 @@ struct ProgressResponse
 // and a refused request synchronously inside Request, everything else from timed routines of
 // the shared routine runner. Failure texts: "unsupported url", "file too large",
 // "decode failed", "timeout", or the download's own error text.
+//
+// Each cache entry knows the address it holds (a disk copy by a digest of it in the file
+// beside it), so two addresses of one code never answer for each other. A disk copy is used
+// while it is younger than the cache time-out; one that is older, dated in the future, larger
+// than MAX_SIZE_BYTES or undecodable is deleted and the image downloaded again. The copies
+// together stay within the disk cache limit, the oldest going first.
 class WebImage
 {
 public:
@@ -52,6 +58,9 @@ public:
     struct CacheImage
     {
         std::weak_ptr<Platform::Texture2D> weakReference;
+        // The address (or, for a file loaded from disk, the path) the texture came from; the
+        // entry answers for nothing else.
+        std::string url;
         bool isCached = false;
         // When the entry was made, UTC epoch milliseconds.
         int64_t timeStamp = 0;
@@ -70,8 +79,11 @@ public:
     static constexpr int64_t MAX_SIZE_BYTES = 1048576;
     // Larger downloads are reported once to analytics ("imageOverSizeLimit").
     static constexpr int64_t ANALYTICS_TRIGGER_SIZE_DEFAULT = 204800;
-    // The largest decoded width and height.
-    static constexpr int MAX_IMAGE_SIDE = 4096;
+    // The largest decoded width and height unless set otherwise: larger pictures fail as
+    // undecodable ("decode failed").
+    static constexpr int DEFAULT_MAX_IMAGE_SIDE = 2048;
+    // The most bytes the downloaded copies take on disk together unless set otherwise.
+    static constexpr int64_t DEFAULT_DISK_CACHE_LIMIT_BYTES = 64ll * 1024 * 1024;
     // The settings document's "imageCacheTimeout" before any document was taken.
     static constexpr int64_t DEFAULT_SETTINGS_CACHE_TIMEOUT_MS = 100000000;
     // Cancel keys for callers without an owner of their own.
@@ -87,7 +99,8 @@ public:
 
     // Loads an image file that lies inside the app's cache folder ("file://" is removed from
     // the path). A path outside that folder fails with "unsupported path", a missing file with
-    // "file not found", bytes that are no image with "decode failed".
+    // "file not found", a file larger than MAX_SIZE_BYTES with "file too large" (it is not
+    // read), bytes that are no image with "decode failed".
     static void LoadImageFromDisk(const std::string& filePath, SuccessCallback successCallback,
                                   FailedCallback failedCallback, ProgressCallback progressCallback,
                                   const std::string& cancelKey);
@@ -107,9 +120,26 @@ public:
     // Put before URLs that do not contain "http".
     static void SetPrefixURL(const std::string& prefix) { m_prefixURL = prefix; }
 
-    // Where the settings' image cache time-out comes from (the settings manager plugs in here);
-    // an empty function restores DEFAULT_SETTINGS_CACHE_TIMEOUT_MS.
+    // Where the settings' image cache time-out comes from (the settings manager plugs in here
+    // at start-up); an empty function restores DEFAULT_SETTINGS_CACHE_TIMEOUT_MS.
     static void SetCacheTimeoutSource(CacheTimeoutSource source);
+    // Seconds a disk copy is used: the greater of DEFAULT_CACHE_TIMEOUT and the source's value
+    // (whole seconds).
+    static double CacheTimeoutSeconds();
+
+    // The largest side (1 to Texture::MAX_SIZE) a picture may decode to; for later requests.
+    static void SetMaxImageSide(int side);
+    static int MaxImageSide() { return s_maxImageSide; }
+    // The most bytes (at least 0) the downloaded copies and their address files may take.
+    static void SetDiskCacheLimit(int64_t bytes);
+    static int64_t DiskCacheLimit() { return s_diskCacheLimit; }
+    // Brings the cache folder within bounds: deletes what an interrupted write left behind,
+    // copies without their address file, copies larger than MAX_SIZE_BYTES or dated in the
+    // future, then the oldest copies until the rest fit in the disk cache limit. Run at start
+    // (before the settings are known, so age alone removes nothing here); after each write of a
+    // download the same check also deletes copies older than the cache time-out. Files of other
+    // names in the folder are left alone.
+    static void CheckDiskCache();
 
     // Watches a running transfer every frame: reports progress, sends the over-size
     // analytics event once past ANALYTICS_TRIGGER_SIZE_DEFAULT bytes (announced or received)
@@ -122,6 +152,8 @@ public:
     static uint64_t GetHashCodeInt64(const std::string& input);
     // The cache folder + "/CACHE" + the code in decimal.
     static std::filesystem::path GetCacheFilePath(uint64_t codedURL);
+    // Beside the copy: the file that names its address (GetCacheFilePath + ".address").
+    static std::filesystem::path GetCacheAddressPath(uint64_t codedURL);
 
 private:
     struct PendingRequest;
@@ -133,17 +165,23 @@ private:
     // False when the request was no longer registered (its key was cancelled).
     static bool RemoveRequest(const PendingPointer& pending);
 
-    static Platform::Routine DiskLoadRoutine(std::filesystem::path filePath, std::string url, PendingPointer pending,
-                                             SuccessCallback successCallback, FailedCallback failedCallback,
-                                             ProgressCallback progressCallback, float requestTimeout);
+    // Loads the file; `url` is set for a copy of a download, which is fetched again when the
+    // copy cannot be used, and empty for a file of the caller's.
+    static Platform::Routine DiskLoadRoutine(std::filesystem::path filePath, std::string address, std::string url,
+                                             PendingPointer pending, SuccessCallback successCallback,
+                                             FailedCallback failedCallback, ProgressCallback progressCallback,
+                                             float requestTimeout);
     static Platform::Routine DownloadRoutine(std::string url, PendingPointer pending, SuccessCallback successCallback,
                                              FailedCallback failedCallback, ProgressCallback progressCallback,
                                              float requestTimeout);
-    static Platform::Routine SaveRoutine(std::string bytes, uint64_t codedURL);
-    static void Finalise(uint64_t codedURL, const std::shared_ptr<Platform::Texture2D>& texture,
+    static Platform::Routine SaveRoutine(std::string bytes, uint64_t codedURL, std::string url);
+    static void Finalise(uint64_t codedURL, const std::string& address, const std::shared_ptr<Platform::Texture2D>& texture,
                          const PendingPointer& pending, const SuccessCallback& successCallback);
     static void AddImageToCache(uint64_t codedURL, CacheImage entry);
-    static double CacheTimeoutSeconds();
+    // True when the copy of the download can be loaded; deletes a copy that is stale, dated in
+    // the future or too large.
+    static bool UsableDiskCopy(uint64_t codedURL, const std::string& url);
+    static void BoundDiskCache(bool removeStale);
     static void RunRoutine(Platform::Routine routine);
 
     static inline std::map<uint64_t, CacheImage> s_cachedImages;
@@ -151,4 +189,6 @@ private:
     static inline int s_IO_OperationsCounter = 0;
     static inline std::string m_prefixURL;
     static inline int s_clearCount = 0;
+    static inline int s_maxImageSide = DEFAULT_MAX_IMAGE_SIDE;
+    static inline int64_t s_diskCacheLimit = DEFAULT_DISK_CACHE_LIMIT_BYTES;
 };

@@ -2,19 +2,38 @@
 
 #include "game/GameEvents.h"
 #include "game/ScoreManager.h"
-#include "game/ScoreText.h"
+#include "platform/ui/Text.h"
 #include "ui/UIAnimator.h"
 
+#include "platform/AnimatorController.h"
 #include "platform/SceneObject.h"
 
 #include <string>
 
-void ComboUI::SetComboText(ScoreText* comboText)
+UIAnimator* ComboUI::AnimateLabel(Platform::SceneObject& label)
+{
+    using Platform::CurveEase;
+    static const std::shared_ptr<const Platform::AnimatorController> controller = [] {
+        auto made = std::make_shared<Platform::AnimatorController>();
+        made->AddState(ANIM_IDLE, Platform::AnimationClip(0.0f));
+        Platform::AnimationClip comboIn(0.9f);
+        comboIn.SetScale({{0.0f, {0.2f, 0.2f, 1.0f}, CurveEase::BackOut},
+                          {0.2f, {1.0f, 1.0f, 1.0f}},
+                          {0.6f, {1.0f, 1.0f, 1.0f}, CurveEase::EaseIn},
+                          {0.9f, {1.15f, 1.15f, 1.0f}}});
+        comboIn.SetAlpha({{0.0f, 0.0f, CurveEase::EaseOut}, {0.1f, 1.0f}, {0.6f, 1.0f, CurveEase::EaseIn}, {0.9f, 0.0f}});
+        made->AddState(ANIM_COMBOIN, std::move(comboIn));
+        return made;
+    }();
+    return UIAnimator::AddTo(label, controller);
+}
+
+void ComboUI::SetComboText(Platform::Text* comboText)
 {
     m_comboText = comboText;
 }
 
-ScoreText* ComboUI::GetComboText() const
+Platform::Text* ComboUI::GetComboText() const
 {
     return m_comboText.Get();
 }
@@ -64,7 +83,7 @@ void ComboUI::OnSmashEnded()
             animator->PlayAnimation(ANIM_COMBOIN, {}, 0.0f, false);
         }
     }
-    if (ScoreText* text = m_comboText.Get())
+    if (Platform::Text* text = m_comboText.Get())
     {
         text->SetText("x" + std::to_string(m_combo));
     }

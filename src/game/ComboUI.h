@@ -2,13 +2,13 @@
 
 #include "core/BaseBehaviour.h"
 
-class ScoreText;
 class UIAnimator;
 
 namespace Platform
 {
 class SceneObject;
-}
+class Text;
+} // namespace Platform
 
 // The combo counter: counts the rings of the current smash and, when the smash ends, hands the
 // count to the score keeper and shows "x" + count for smashes of two or more rings.
@@ -16,14 +16,20 @@ class ComboUI : public Core::BaseBehaviour
 {
 public:
     static constexpr const char* ANIM_COMBOIN = "ComboIn";
+    // The label's state before its first combo.
+    static constexpr const char* ANIM_IDLE = "Idle";
+
+    // Gives a combo label its animator: "ComboIn" pops the label in with an overshooting scale,
+    // holds it, then grows and fades it out (0.9 s); "Idle" leaves it as it is.
+    static UIAnimator* AnimateLabel(Platform::SceneObject& label);
 
     // Template content: the combo label's object (with its animator) and its text.
     void SetComboObject(Platform::SceneObject* comboObject) { m_comboObject = comboObject; }
-    void SetComboText(ScoreText* comboText);
+    void SetComboText(Platform::Text* comboText);
 
     int GetCombo() const { return m_combo; }
     Platform::SceneObject* GetComboObject() const { return m_comboObject; }
-    ScoreText* GetComboText() const;
+    Platform::Text* GetComboText() const;
 
     void OnCreate() override;
     void OnDestroy() override;
@@ -37,6 +43,6 @@ private:
 
     // A child of this component's object: lives as long as it does (checked before use).
     Platform::SceneObject* m_comboObject = nullptr;
-    Platform::Ref<ScoreText> m_comboText;
+    Platform::Ref<Platform::Text> m_comboText;
     int m_combo = 0;
 };

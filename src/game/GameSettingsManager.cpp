@@ -11,6 +11,8 @@
 #include "game/settings/InterstitialRules.h"
 #include "services/GDPRManager.h"
 
+#include <algorithm>
+
 using Core::Events::AdEvents;
 using Core::Utils::Date;
 using Grovik::Utils::GrovikEvents;
@@ -34,7 +36,8 @@ void GameSettingsManager::Initialize()
 
 std::shared_ptr<GrovikObjects::GameSettings> GameSettingsManager::GetGameSettings()
 {
-    if (!m_requestSent && Date::GetEpochTimeMills() - m_lastGameSettingsRequestTime > GAME_SETTINGS_REQUEST_DELAY)
+    const int64_t now = Date::GetEpochTimeMills();
+    if (!m_requestSent && now - m_lastGameSettingsRequestTime > GAME_SETTINGS_REQUEST_DELAY && now >= m_retryNotBefore)
     {
         RequestGameSettings();
     }
@@ -84,6 +87,8 @@ void GameSettingsManager::HandleNewPlayer(const std::shared_ptr<GrovikObjects::P
     (void)player;
     m_lastGameSettingsRequestTime = 0;
     m_hasSettings = false;
+    m_failedFetches = 0;
+    m_retryNotBefore = 0;
     RequestGameSettings();
 }
 
@@ -91,6 +96,8 @@ void GameSettingsManager::InvalidateSettings()
 {
     m_lastGameSettingsRequestTime = 0;
     m_hasSettings = false;
+    m_failedFetches = 0;
+    m_retryNotBefore = 0;
 }
 
 Platform::Routine GameSettingsManager::RepeatGameSettings()
@@ -106,6 +113,14 @@ void GameSettingsManager::HandleGameSettingsRequestFail(const JsonTable& errorTa
 {
     (void)errorTable;
     m_requestSent = false;
+    // Every read would otherwise ask a failing backend again at once.
+    int64_t wait = GAME_SETTINGS_RETRY_DELAY;
+    for (int i = 0; i < m_failedFetches && wait < GAME_SETTINGS_REQUEST_DELAY; ++i)
+    {
+        wait *= 2;
+    }
+    m_retryNotBefore = Date::GetEpochTimeMills() + std::min(wait, GAME_SETTINGS_REQUEST_DELAY);
+    ++m_failedFetches;
 }
 
 void GameSettingsManager::HandleGameSettingsCacheSuccess(const std::shared_ptr<Grovik::ResponseObjectHandler>& objHandler)
@@ -120,6 +135,8 @@ void GameSettingsManager::HandleGameSettingsRequestSuccess(
     const std::shared_ptr<Grovik::ResponseObjectHandler>& objHandler)
 {
     m_requestSent = false;
+    m_failedFetches = 0;
+    m_retryNotBefore = 0;
     // The fetch succeeded even when the reply lacked the document: the next one waits its turn.
     m_lastGameSettingsRequestTime = Date::GetEpochTimeMills();
     if (!HandleResponse(SETTINGS_OBJECT_ID, objHandler))
@@ -172,6 +189,16 @@ void GameSettingsManager::ResetAdHistory()
     m_timeSinceLastRewardAd = 0;
     m_timeSinceLastInterstitial = 0;
     m_timeSinceLastInterstitialAtLocation.clear();
+}
+
+std::shared_ptr<GrovikObjects::GameSettings> GameSettingsManager::GetRunningGameSettings()
+{
+    if (!IsInitialised() || IsQuittingType())
+    {
+        return nullptr;
+    }
+    GameSettingsManager* manager = Instance();
+    return manager != nullptr ? manager->GetGameSettings() : nullptr;
 }
 
 const GrovikObjects::GameSettings* GameSettingsManager::CurrentDocument()

@@ -35,12 +35,19 @@ public:
     static constexpr int64_t GAME_SETTINGS_REQUEST_CACHE_TIME = 540000;
     static constexpr int64_t GAME_SETTINGS_REQUEST_DELAY = 600000;
     static constexpr const char* SETTINGS_OBJECT_ID = "settings";
+    // After a failed fetch the next one waits this long, doubling with each further failure up
+    // to GAME_SETTINGS_REQUEST_DELAY; a success or a new player ends the back-off.
+    static constexpr int64_t GAME_SETTINGS_RETRY_DELAY = 30000;
 
     // The held document (shared with the object cache; null when an answer brought none).
-    // Starts a fetch when none ran yet or the last success is older than the refresh delay.
+    // Starts a fetch when none ran yet or the last success is older than the refresh delay,
+    // unless the back-off after a failed fetch still runs.
     std::shared_ptr<GrovikObjects::GameSettings> GetGameSettings();
     // The held document without starting a fetch.
     const std::shared_ptr<GrovikObjects::GameSettings>& PeekGameSettings() const { return m_gameSettings; }
+    // GetGameSettings of a manager that already runs; null when none runs (none is made) or the
+    // app quits. For readers that must not start the settings manager themselves.
+    static std::shared_ptr<GrovikObjects::GameSettings> GetRunningGameSettings();
 
     // Starts a fetch: cache time-out GAME_SETTINGS_REQUEST_CACHE_TIME once a document was taken,
     // else 0 (a cached copy is handed over but the request is still sent).
@@ -87,6 +94,9 @@ protected:
     int64_t m_lastGameSettingsRequestTime = 0;
     bool m_requestSent = false;
     bool m_hasSettings = false;
+    // Failed fetches in a row, and the epoch ms before which no new fetch starts.
+    int m_failedFetches = 0;
+    int64_t m_retryNotBefore = 0;
 
     static inline int64_t m_timeSinceLastRewardAd = 0;
     static inline int64_t m_timeSinceLastInterstitial = 0;

@@ -1,23 +1,20 @@
 #pragma once
 
-#include "core/BaseBehaviour.h"
+#include "ui/NonDrawingGraphic.h"
 
-#include <cstdint>
+#include "platform/ui/PointerEventData.h"
 
-// The full-screen touch area: every finger that goes down raises InputEvents DOWN and raises
-// UP when it is lifted. No position is passed and fingers are not told apart.
-class InputTouchArea : public Core::BaseBehaviour
+// The full-screen touch area: an invisible hit target stretched over its canvas, at the back
+// of the root canvas, so a screen's button or a popup's dimmer takes its own press and the
+// area gets only the touches nothing above it takes. Every finger that goes down on it raises
+// InputEvents DOWN and raises UP when it is lifted (wherever). No position is passed and
+// fingers are not told apart. Without a canvas above it, it stands on a canvas of its own.
+class InputTouchArea : public NonDrawingGraphic, public Platform::PointerDownHandler, public Platform::PointerUpHandler
 {
 public:
-    void OnPointerDown();
-    void OnPointerUp();
+    void OnPointerDown(Platform::PointerEventData& data) override;
+    void OnPointerUp(Platform::PointerEventData& data) override;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
-
-private:
-    void StopListening();
-
-    uint64_t m_listener = 0;
+    void OnCreate() override;
+    std::shared_ptr<Platform::Component> Clone() const override { return CloneOf(*this); }
 };

@@ -4,6 +4,7 @@
 #include "core/PopupBase.h"
 #include "core/utils/CoroutineHelper.h"
 #include "game/GameEvents.h"
+#include "game/KillMe.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/settings/ZorblitGameSettings.h"
 #include "game/LevelManager.h"
@@ -12,6 +13,7 @@
 #include "game/RingSmash.h"
 #include "game/RingTimer.h"
 #include "game/Tags.h"
+#include "meta/ObjectiveEvents.h"
 #include "meta/QuestSystem.h"
 #include "meta/TargetValueMetadata.h"
 #include "services/AudioChannels.h"
@@ -25,6 +27,7 @@
 #include "platform/Colliders.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/MeshRenderer.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
@@ -79,6 +82,11 @@ void PlayerBall::OnCreate()
     BaseBehaviour::OnCreate();
     m_body = GetComponent<Platform::RigidBody>();
     m_uiAnimator = Object()->GetComponentInChildren<UIAnimator>(true);
+    m_bounce = GetComponent<Platform::AudioSource>();
+    if (!m_bounce)
+    {
+        m_bounce = Object()->AddComponent<Platform::AudioSource>();
+    }
     m_holdReleased = true;
 
     InputEvents::Input.Subscribe(this, &PlayerBall::OnInput);
@@ -340,6 +348,7 @@ void PlayerBall::Bounce(Platform::SceneObject* other)
 
     m_bouncePitch = Platform::Random::Shared().Range(BOUNCE_PITCH_MIN, BOUNCE_PITCH_MAX);
     ++m_bounceCount;
+    PlayBounceSound();
 
     glm::vec3 scale = other->GetTransform().LocalScale();
     if (Platform::SceneObject* parent = other->Parent())
@@ -356,6 +365,7 @@ void PlayerBall::Bounce(Platform::SceneObject* other)
             glm::vec3 local = transform.LocalPosition();
             transform.SetLocalPosition(glm::vec3(local.x, SPLAT_HEIGHT / scale.y, local.z));
             transform.SetLocalScale(glm::vec3(SPLAT_SCALE / scale.x));
+            PaintSplat(*splat);
         }
     }
 
@@ -365,6 +375,22 @@ void PlayerBall::Bounce(Platform::SceneObject* other)
         TriggerHaptic(Haptics::LIGHT_IMPACT_HAPTIC());
     }
     PlayAnimation(ANIM_BALL_SQUASH);
+}
+
+void PlayerBall::PaintSplat(Platform::SceneObject& splat) const
+{
+    // The ball leaves its own paint: the splat takes the colour of the ball's model (which the
+    // spawner may have given the level's smashable colour).
+    const Platform::MeshRenderer* ball =
+        m_objectModel != nullptr ? m_objectModel->GetComponentInChildren<Platform::MeshRenderer>() : nullptr;
+    const KillMe* fade = splat.GetComponent<KillMe>();
+    Platform::MeshRenderer* mark = fade != nullptr && fade->GetSplat() != nullptr
+                                       ? fade->GetSplat()
+                                       : splat.GetComponentInChildren<Platform::MeshRenderer>();
+    if (ball != nullptr && mark != nullptr)
+    {
+        mark->GetMaterial().SetColor(Platform::Material::COLOR, ball->GetMaterial().Color());
+    }
 }
 
 void PlayerBall::ShatterRing(Platform::SceneObject* ring)
@@ -474,6 +500,27 @@ void PlayerBall::Die()
     }
 }
 
+void PlayerBall::PlayBounceSound()
+{
+    Platform::AudioSource* source = m_bounce.Get();
+    if (source == nullptr)
+    {
+        return;
+    }
+    // The ball may be made before the audio start-up step; its source is wired at the first
+    // bounce after it, and no manager is made here.
+    if (!m_bounceAttached && Core::Audio::AudioManager::IsInitialised())
+    {
+        if (Core::Audio::AudioManager* audio = Core::Audio::AudioManager::Instance())
+        {
+            m_bounceAttached = true;
+            audio->AttachSource(*source, Core::Audio::AudioChannels::CHANNEL_BOUNCE, BOUNCE_CLIP);
+        }
+    }
+    source->SetPitch(m_bouncePitch);
+    source->Play();
+}
+
 // ---- shield ----
 
 void PlayerBall::EquipShield(bool autoShield)
@@ -501,7 +548,7 @@ void PlayerBall::EquipShield(bool autoShield)
         {
             levels->ShieldUsed();
         }
-        ReportQuest("UseXShields", 1);
+        ReportQuest(Quests::ObjectiveEvents::USE_X_SHIELDS, 1);
     }
 }
 
@@ -532,7 +579,7 @@ void PlayerBall::BreakShield()
 
 void PlayerBall::OnGameStarted()
 {
-    ReportQuest("PlayXGames", 1);
+    ReportQuest(Quests::ObjectiveEvents::PLAY_X_GAMES, 1);
     if (RingTimer* clock = RingTimer::Instance())
     {
         clock->SetSlowMo(1.0f);

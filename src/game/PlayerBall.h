@@ -3,6 +3,7 @@
 #include "core/BaseBehaviour.h"
 #include "game/InputEvents.h"
 
+#include "platform/AudioSource.h"
 #include "platform/RigidBody.h"
 
 #include <cstdint>
@@ -23,8 +24,8 @@ class SceneObject;
 // rings a short downward ray scan counted above the first solid segment. A solid contact while
 // smashing breaks an active shield (and the ring); without a shield a grace delay starts, and a
 // ball still smashing at its end dies. Lifting the finger ends the smash after the next ring; a
-// ball that is not smashing bounces and leaves a paint splat. The finish ring completes the
-// level.
+// ball that is not smashing bounces and leaves a paint splat in the colour of its model. The
+// finish ring completes the level.
 //
 // Presses are latched by the touch handler and taken in the next physics step; contacts are
 // handled as the physics reports them (start and stay of collisions and triggers alike).
@@ -38,6 +39,8 @@ public:
     static constexpr float BOUNCE_SPEED = 3.0f;
     static constexpr float BOUNCE_PITCH_MIN = 0.7f;
     static constexpr float BOUNCE_PITCH_MAX = 1.3f;
+    // The clip of the audio manager's group that a bounce plays, through the bounce group.
+    static constexpr const char* BOUNCE_CLIP = "BALL_BOUNCE";
     // Local height and scale of a splat on a ring of unit scale.
     static constexpr float SPLAT_HEIGHT = 0.106f;
     static constexpr float SPLAT_SCALE = 0.125f;
@@ -74,9 +77,11 @@ public:
     int GetRingsToSmash() const { return m_ringsToSmash; }
     float GetGodHandDelay() const { return m_godHandDelay; }
     PlayerShield* GetShield() const;
-    // The bounce sound: its last pitch and how many times it played.
+    // The bounce sound: its last pitch and how many times it played, and the ball's audio
+    // source that plays it (added when the ball has none).
     float GetBouncePitch() const { return m_bouncePitch; }
     int GetBounceCount() const { return m_bounceCount; }
+    Platform::AudioSource* GetBounceSource() const { return m_bounce.Get(); }
 
     void OnCreate() override;
     void OnDestroy() override;
@@ -97,6 +102,7 @@ private:
     void Scan(float length);
     void HandleContact(Platform::SceneObject* other);
     void Bounce(Platform::SceneObject* other);
+    void PaintSplat(Platform::SceneObject& splat) const;
     void ShatterRing(Platform::SceneObject* ring);
     void CancelSmash();
     void BreakShield();
@@ -104,6 +110,7 @@ private:
     void StopGodHandDelay();
     void Die();
     void PlayAnimation(const char* state);
+    void PlayBounceSound();
 
     std::string m_smashedState;
     std::string m_paintSplat;
@@ -114,6 +121,10 @@ private:
     Platform::Ref<PlayerShield> m_shield;
     Platform::Ref<Platform::RigidBody> m_body;
     Platform::Ref<UIAnimator> m_uiAnimator;
+    Platform::Ref<Platform::AudioSource> m_bounce;
+    // Whether the bounce source has been given its clip and group (tried once an audio
+    // manager exists).
+    bool m_bounceAttached = false;
 
     bool m_smashing = false;
     bool m_gameOver = false;

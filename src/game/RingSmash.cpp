@@ -3,13 +3,44 @@
 #include "game/GameEvents.h"
 #include "game/Ring.h"
 
+#include "services/AudioChannels.h"
+#include "services/AudioManager.h"
+
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/MeshRenderer.h"
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
 
 #include <utility>
+
+void SmashSoundSource::OnCreate()
+{
+    Platform::AudioSource* source = GetComponent<Platform::AudioSource>();
+    if (source == nullptr)
+    {
+        source = Object()->AddComponent<Platform::AudioSource>();
+    }
+    m_source = source;
+    source->SetPitch(m_pitch);
+    // No manager is made here: a smash before the audio start-up step is silent.
+    Core::Audio::AudioManager* audio =
+        Core::Audio::AudioManager::IsInitialised() ? Core::Audio::AudioManager::Instance() : nullptr;
+    if (audio != nullptr && audio->AttachSource(*source, Core::Audio::AudioChannels::CHANNEL_SMASH, CLIP))
+    {
+        source->Play();
+    }
+}
+
+void SmashSoundSource::SetPitch(float pitch)
+{
+    m_pitch = pitch;
+    if (Platform::AudioSource* source = m_source.Get())
+    {
+        source->SetPitch(pitch);
+    }
+}
 
 RingSmash::RingSmash(std::string ringShatterModel, std::string goodSmashModel)
     : m_ringShatterModel(std::move(ringShatterModel)), m_goodSmashModel(std::move(goodSmashModel))
@@ -49,6 +80,17 @@ void RingSmash::DoSmash(bool awardPoints)
         if (effect != nullptr)
         {
             effect->GetTransform().SetPosition(position);
+            // The pieces are made of the segment: they show the colours the level's palette
+            // gave it, whatever the template was painted in.
+            if (const Platform::MeshRenderer* segment = GetComponent<Platform::MeshRenderer>())
+            {
+                const glm::vec4 side = segment->GetMaterial().Color();
+                const glm::vec4 top = segment->GetMaterial().TopColor();
+                Platform::ForEachMeshRenderer(*effect, [&](Platform::MeshRenderer& piece) {
+                    piece.GetMaterial().SetColor(Platform::Material::COLOR, side);
+                    piece.GetMaterial().SetColor(Platform::Material::TOP_COLOR, top);
+                });
+            }
             if (!effect->ActiveSelf())
             {
                 effect->SetActive(true);

@@ -1,26 +1,38 @@
 #pragma once
 
 #include "core/BaseBehaviour.h"
+#include "platform/AudioSource.h"
 #include "platform/Component.h"
 
 #include <string>
 
 class Ring;
 
-// The audio source of a smash sound object: the pitch its sound plays at.
+// The sound of a smash sound object: when the object is made, its audio source (added when it
+// has none) plays the clip CLIP of the audio manager's clip group once through the smash
+// group, at the pitch set right after (mixing starts at the end of the frame). Silent while
+// there is no audio manager or it has no such clip.
 class SmashSoundSource : public Platform::Component
 {
 public:
-    void SetPitch(float pitch) { m_pitch = pitch; }
+    static constexpr const char* CLIP = "RING_SMASH";
+
+    void SetPitch(float pitch);
     float GetPitch() const { return m_pitch; }
+    Platform::AudioSource* GetSource() const { return m_source.Get(); }
+
+    void OnCreate() override;
 
 private:
     float m_pitch = 1.0f;
+    Platform::Ref<Platform::AudioSource> m_source;
 };
 
 // A breakable segment: a child of its ring's object, tagged "RingSmash". Smashing it shatters
 // the whole ring: a shatter effect and a smash sound appear where it stood, RingSmashed is
-// raised and the ring's object is destroyed with all its segments. The smash sound plays at a
+// raised and the ring's object is destroyed with all its segments. Every mesh of the effect
+// takes the segment's own colours (its side and top colour), so the pieces look like the ring
+// they came from in any palette. The smash sound plays at a
 // pitch drawn from [SMASH_PITCH_MIN, SMASH_PITCH_MAX].
 class RingSmash : public Core::BaseBehaviour
 {

@@ -541,10 +541,19 @@ void RingSpawner::HandleRingSmashed(Ring* ring, bool awardPoints)
 
 void RingSpawner::HandleItemEquipped(const InventoryItemAccessor& item)
 {
-    if (const auto* ball = dynamic_cast<const BallThemeAccessor*>(&item))
+    if (item.category != ZorblitThemeUtils::BALL_CATEGORY_ID)
     {
-        SpawnPlayerBall(ball);
+        return;
     }
+    // A ball item without a ball descriptor or a packaged template is a data fault: the equipped
+    // ball (else the category's default) shows instead.
+    const auto* ball = dynamic_cast<const BallThemeAccessor*>(&item);
+    if (ball == nullptr || !Platform::Templates::Exists(ball->m_ball))
+    {
+        Platform::Log::Warning("RingSpawner: '" + item.clientID + "' names no packaged ball; the equipped ball shows");
+        ball = nullptr;
+    }
+    SpawnPlayerBall(ball);
 }
 
 Platform::SceneObject* RingSpawner::GetPlayerBallObject() const

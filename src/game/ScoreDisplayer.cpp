@@ -2,16 +2,37 @@
 
 #include "game/GameEvents.h"
 #include "game/ScoreManager.h"
-#include "game/ScoreText.h"
+#include "platform/ui/Text.h"
 
 #include <string>
 
-void ScoreDisplayer::SetText(ScoreText* text)
+std::string ScoreDisplayer::FillNumber(const std::string& format, long long number)
+{
+    static const std::string PLACEHOLDER = "{0}";
+    const std::string digits = std::to_string(number);
+    std::string result;
+    result.reserve(format.size() + digits.size());
+    size_t from = 0;
+    while (true)
+    {
+        size_t at = format.find(PLACEHOLDER, from);
+        if (at == std::string::npos)
+        {
+            result.append(format, from, std::string::npos);
+            return result;
+        }
+        result.append(format, from, at - from);
+        result += digits;
+        from = at + PLACEHOLDER.size();
+    }
+}
+
+void ScoreDisplayer::SetText(Platform::Text* text)
 {
     m_text = text;
 }
 
-ScoreText* ScoreDisplayer::GetText() const
+Platform::Text* ScoreDisplayer::GetText() const
 {
     return m_text.Get();
 }
@@ -45,12 +66,12 @@ void ScoreDisplayer::OnRestart(bool playerDied)
 
 void ScoreDisplayer::Refresh()
 {
-    ScoreText* text = m_text.Get();
+    Platform::Text* text = m_text.Get();
     ScoreManager* scores = ScoreManager::Instance();
     if (text == nullptr || scores == nullptr)
     {
         return;
     }
     int number = m_isBestScore ? scores->bestScore() : scores->score();
-    text->SetText(m_formatString.empty() ? std::to_string(number) : ScoreText::FillNumber(m_formatString, number));
+    text->SetText(m_formatString.empty() ? std::to_string(number) : ScoreDisplayer::FillNumber(m_formatString, number));
 }

@@ -1,26 +1,27 @@
 #include "game/ScoreWidget.h"
 
 #include "game/GameEvents.h"
+#include "game/ScoreDisplayer.h"
 #include "game/ScoreManager.h"
-#include "game/ScoreText.h"
+#include "platform/ui/Text.h"
 #include "services/TextManager.h"
 
 #include "platform/SceneObject.h"
 
 #include <string>
 
-void ScoreWidget::SetTexts(ScoreText* currentScore, ScoreText* bestScore)
+void ScoreWidget::SetTexts(Platform::Text* currentScore, Platform::Text* bestScore)
 {
     m_currentScore = currentScore;
     m_bestScore = bestScore;
 }
 
-ScoreText* ScoreWidget::GetCurrentScoreText() const
+Platform::Text* ScoreWidget::GetCurrentScoreText() const
 {
     return m_currentScore.Get();
 }
 
-ScoreText* ScoreWidget::GetBestScoreText() const
+Platform::Text* ScoreWidget::GetBestScoreText() const
 {
     return m_bestScore.Get();
 }
@@ -56,11 +57,11 @@ void ScoreWidget::Refresh()
     {
         return;
     }
-    if (ScoreText* best = m_bestScore.Get())
+    if (Platform::Text* best = m_bestScore.Get())
     {
-        best->SetText(ScoreText::FillNumber(Core::Localisation::TextManager::Get(BEST_TEXT_KEY), scores->bestScore()));
+        best->SetText(ScoreDisplayer::FillNumber(Core::Localisation::TextManager::Get(BEST_TEXT_KEY), scores->bestScore()));
     }
-    if (ScoreText* current = m_currentScore.Get())
+    if (Platform::Text* current = m_currentScore.Get())
     {
         current->SetText(std::to_string(scores->score()));
     }
@@ -68,7 +69,7 @@ void ScoreWidget::Refresh()
 
 void ScoreWidget::SetBestVisible(bool visible)
 {
-    ScoreText* best = m_bestScore.Get();
+    Platform::Text* best = m_bestScore.Get();
     Platform::SceneObject* object = best != nullptr ? best->Object() : nullptr;
     // Never this widget's own object: hiding that would stop the widget.
     if (object != nullptr && object != Object() && object->ActiveSelf() != visible)

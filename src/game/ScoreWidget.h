@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
-class ScoreText;
+namespace Platform
+{
+class Text;
+}
 
 // The score and best-score texts of the game screen: the best score ("ScoreWidget.Best" filled
 // with it) hides when a run starts and shows again at a restart.
@@ -13,9 +16,9 @@ class ScoreWidget : public Core::BaseBehaviour
 public:
     static constexpr const char* BEST_TEXT_KEY = "ScoreWidget.Best";
 
-    void SetTexts(ScoreText* currentScore, ScoreText* bestScore);
-    ScoreText* GetCurrentScoreText() const;
-    ScoreText* GetBestScoreText() const;
+    void SetTexts(Platform::Text* currentScore, Platform::Text* bestScore);
+    Platform::Text* GetCurrentScoreText() const;
+    Platform::Text* GetBestScoreText() const;
 
     void OnCreate() override;
     void OnStart() override;
@@ -29,6 +32,6 @@ private:
     void OnAddToScore(int32_t amount);
     void OnGameOverScoreUpdated();
 
-    Platform::Ref<ScoreText> m_currentScore;
-    Platform::Ref<ScoreText> m_bestScore;
+    Platform::Ref<Platform::Text> m_currentScore;
+    Platform::Ref<Platform::Text> m_bestScore;
 };

@@ -7,8 +7,11 @@
 #include "platform/Mesh.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Texture.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UIDrawList.h"
 
 #include <GL/glcorearb.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
@@ -80,7 +83,16 @@ namespace
     X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                                                                    \
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                                                                    \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                                                              \
-    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                                                              \
+    X(PFNGLGENTEXTURESPROC, GenTextures)                                                                              \
+    X(PFNGLBINDTEXTUREPROC, BindTexture)                                                                              \
+    X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                                                \
+    X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                                          \
+    X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                                        \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                                          \
+    X(PFNGLUNIFORM1IPROC, Uniform1i)                                                                                  \
+    X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                                                \
+    X(PFNGLSCISSORPROC, Scissor)
 
 struct GlApi
 {
@@ -144,6 +156,38 @@ void main()
 }
 )";
 
+// The UI: textured, coloured triangles; a uv below 0 takes the colour alone.
+const char* const UI_VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_projection;
+out vec2 v_uv;
+out vec4 v_color;
+void main()
+{
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_projection * vec4(a_position, 1.0);
+}
+)";
+
+const char* const UI_FRAGMENT_SHADER = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main()
+{
+    vec4 color = v_color;
+    if (v_uv.x >= 0.0)
+    {
+        color *= texture(u_texture, v_uv);
+    }
+    o_color = color;
+}
+)";
+
 // Frames a mesh may go undrawn before its buffers are freed.
 constexpr uint64_t MESH_IDLE_FRAMES = 600;
 
@@ -178,6 +222,15 @@ struct Uniforms
     GLint ambient = -1;
 };
 
+// A texture of the UI uploaded to the driver, for the revision it was uploaded at.
+struct GpuTexture
+{
+    GLuint id = 0;
+    int revision = -1;
+    std::weak_ptr<Texture2D> source;
+    uint64_t lastUsedFrame = 0;
+};
+
 struct Transparent
 {
     const MeshRenderer* renderer;
@@ -198,6 +251,18 @@ struct GlRenderer::State
     uint64_t frame = 0;
     int drawCalls = 0;
     int lastFrameDrawCalls = 0;
+    // The UI: its program, one stream of vertices per frame, and its textures.
+    GLuint uiProgram = 0;
+    GLint uiProjection = -1;
+    GLint uiTexture = -1;
+    GLuint uiVertexArray = 0;
+    GLuint uiVertexBuffer = 0;
+    std::map<const Texture2D*, GpuTexture> uiTextures;
+    UIDrawList uiList;
+    std::vector<UIDrawList::Batch> uiBatches;
+    // Inside RenderFrame the UI was laid out and sent for this frame; a camera rendered on its
+    // own (Camera::Render) sends it first.
+    bool inFramePass = false;
 
     GLuint Compile(GLenum kind, const char* source)
     {
@@ -216,35 +281,54 @@ struct GlRenderer::State
         return shader;
     }
 
-    void BuildProgram()
+    GLuint Link(const char* vertexSource, const char* fragmentSource)
     {
-        GLuint vertex = Compile(GL_VERTEX_SHADER, VERTEX_SHADER);
+        GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource);
         GLuint fragment = 0;
         try
         {
-            fragment = Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+            fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource);
         }
         catch (...)
         {
             gl.DeleteShader(vertex);
             throw;
         }
-        program = gl.CreateProgram();
-        gl.AttachShader(program, vertex);
-        gl.AttachShader(program, fragment);
-        gl.LinkProgram(program);
+        GLuint linked = gl.CreateProgram();
+        gl.AttachShader(linked, vertex);
+        gl.AttachShader(linked, fragment);
+        gl.LinkProgram(linked);
         gl.DeleteShader(vertex);
         gl.DeleteShader(fragment);
         GLint ok = GL_FALSE;
-        gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+        gl.GetProgramiv(linked, GL_LINK_STATUS, &ok);
         if (ok != GL_TRUE)
         {
             char log[2048] = {};
-            gl.GetProgramInfoLog(program, sizeof(log), nullptr, log);
-            gl.DeleteProgram(program);
-            program = 0;
+            gl.GetProgramInfoLog(linked, sizeof(log), nullptr, log);
+            gl.DeleteProgram(linked);
             throw std::runtime_error(std::string("OpenGL shaders do not link: ") + log);
         }
+        return linked;
+    }
+
+    void BuildProgram()
+    {
+        program = Link(VERTEX_SHADER, FRAGMENT_SHADER);
+        uiProgram = Link(UI_VERTEX_SHADER, UI_FRAGMENT_SHADER);
+        uiProjection = gl.GetUniformLocation(uiProgram, "u_projection");
+        uiTexture = gl.GetUniformLocation(uiProgram, "u_texture");
+        gl.GenVertexArrays(1, &uiVertexArray);
+        gl.GenBuffers(1, &uiVertexBuffer);
+        gl.BindVertexArray(uiVertexArray);
+        gl.BindBuffer(GL_ARRAY_BUFFER, uiVertexBuffer);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<const void*>(offsetof(UIVertex, position)));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<const void*>(offsetof(UIVertex, uv)));
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<const void*>(offsetof(UIVertex, color)));
+        gl.BindVertexArray(0);
         uniforms.model = gl.GetUniformLocation(program, "u_model");
         uniforms.viewProjection = gl.GetUniformLocation(program, "u_viewProjection");
         uniforms.normalMatrix = gl.GetUniformLocation(program, "u_normalMatrix");
@@ -460,9 +544,133 @@ struct GlRenderer::State
         gl.UseProgram(0);
     }
 
+    // The driver's copy of a UI texture, uploaded again when its pixels were applied anew.
+    GLuint TextureFor(const std::shared_ptr<Texture2D>& texture)
+    {
+        GpuTexture& gpu = uiTextures[texture.get()];
+        if (gpu.id != 0 && gpu.source.lock() != texture)
+        {
+            // Another texture now lives at a freed one's address.
+            gl.DeleteTextures(1, &gpu.id);
+            gpu = GpuTexture{};
+        }
+        if (gpu.id == 0)
+        {
+            gl.GenTextures(1, &gpu.id);
+            gl.BindTexture(GL_TEXTURE_2D, gpu.id);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gpu.source = texture;
+        }
+        gl.BindTexture(GL_TEXTURE_2D, gpu.id);
+        if (gpu.revision != texture->AppliedRevision())
+        {
+            // Rows go up bottom first, so a texture coordinate of 0 is the bottom row.
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          texture->Pixels().data());
+            gpu.revision = texture->AppliedRevision();
+        }
+        gpu.lastUsedFrame = frame;
+        return gpu.id;
+    }
+
+    // Lays the UI out and collects what it draws this frame, with every vertex sent at once.
+    void PrepareUi()
+    {
+        uiList.Clear();
+        Canvas::UpdateAll();
+        Canvas::BuildDrawList(uiList);
+        uiBatches = uiList.Batches();
+        if (!uiList.Vertices().empty())
+        {
+            gl.BindBuffer(GL_ARRAY_BUFFER, uiVertexBuffer);
+            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiList.Vertices().size() * sizeof(UIVertex)),
+                          uiList.Vertices().data(), GL_STREAM_DRAW);
+            gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+    }
+
+    // Draws the batches of one camera's canvases (null: the screen canvases) blended, in order.
+    void DrawUi(const Camera* camera, const glm::mat4& projection, int width, int height)
+    {
+        bool begun = false;
+        for (const UIDrawList::Batch& batch : uiBatches)
+        {
+            if (batch.camera != camera)
+            {
+                continue;
+            }
+            if (!begun)
+            {
+                begun = true;
+                gl.UseProgram(uiProgram);
+                gl.UniformMatrix4fv(uiProjection, 1, GL_FALSE, glm::value_ptr(projection));
+                gl.Uniform1i(uiTexture, 0);
+                gl.ActiveTexture(GL_TEXTURE0);
+                gl.BindVertexArray(uiVertexArray);
+                gl.Disable(GL_CULL_FACE);
+                gl.Enable(GL_BLEND);
+                gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                gl.DepthMask(GL_FALSE);
+                if (camera != nullptr)
+                {
+                    // Scene objects nearer than the canvas's plane show in front of it.
+                    gl.Enable(GL_DEPTH_TEST);
+                    gl.DepthFunc(GL_LEQUAL);
+                }
+                else
+                {
+                    gl.Disable(GL_DEPTH_TEST);
+                }
+            }
+            if (batch.texture)
+            {
+                TextureFor(batch.texture);
+            }
+            if (batch.clipped)
+            {
+                const UIRect clip = batch.clip.Intersect(UIRect{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
+                const int x0 = static_cast<int>(std::floor(clip.x));
+                const int y0 = static_cast<int>(std::floor(clip.y));
+                const int x1 = static_cast<int>(std::ceil(clip.XMax()));
+                const int y1 = static_cast<int>(std::ceil(clip.YMax()));
+                gl.Enable(GL_SCISSOR_TEST);
+                gl.Scissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+            }
+            gl.DrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.firstVertex), static_cast<GLsizei>(batch.vertexCount));
+            ++drawCalls;
+            if (batch.clipped)
+            {
+                gl.Disable(GL_SCISSOR_TEST);
+            }
+        }
+        if (begun)
+        {
+            gl.DepthMask(GL_TRUE);
+            gl.Disable(GL_BLEND);
+            gl.BindVertexArray(0);
+            gl.BindTexture(GL_TEXTURE_2D, 0);
+            gl.UseProgram(0);
+        }
+    }
+
     // Drops the buffers nothing drew for a while.
     void Evict()
     {
+        for (auto it = uiTextures.begin(); it != uiTextures.end();)
+        {
+            if (it->second.source.expired() || frame - it->second.lastUsedFrame > MESH_IDLE_FRAMES)
+            {
+                gl.DeleteTextures(1, &it->second.id);
+                it = uiTextures.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
         for (auto it = meshes.begin(); it != meshes.end();)
         {
             if (frame - it->second.lastUsedFrame > MESH_IDLE_FRAMES)
@@ -524,6 +732,19 @@ GlRenderer::~GlRenderer()
     {
         state.FreeTarget(target);
     }
+    for (auto& [key, texture] : state.uiTextures)
+    {
+        state.gl.DeleteTextures(1, &texture.id);
+    }
+    if (state.uiVertexBuffer != 0)
+    {
+        state.gl.DeleteBuffers(1, &state.uiVertexBuffer);
+        state.gl.DeleteVertexArrays(1, &state.uiVertexArray);
+    }
+    if (state.uiProgram != 0)
+    {
+        state.gl.DeleteProgram(state.uiProgram);
+    }
     if (state.program != 0)
     {
         state.gl.DeleteProgram(state.program);
@@ -558,6 +779,14 @@ void GlRenderer::Render(Camera& camera)
     gl.ClearDepth(1.0);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     state.DrawScene(camera, !offscreen || target->DepthBits() > 0);
+    if (!state.inFramePass)
+    {
+        state.PrepareUi();
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, width, height);
+    }
+    // The camera's own canvases, through its view.
+    state.DrawUi(&camera, camera.ProjectionMatrix() * camera.WorldToCameraMatrix(), width, height);
 
     if (offscreen)
     {
@@ -587,7 +816,16 @@ void GlRenderer::RenderFrame()
     gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl.ClearDepth(1.0);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    state.PrepareUi();
+    state.inFramePass = true;
     Renderer::RenderFrame();
+    state.inFramePass = false;
+    // The screen canvases, over every camera, in screen pixels.
+    const int width = Input::ScreenWidth();
+    const int height = Input::ScreenHeight();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Viewport(0, 0, width, height);
+    state.DrawUi(nullptr, glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f), width, height);
     state.lastFrameDrawCalls = state.drawCalls;
     state.Evict();
 }

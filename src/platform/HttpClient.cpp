@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -23,7 +24,6 @@ namespace Platform
 namespace
 {
 
-constexpr long MAX_REDIRECTS = 10;
 constexpr std::chrono::milliseconds POLL_WAIT_STEP{10};
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b)
@@ -144,6 +144,23 @@ const std::string* FindHttpHeader(const HttpHeaders& headers, std::string_view n
     return nullptr;
 }
 
+int64_t AnnouncedLength(const HttpHeaders& headers)
+{
+    const std::string* value = FindHttpHeader(headers, "Content-Length");
+    if (value == nullptr)
+    {
+        return -1;
+    }
+    int64_t length = -1;
+    const char* end = value->data() + value->size();
+    const auto [last, error] = std::from_chars(value->data(), end, length);
+    if (error != std::errc() || last != end || length < 0)
+    {
+        return -1;
+    }
+    return length;
+}
+
 std::string HttpResponse::Header(std::string_view name) const
 {
     const std::string* value = FindHttpHeader(headers, name);
@@ -175,6 +192,9 @@ struct HttpClient::Transfer
     BodySink sink;
     std::string startError;
     std::string stopReason;
+    HttpFailure stopFailure = HttpFailure::Stopped;
+    uint64_t maxBodyBytes = 0;
+    bool bodyStarted = false;
     std::shared_ptr<const std::string> extraCaPem;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -202,8 +222,8 @@ struct HttpClient::Transfer
         HttpResponse& response = transfer->response;
         if (line.substr(0, 5) == "HTTP/")
         {
-            // A new status line: interim replies (100 Continue) and followed redirects come
-            // first, so only the last block of headers is kept.
+            // A new status line: interim replies (100 Continue) come first, so only the last
+            // block of headers is kept.
             response.headers.clear();
             response.statusCode = 0;
             response.reasonPhrase.clear();
@@ -260,8 +280,39 @@ struct HttpClient::Transfer
             }
             return length;
         }
-        transfer->response.body.append(data, length);
+        std::string& body = transfer->response.body;
+        const uint64_t cap = transfer->maxBodyBytes;
+        if (!transfer->bodyStarted)
+        {
+            transfer->bodyStarted = true;
+            // An announced length over the cap stops before any of it is kept; one within it
+            // is reserved at once, so the body is not copied while it grows.
+            const int64_t announced = AnnouncedLength(transfer->response.headers);
+            if (cap > 0 && announced > 0 && static_cast<uint64_t>(announced) > cap)
+            {
+                return transfer->StopTooLarge(length);
+            }
+            if (announced > 0)
+            {
+                body.reserve(static_cast<size_t>(announced));
+            }
+        }
+        if (cap > 0 && body.size() + length > cap)
+        {
+            return transfer->StopTooLarge(length);
+        }
+        body.append(data, length);
         return length;
+    }
+
+    // Answered to the transfer engine to stop the transfer: any count but the one given.
+    size_t StopTooLarge(size_t length)
+    {
+        stopFailure = HttpFailure::BodyTooLarge;
+        stopReason = "the reply body is larger than the limit of " + std::to_string(maxBodyBytes) + " bytes";
+        response.body.clear();
+        response.body.shrink_to_fit();
+        return length == 0 ? 1 : 0;
     }
 };
 
@@ -305,10 +356,10 @@ HttpClient& HttpClient::Shared()
 
 uint64_t HttpClient::Send(HttpRequest request, Callback callback)
 {
-    return StartTransfer(std::move(request), std::move(callback), nullptr, 0);
+    return StartTransfer(std::move(request), std::move(callback), nullptr);
 }
 
-uint64_t HttpClient::StartTransfer(HttpRequest request, Callback callback, BodySink sink, long stallTimeoutSeconds)
+uint64_t HttpClient::StartTransfer(HttpRequest request, Callback callback, BodySink sink)
 {
     auto transfer = std::make_unique<Transfer>();
     Transfer& t = *transfer;
@@ -317,6 +368,7 @@ uint64_t HttpClient::StartTransfer(HttpRequest request, Callback callback, BodyS
     t.callback = std::move(callback);
     t.sink = std::move(sink);
     t.extraCaPem = m_extraCaPem;
+    t.maxBodyBytes = m_maxBodyBytes;
     const uint64_t id = t.id;
 
     auto failAtStart = [&](std::string error)
@@ -367,9 +419,9 @@ uint64_t HttpClient::StartTransfer(HttpRequest request, Callback callback, BodyS
     set(CURLOPT_ERRORBUFFER, t.errorBuffer);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    // Never followed: a redirect could take a signed request, or one carrying an identity, to
+    // another host or to plain http, and its answer would then be taken as the server's.
+    set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -380,10 +432,10 @@ uint64_t HttpClient::StartTransfer(HttpRequest request, Callback callback, BodyS
     set(CURLOPT_HEADERDATA, static_cast<void*>(&t));
     set(CURLOPT_WRITEFUNCTION, &Transfer::OnBodyData);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&t));
-    if (stallTimeoutSeconds > 0)
+    if (r.minimumBytesPerSecond > 0 && r.lowSpeedTime.count() > 0)
     {
-        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-        set(CURLOPT_LOW_SPEED_TIME, stallTimeoutSeconds);
+        set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(r.minimumBytesPerSecond));
+        set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.lowSpeedTime.count()));
     }
 
     if (r.method == "GET")
@@ -496,6 +548,7 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
     }
 
     std::string error;
+    HttpFailure failure = HttpFailure::Transport;
     if (!transfer.startError.empty())
     {
         error = transfer.startError;
@@ -503,6 +556,7 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
     else if (!transfer.stopReason.empty())
     {
         error = transfer.stopReason;
+        failure = transfer.stopFailure;
     }
     else if (result == CURLE_OK)
     {
@@ -516,8 +570,14 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
     {
         error = curl_easy_strerror(result);
     }
+    if (failure == HttpFailure::Transport && result == CURLE_OPERATION_TIMEDOUT)
+    {
+        failure = HttpFailure::TimedOut;
+        error = "timed out: " + error;
+    }
     transfer.response = HttpResponse();
     transfer.response.noResponse = true;
+    transfer.response.failure = failure;
     transfer.response.error = error;
     if (!transfer.sink)
     {

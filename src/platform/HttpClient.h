@@ -20,6 +20,8 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // The first value of a header, or nullptr when the header is absent.
 const std::string* FindHttpHeader(const HttpHeaders& headers, std::string_view name);
+// The "Content-Length" of a reply, or -1 when it has none that reads as a length.
+int64_t AnnouncedLength(const HttpHeaders& headers);
 
 struct HttpRequest
 {
@@ -37,14 +39,29 @@ struct HttpRequest
     // Time allowed to connect (TLS handshake included), and for the whole exchange; 0 = no limit.
     std::chrono::milliseconds connectTimeout = DEFAULT_CONNECT_TIMEOUT;
     std::chrono::milliseconds totalTimeout = DEFAULT_TOTAL_TIMEOUT;
+    // A transfer that moves fewer than this many bytes a second for `lowSpeedTime` fails as
+    // timed out, whatever the other limits; 0 = no floor.
+    uint32_t minimumBytesPerSecond = 0;
+    std::chrono::seconds lowSpeedTime{30};
+};
+
+// Why a request got no usable reply.
+enum class HttpFailure
+{
+    None,         // a reply arrived
+    Transport,    // it could not start, connect or finish: refused, broken, certificate refused
+    TimedOut,     // a time-out expired, or the transfer stayed below its minimum speed
+    BodyTooLarge, // the reply's body is larger than the client's body cap (see SetMaxBodyBytes)
+    Stopped,      // the receiver of the body stopped it
 };
 
 struct HttpResponse
 {
-    // True when no reply arrived at all: the request could not be made, the connection failed
-    // or broke, the certificate was refused or a time-out expired. `error` then says why and
-    // the other fields are empty.
+    // True when no usable reply arrived: the request could not be made, the connection failed
+    // or broke, the certificate was refused, a time-out expired or the body passed the cap.
+    // `failure` says which and `error` says why; the other fields are empty.
     bool noResponse = false;
+    HttpFailure failure = HttpFailure::None;
     std::string error;
 
     int statusCode = 0;
@@ -62,10 +79,15 @@ struct HttpResponse
 // engine that the main loop drives by calling Poll once per frame, so completion callbacks
 // always run on the main thread, from inside Poll. Server certificates are always checked
 // (chain and host name) against the system's trust store plus an optional extra CA file.
+// Redirects are never followed: a 3xx reply reaches the callback as it stands. A reply body
+// is collected up to the body cap; a larger one stops the transfer as BodyTooLarge.
 class HttpClient
 {
 public:
-    using Callback = std::function<void(const HttpResponse&)>;
+    // The response belongs to the callback, which may move its body away.
+    using Callback = std::function<void(HttpResponse&)>;
+
+    static constexpr uint64_t DEFAULT_MAX_BODY_BYTES = 32ull * 1024 * 1024;
 
     HttpClient();
     ~HttpClient();
@@ -103,6 +125,11 @@ public:
     bool SetExtraCaFile(const std::filesystem::path& path);
     const std::filesystem::path& ExtraCaFile() const { return m_extraCaFile; }
 
+    // The largest reply body collected for Send, for requests started from now on; 0 = no cap.
+    // Downloads that take their body in pieces (WebDownload) keep their own cap.
+    void SetMaxBodyBytes(uint64_t bytes) { m_maxBodyBytes = bytes; }
+    uint64_t MaxBodyBytes() const { return m_maxBodyBytes; }
+
 private:
     friend class WebDownload;
 
@@ -114,8 +141,7 @@ private:
     using BodySink = std::function<bool(const HttpResponse& head, const char* data, size_t size,
                                         std::string& stopReason)>;
 
-    uint64_t StartTransfer(HttpRequest request, Callback callback, BodySink sink,
-                           long stallTimeoutSeconds);
+    uint64_t StartTransfer(HttpRequest request, Callback callback, BodySink sink);
     void Finish(Transfer& transfer, int curlResult);
     bool PollLoop(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
@@ -126,6 +152,7 @@ private:
     bool m_polling = false;
     std::filesystem::path m_extraCaFile;
     std::shared_ptr<const std::string> m_extraCaPem;
+    uint64_t m_maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
 };
 
 } // namespace Platform

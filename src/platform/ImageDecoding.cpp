@@ -1,57 +1,14 @@
 #include "platform/ImageDecoding.h"
 
+#include "platform/ImageSink.h"
+#include "platform/JpegDecoder.h"
+#include "platform/PngDecoder.h"
 #include "platform/Texture.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <memory>
-#include <stdexcept>
-
-namespace
-{
-
-// The largest single block the decoder may take for the image in hand. A few bytes of a file
-// can announce gigabytes (a chunk length, a compressed stream that expands without end); the
-// decoder then fails instead of exhausting memory.
-thread_local size_t g_decoderAllocationLimit = SIZE_MAX;
-
-// Blocks start zeroed: a corrupt file can make the decoder read state it never wrote (a coding
-// table the file does not define, rows it does not fill), which must not be whatever an earlier
-// user of that memory left there.
-void* LimitedMalloc(size_t size)
-{
-    return size > g_decoderAllocationLimit ? nullptr : std::calloc(1, size == 0 ? 1 : size);
-}
-
-void* LimitedRealloc(void* block, size_t size)
-{
-    return size > g_decoderAllocationLimit ? nullptr : std::realloc(block, size);
-}
-
-} // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 16384
-#define STBI_MALLOC(size) LimitedMalloc(size)
-#define STBI_REALLOC(block, size) LimitedRealloc(block, size)
-#define STBI_FREE(block) std::free(block)
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include <new>
 
 namespace Platform
 {
@@ -59,20 +16,68 @@ namespace Platform
 namespace
 {
 
-// A texture filled straight from decoded rows, which arrive top row first.
+// A texture whose pixels a decoder writes straight into.
 class DecodedTexture final : public Texture2D
 {
 public:
-    DecodedTexture(int width, int height, const uint8_t* topDownRgba) : Texture2D(width, height)
+    DecodedTexture(int width, int height) : Texture2D(width, height) {}
+    uint8_t* Rows() { return MutablePixels().data(); }
+};
+
+// Accepts images within the limits and makes their texture only once a decoder asks for the
+// pixels, after the file's header and tables have been read.
+class TextureSink final : public ImageSink
+{
+public:
+    TextureSink(int maxWidth, int maxHeight)
+        : m_maxWidth(std::min(maxWidth, Texture::MAX_SIZE)), m_maxHeight(std::min(maxHeight, Texture::MAX_SIZE))
     {
-        std::vector<uint8_t>& pixels = MutablePixels();
-        const size_t rowBytes = static_cast<size_t>(width) * 4;
-        for (int row = 0; row < height; ++row)
-        {
-            const uint8_t* source = topDownRgba + static_cast<size_t>(height - 1 - row) * rowBytes;
-            std::memcpy(pixels.data() + static_cast<size_t>(row) * rowBytes, source, rowBytes);
-        }
     }
+
+    bool Accept(int width, int height, std::string& error) override
+    {
+        if (width < 1 || height < 1 || width > m_maxWidth || height > m_maxHeight)
+        {
+            m_refused = true;
+            error = "image size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range (at most "
+                    + std::to_string(m_maxWidth) + " x " + std::to_string(m_maxHeight) + ")";
+            return false;
+        }
+        m_width = width;
+        m_height = height;
+        return true;
+    }
+
+    uint8_t* Pixels(std::string& error) override
+    {
+        try
+        {
+            m_texture = std::make_shared<DecodedTexture>(m_width, m_height);
+            return m_texture->Rows();
+        }
+        catch (const std::bad_alloc&)
+        {
+            error = "no memory for the pixels";
+        }
+        catch (const std::exception& failure)
+        {
+            error = failure.what();
+        }
+        m_refused = true;
+        return nullptr;
+    }
+
+    std::shared_ptr<DecodedTexture> Take() { return std::move(m_texture); }
+    // Decoding stopped for a reason of the sink's, not of the file's.
+    bool Refused() const { return m_refused; }
+
+private:
+    int m_maxWidth;
+    int m_maxHeight;
+    int m_width = 0;
+    int m_height = 0;
+    std::shared_ptr<DecodedTexture> m_texture;
+    bool m_refused = false;
 };
 
 ImageDecoding::Result Failure(std::string error)
@@ -80,35 +85,6 @@ ImageDecoding::Result Failure(std::string error)
     ImageDecoding::Result result;
     result.error = std::move(error);
     return result;
-}
-
-// Sets the decoder's allocation limit for one decoding and restores it afterwards.
-class AllocationLimit
-{
-public:
-    explicit AllocationLimit(size_t limit) : m_previous(g_decoderAllocationLimit) { g_decoderAllocationLimit = limit; }
-    ~AllocationLimit() { g_decoderAllocationLimit = m_previous; }
-    AllocationLimit(const AllocationLimit&) = delete;
-    AllocationLimit& operator=(const AllocationLimit&) = delete;
-
-private:
-    size_t m_previous;
-};
-
-constexpr size_t ALLOCATION_SLACK = 1u << 20;
-
-// Room for the file's own data (read in growing blocks) and for the decoded rows at the
-// widest pixel format (16-bit RGBA plus a filter byte per row), each allowed to double once.
-size_t AllocationLimitFor(size_t fileSize, int width, int height)
-{
-    const size_t rawBytes = (static_cast<size_t>(width) * 8 + 1) * static_cast<size_t>(height);
-    return 2 * std::max(rawBytes, fileSize) + ALLOCATION_SLACK;
-}
-
-std::string DecoderReason()
-{
-    const char* reason = stbi_failure_reason();
-    return reason != nullptr ? std::string(reason) : std::string("unknown error");
 }
 
 } // namespace
@@ -119,56 +95,32 @@ ImageDecoding::Result ImageDecoding::Decode(const uint8_t* data, size_t size, in
     {
         return Failure("no image data");
     }
-    if (size > static_cast<size_t>(INT_MAX))
+    TextureSink sink(maxWidth, maxHeight);
+    std::string error;
+    const char* kind = nullptr;
+    bool decoded = false;
+    if (PngDecoder::Matches(data, size))
     {
-        return Failure("image data too long");
+        kind = "PNG";
+        decoded = PngDecoder::Decode(data, size, sink, error);
     }
-    const int length = static_cast<int>(size);
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    int known = 0;
+    else if (JpegDecoder::Matches(data, size))
     {
-        AllocationLimit limit(2 * size + ALLOCATION_SLACK);
-        known = stbi_info_from_memory(data, length, &width, &height, &channels);
+        kind = "JPEG";
+        decoded = JpegDecoder::Decode(data, size, sink, error);
     }
-    if (known == 0)
+    else
     {
-        return Failure("not a PNG or JPEG image (" + DecoderReason() + ")");
+        return Failure("not a PNG or JPEG image");
     }
-    const int widthLimit = std::min(maxWidth, Texture::MAX_SIZE);
-    const int heightLimit = std::min(maxHeight, Texture::MAX_SIZE);
-    if (width < 1 || height < 1 || width > widthLimit || height > heightLimit)
+    std::shared_ptr<DecodedTexture> texture = sink.Take();
+    if (!decoded || texture == nullptr)
     {
-        return Failure("image size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range (at most "
-                       + std::to_string(widthLimit) + " x " + std::to_string(heightLimit) + ")");
+        return Failure(sink.Refused() ? error : std::string("the ") + kind + " image could not be decoded (" + error + ")");
     }
-    int decodedWidth = 0;
-    int decodedHeight = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(nullptr, stbi_image_free);
-    {
-        AllocationLimit limit(AllocationLimitFor(size, width, height));
-        pixels.reset(stbi_load_from_memory(data, length, &decodedWidth, &decodedHeight, &channels, 4));
-    }
-    if (!pixels)
-    {
-        return Failure("the image could not be decoded (" + DecoderReason() + ")");
-    }
-    if (decodedWidth != width || decodedHeight != height)
-    {
-        return Failure("the image changed size while it was decoded");
-    }
+    texture->Apply();
     Result result;
-    try
-    {
-        auto texture = std::make_shared<DecodedTexture>(width, height, pixels.get());
-        texture->Apply();
-        result.texture = std::move(texture);
-    }
-    catch (const std::exception& error)
-    {
-        return Failure(error.what());
-    }
+    result.texture = std::move(texture);
     return result;
 }
 

@@ -10,7 +10,9 @@ namespace Platform
 
 class Texture2D;
 
-// Decodes image files (PNG and JPEG) into textures.
+// Decodes image files (PNG with libpng, JPEG with libjpeg) into textures. Made for bytes from
+// outside: a damaged or hostile file fails with a reason and never takes memory beyond its
+// accepted size and the decoders' fixed budgets.
 class ImageDecoding
 {
 public:
@@ -29,8 +31,8 @@ public:
 
     // Decodes the bytes of a whole PNG or JPEG file into a new RGBA texture. Fails (no texture,
     // an error text) on bytes that are no such image, on truncated or corrupt files and on
-    // images wider than maxWidth or higher than maxHeight; the size is checked before any pixel
-    // memory is taken.
+    // images wider than maxWidth or higher than maxHeight (at most Texture::MAX_SIZE); the size
+    // is checked before any pixel memory is taken. Colour profiles and gamma are not applied.
     static Result Decode(const uint8_t* data, size_t size, int maxWidth = DEFAULT_MAX_SIDE,
                          int maxHeight = DEFAULT_MAX_SIDE);
     static Result Decode(const std::string& bytes, int maxWidth = DEFAULT_MAX_SIDE, int maxHeight = DEFAULT_MAX_SIDE);

@@ -22,6 +22,9 @@ struct InputState
     std::vector<int> heldPointers;
     std::vector<std::pair<uint64_t, std::function<void(const PointerEvent&)>>> listeners;
     uint64_t nextHandle = 1;
+    std::string queuedText;
+    std::string frameText;
+    bool textWanted = false;
     int width = 720;
     int height = 1280;
 };
@@ -106,6 +109,26 @@ void Input::RemovePointerListener(uint64_t handle)
     }
 }
 
+void Input::QueueText(const std::string& text)
+{
+    State().queuedText += text;
+}
+
+const std::string& Input::TypedText()
+{
+    return State().frameText;
+}
+
+void Input::SetTextInputWanted(bool wanted)
+{
+    State().textWanted = wanted;
+}
+
+bool Input::TextInputWanted()
+{
+    return State().textWanted;
+}
+
 void Input::SetScreenSize(int width, int height)
 {
     if (width > 0 && height > 0)
@@ -145,6 +168,8 @@ void Input::BeginFrame()
         }
     }
     state.queuedKeys.clear();
+    state.frameText.swap(state.queuedText);
+    state.queuedText.clear();
 
     state.framePointers.swap(state.queuedPointers);
     state.queuedPointers.clear();
@@ -195,6 +220,9 @@ void Input::Reset()
     state.up.fill(false);
     state.framePointers.clear();
     state.heldPointers.clear();
+    state.queuedText.clear();
+    state.frameText.clear();
+    state.textWanted = false;
 }
 
 } // namespace Platform

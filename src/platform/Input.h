@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Platform
@@ -13,6 +14,7 @@ enum class Key
     Space,
     Return,
     F1,
+    Backspace, // deletes backwards while an input field takes typed text
     Count,
 };
 
@@ -20,7 +22,9 @@ enum class PointerPhase
 {
     Down,
     Up,
-    Move,
+    Move,   // a held pointer moved
+    Hover,  // a mouse moved without a held button
+    Scroll, // a wheel turned (scrollX, scrollY), at the pointer's place
 };
 
 struct PointerEvent
@@ -29,6 +33,9 @@ struct PointerEvent
     int pointerId = 0;
     float x = 0.0f; // screen pixels, origin bottom-left
     float y = 0.0f;
+    // Wheel turns of a Scroll event, in notches: y away from the player positive, x right.
+    float scrollX = 0.0f;
+    float scrollY = 0.0f;
 };
 
 // Keys and pointers. The window (or a test, or the headless runner) queues what happened;
@@ -52,6 +59,13 @@ public:
     // Listeners see each pointer event as the frame begins (the touch areas of the UI).
     static uint64_t AddPointerListener(std::function<void(const PointerEvent&)> listener);
     static void RemovePointerListener(uint64_t handle);
+
+    // Text typed this frame (UTF-8), for the input field being typed into; the window queues it
+    // only while text input is wanted.
+    static void QueueText(const std::string& text);
+    static const std::string& TypedText();
+    static void SetTextInputWanted(bool wanted);
+    static bool TextInputWanted();
 
     static void SetScreenSize(int width, int height);
     static int ScreenWidth();

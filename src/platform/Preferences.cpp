@@ -5,11 +5,13 @@
 #include <sqlite3.h>
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace Platform
 {
@@ -121,6 +123,8 @@ Preferences::Preferences(const std::filesystem::path& file) : m_file(file)
         }
         sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
         sqlite3_extended_result_codes(m_db, 1);
+        // Before anything is written: a database of another program is refused untouched.
+        CheckSchema();
 
         // A rollback journal keeps the file self-contained between saves; with a full sync a
         // save is on disk when Save() returns, and a save cut short is rolled back from the
@@ -164,6 +168,78 @@ void Preferences::Execute(const char* sql, const char* what)
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         Fail(std::string(what) + " " + Quoted(m_file));
+    }
+}
+
+void Preferences::CheckSchema()
+{
+    std::vector<std::string> foreignTables;
+    bool hasTable = false;
+    {
+        Statement tables(m_db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+        if (!tables.Ok())
+        {
+            Fail("cannot open " + Quoted(m_file));
+        }
+        int rc;
+        while ((rc = sqlite3_step(tables.Get())) == SQLITE_ROW)
+        {
+            std::string name = ColumnBytes(tables.Get(), 0);
+            if (name == "preferences")
+            {
+                hasTable = true;
+            }
+            else if (name.rfind("sqlite_", 0) != 0)
+            {
+                foreignTables.push_back(name);
+            }
+        }
+        if (rc != SQLITE_DONE)
+        {
+            Fail("cannot open " + Quoted(m_file));
+        }
+    }
+    if (!foreignTables.empty())
+    {
+        std::string names;
+        for (const std::string& name : foreignTables)
+        {
+            names += (names.empty() ? "'" : ", '") + name + "'";
+        }
+        throw StorageError(m_file, "cannot open " + Quoted(m_file) +
+                                       ": it is not a preferences database (it holds the tables " + names + ")");
+    }
+    if (!hasTable)
+    {
+        return;
+    }
+    std::vector<std::string> columns;
+    bool keyIsPrimary = false;
+    {
+        Statement info(m_db, "PRAGMA table_info(preferences)");
+        if (!info.Ok())
+        {
+            Fail("cannot open " + Quoted(m_file));
+        }
+        while (sqlite3_step(info.Get()) == SQLITE_ROW)
+        {
+            columns.push_back(ColumnBytes(info.Get(), 1));
+            if (columns.back() == "key" && sqlite3_column_int(info.Get(), 5) == 1)
+            {
+                keyIsPrimary = true;
+            }
+        }
+    }
+    if (columns != std::vector<std::string>{"key", "kind", "value"} || !keyIsPrimary)
+    {
+        std::string found;
+        for (const std::string& column : columns)
+        {
+            found += (found.empty() ? "" : ", ") + column;
+        }
+        throw StorageError(m_file, "cannot open " + Quoted(m_file) +
+                                       ": its preferences table has the columns (" + found +
+                                       "), not (key, kind, value) keyed by key");
     }
 }
 
@@ -245,6 +321,11 @@ void Preferences::Load()
         }
         else
         {
+            const unsigned char* text = sqlite3_column_text(row, 2);
+            int size = sqlite3_column_bytes(row, 2);
+            m_ignored[key] = text != nullptr && size > 0
+                                 ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size))
+                                 : std::string();
             // The row stays in the file until the key is written or deleted; values are never
             // logged (the credential store shares this code).
             Log::Warning("Preferences: ignoring key '" + key + "' in " + Quoted(m_file) + ": " +
@@ -319,9 +400,35 @@ std::string Preferences::GetString(const std::string& key, const std::string& de
     return defaultValue;
 }
 
+std::optional<std::string> Preferences::GetStoredText(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    if (it != m_values.end())
+    {
+        if (const int* number = std::get_if<int>(&it->second))
+        {
+            return std::to_string(*number);
+        }
+        if (const float* real = std::get_if<float>(&it->second))
+        {
+            char buffer[32];
+            auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), *real);
+            return error == std::errc() ? std::string(buffer, end) : std::string();
+        }
+        return std::get<std::string>(it->second);
+    }
+    auto ignored = m_ignored.find(key);
+    if (ignored != m_ignored.end())
+    {
+        return ignored->second;
+    }
+    return std::nullopt;
+}
+
 void Preferences::Set(const std::string& key, Value value)
 {
     m_values[key] = std::move(value);
+    m_ignored.erase(key);
     m_dirty.insert(key);
 }
 
@@ -348,6 +455,7 @@ bool Preferences::HasKey(const std::string& key) const
 void Preferences::DeleteKey(const std::string& key)
 {
     m_values.erase(key);
+    m_ignored.erase(key);
     // Marked even when absent from the view, so a stored row that could not be read goes too.
     m_dirty.insert(key);
 }
@@ -355,6 +463,7 @@ void Preferences::DeleteKey(const std::string& key)
 void Preferences::DeleteAll()
 {
     m_values.clear();
+    m_ignored.clear();
     m_dirty.clear();
     m_clearAll = true;
 }

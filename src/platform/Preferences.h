@@ -46,7 +46,9 @@ public:
     static constexpr const char* KIND_STRING = "string";
 
     // Opens or creates the file (and its folder). Throws StorageError when the folder cannot be
-    // created or written, or when the file is not a preferences database.
+    // created or written, or when the file is not a preferences database: not SQLite, holding
+    // tables of its own, or a preferences table of another shape. A refused file is left
+    // byte-identical.
     explicit Preferences(const std::filesystem::path& file);
     ~Preferences();
 
@@ -60,6 +62,11 @@ public:
     void SetInt(const std::string& key, int value);
     void SetFloat(const std::string& key, float value);
     void SetString(const std::string& key, const std::string& value);
+
+    // The stored value of key as text whatever its kind, also of a row the getters ignore (an
+    // unknown kind, a value that does not fit its kind); nothing when no row holds key. Lets a
+    // caller keep a copy of what it is about to overwrite. HasKey stays false for ignored rows.
+    std::optional<std::string> GetStoredText(const std::string& key) const;
 
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
@@ -94,6 +101,7 @@ private:
     void Revert(const std::string& key, const std::optional<Value>& savedValue);
 
     void Set(const std::string& key, Value value);
+    void CheckSchema();
     void Load();
     void Execute(const char* sql, const char* what);
     [[noreturn]] void Fail(const std::string& what) const;
@@ -101,6 +109,8 @@ private:
     std::filesystem::path m_file;
     sqlite3* m_db = nullptr;
     std::unordered_map<std::string, Value> m_values;
+    // Rows the typed view ignores, by key, their value as the database gives it as text.
+    std::unordered_map<std::string, std::string> m_ignored;
     // Keys changed since the last save; a key missing from m_values is written as a delete.
     std::set<std::string> m_dirty;
     // DeleteAll() since the last save: every stored row goes before the dirty keys are written.

@@ -23,24 +23,16 @@ void SceneObject::Destroy(SceneObject* object)
     Engine::Get().Destroy(object);
 }
 
-bool SceneObject::ActiveInHierarchy() const
-{
-    if (m_destroyed || !m_activeSelf)
-    {
-        return false;
-    }
-    return m_parent == nullptr || m_parent->ActiveInHierarchy();
-}
-
 void SceneObject::SetActive(bool active)
 {
     if (m_destroyed || m_activeSelf == active)
     {
         return;
     }
-    bool wasActive = ActiveInHierarchy();
+    bool wasActive = m_activeInHierarchy;
     m_activeSelf = active;
-    bool nowActive = ActiveInHierarchy();
+    Engine::Get().RefreshActive(*this);
+    bool nowActive = m_activeInHierarchy;
     if (wasActive == nowActive)
     {
         return;
@@ -90,7 +82,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose)
     }
     glm::vec3 worldPosition = m_transform.Position();
     glm::quat worldRotation = m_transform.Rotation();
-    bool wasActive = ActiveInHierarchy();
+    bool wasActive = m_activeInHierarchy;
     if (m_parent != nullptr)
     {
         auto& siblings = m_parent->m_children;
@@ -106,7 +98,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose)
         m_transform.SetPosition(worldPosition);
         m_transform.SetRotation(worldRotation);
     }
-    bool nowActive = ActiveInHierarchy();
+    Engine::Get().RefreshActive(*this);
+    bool nowActive = m_activeInHierarchy;
     if (wasActive != nowActive)
     {
         if (nowActive)
@@ -118,6 +111,63 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose)
             Engine::Get().Deactivate(*this);
         }
     }
+    NotifyHierarchyChanged();
+}
+
+int SceneObject::SiblingIndex() const
+{
+    if (m_parent == nullptr)
+    {
+        return 0;
+    }
+    const auto& siblings = m_parent->m_children;
+    return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+void SceneObject::SetSiblingIndex(int index)
+{
+    if (m_parent == nullptr || m_destroyed)
+    {
+        return;
+    }
+    auto& siblings = m_parent->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    const int clamped = std::clamp(index, 0, static_cast<int>(siblings.size()));
+    siblings.insert(siblings.begin() + clamped, this);
+}
+
+void SceneObject::SetAsLastSibling()
+{
+    SetSiblingIndex(m_parent != nullptr ? static_cast<int>(m_parent->m_children.size()) : 0);
+}
+
+void SceneObject::NotifyHierarchyChanged()
+{
+    if (m_destroyed)
+    {
+        return;
+    }
+    std::vector<std::shared_ptr<Component>> components = m_components;
+    for (auto& component : components)
+    {
+        if (component->m_created && !component->IsDestroyed())
+        {
+            Engine::Guard(component.get(), "OnHierarchyChanged", [&] { component->OnHierarchyChanged(); });
+        }
+    }
+    std::vector<SceneObject*> children = m_children;
+    for (SceneObject* child : children)
+    {
+        if (child->m_parent == this)
+        {
+            child->NotifyHierarchyChanged();
+        }
+    }
+}
+
+SceneObject* SceneObject::Instantiate(const SceneObject& original, SceneObject* parent)
+{
+    return Engine::Get().Clone(original, parent);
 }
 
 SceneObject* SceneObject::FindChild(const std::string& name) const
@@ -132,9 +182,9 @@ SceneObject* SceneObject::FindChild(const std::string& name) const
     return nullptr;
 }
 
-void SceneObject::AttachComponent(const std::shared_ptr<Component>& component)
+void SceneObject::AttachComponent(const std::shared_ptr<Component>& component, uint8_t frameHooks)
 {
-    Engine::Get().Attach(*this, component);
+    Engine::Get().Attach(*this, component, frameHooks);
 }
 
 } // namespace Platform

@@ -26,6 +26,13 @@ public:
 
     // Creates an active object in the scene (under parent when given).
     static SceneObject* Create(const std::string& name, SceneObject* parent = nullptr);
+    // Copies a live object with its children (names, tags, layers, active flags, transforms and
+    // the components that can be cloned, see Component::Clone) as the last child of parent
+    // (a root object without one; a parent inside the original gets a copy of the tree as it
+    // was before). The copy is built inactive, so its creation hooks run once it is whole; its
+    // components start at the next start pass, in the copies' creation order, as created ones
+    // do. Null for a destroyed original.
+    static SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     // Creates an object with one component of type T and answers the component.
     template <class T, class... Args>
     static T* CreateWith(const std::string& name, Args&&... args);
@@ -41,7 +48,9 @@ public:
     void SetLayer(int layer) { m_layer = layer; }
 
     bool ActiveSelf() const { return m_activeSelf; }
-    bool ActiveInHierarchy() const;
+    // Active itself and under active parents, not destroyed (kept up to date by every change of
+    // an active flag, a parent or destruction along the way up).
+    bool ActiveInHierarchy() const { return m_activeInHierarchy; }
     void SetActive(bool active);
 
     bool IsDestroyed() const { return m_destroyed; }
@@ -53,6 +62,15 @@ public:
     void SetParent(SceneObject* parent, bool keepWorldPose = false);
     const std::vector<SceneObject*>& Children() const { return m_children; }
     SceneObject* FindChild(const std::string& name) const;
+    // The place among the parent's children (or among the root objects' creation order for a
+    // root: always 0 there); the later, the later it is drawn and the nearer the front.
+    int SiblingIndex() const;
+    // Moves the object to that place among its siblings (clamped to the list).
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    // Calls OnHierarchyChanged on the created components of this object and its descendants.
+    void NotifyHierarchyChanged();
 
     Transform& GetTransform() { return m_transform; }
     const Transform& GetTransform() const { return m_transform; }
@@ -65,17 +83,22 @@ public:
     std::vector<T*> GetComponents() const;
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
+    // The first live component of type T on this object or the nearest ancestor that has one.
+    template <class T>
+    T* GetComponentInParent() const;
     const std::vector<std::shared_ptr<Component>>& Components() const { return m_components; }
 
 private:
     friend class Engine;
-    void AttachComponent(const std::shared_ptr<Component>& component);
+    // frameHooks: the per-frame hooks the component's type overrides (FrameHooks).
+    void AttachComponent(const std::shared_ptr<Component>& component, uint8_t frameHooks);
 
     int m_id;
     std::string m_name;
     std::string m_tag = "Untagged";
     int m_layer = 0;
     bool m_activeSelf = true;
+    bool m_activeInHierarchy = true;
     bool m_destroyed = false;
     bool m_persistent = false;
     SceneObject* m_parent = nullptr;
@@ -96,7 +119,7 @@ T* SceneObject::AddComponent(Args&&... args)
 {
     auto component = std::make_shared<T>(std::forward<Args>(args)...);
     T* raw = component.get();
-    AttachComponent(component);
+    AttachComponent(component, FrameHooks::Of<T>());
     return raw;
 }
 
@@ -109,7 +132,7 @@ T* SceneObject::GetComponent() const
         {
             continue;
         }
-        if (T* typed = dynamic_cast<T*>(component.get()))
+        if (T* typed = ComponentCast<T>(component.get()))
         {
             return typed;
         }
@@ -127,7 +150,7 @@ std::vector<T*> SceneObject::GetComponents() const
         {
             continue;
         }
-        if (T* typed = dynamic_cast<T*>(component.get()))
+        if (T* typed = ComponentCast<T>(component.get()))
         {
             result.push_back(typed);
         }
@@ -152,6 +175,19 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const
             continue;
         }
         if (T* found = child->GetComponentInChildren<T>(includeInactive))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+template <class T>
+T* SceneObject::GetComponentInParent() const
+{
+    for (const SceneObject* object = this; object != nullptr; object = object->m_parent)
+    {
+        if (T* found = object->GetComponent<T>())
         {
             return found;
         }

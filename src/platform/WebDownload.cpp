@@ -1,7 +1,6 @@
 #include "platform/WebDownload.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace Platform
 {
@@ -9,21 +8,10 @@ namespace Platform
 namespace
 {
 
-int64_t AnnouncedLength(const HttpHeaders& headers)
+// Only a 2xx reply carries the file; a redirect is not followed and counts as an error.
+bool IsSuccess(int statusCode)
 {
-    const std::string* value = FindHttpHeader(headers, "Content-Length");
-    if (value == nullptr)
-    {
-        return -1;
-    }
-    int64_t length = -1;
-    const char* end = value->data() + value->size();
-    const auto [last, error] = std::from_chars(value->data(), end, length);
-    if (error != std::errc() || last != end || length < 0)
-    {
-        return -1;
-    }
-    return length;
+    return statusCode >= 200 && statusCode < 300;
 }
 
 std::string HttpErrorText(int statusCode, const std::string& reason)
@@ -52,11 +40,12 @@ WebDownload::WebDownload(std::string url, WebDownloadOptions options, HttpClient
     request.headers = std::move(options.headers);
     request.connectTimeout = options.connectTimeout;
     request.totalTimeout = options.totalTimeout;
+    request.minimumBytesPerSecond = options.minimumBytesPerSecond;
+    request.lowSpeedTime = options.lowSpeedTime;
     m_transferId = m_client.StartTransfer(
         std::move(request), [this](const HttpResponse& response) { OnEnded(response); },
         [this](const HttpResponse& head, const char* data, size_t size, std::string& stopReason)
-        { return OnBody(head, data, size, stopReason); },
-        static_cast<long>(std::max<int64_t>(0, options.stallTimeout.count())));
+        { return OnBody(head, data, size, stopReason); });
 }
 
 WebDownload::~WebDownload()
@@ -91,6 +80,7 @@ void WebDownload::Abort()
     m_transferId = 0;
     m_done = true;
     m_error = "aborted";
+    m_failure = HttpFailure::Stopped;
     m_data.clear();
 }
 
@@ -100,7 +90,7 @@ bool WebDownload::OnBody(const HttpResponse& head, const char* data, size_t size
     {
         m_headChecked = true;
         m_statusCode = head.statusCode;
-        if (head.statusCode >= 400)
+        if (!IsSuccess(head.statusCode))
         {
             // The error page itself is of no use to the caller.
             stopReason = HttpErrorText(head.statusCode, head.reasonPhrase);
@@ -130,13 +120,15 @@ void WebDownload::OnEnded(const HttpResponse& response)
     if (response.noResponse)
     {
         m_error = response.error.empty() ? std::string("the download failed") : response.error;
+        m_failure = response.failure;
         m_data.clear();
         return;
     }
     m_statusCode = response.statusCode;
-    if (response.statusCode >= 400)
+    if (!IsSuccess(response.statusCode))
     {
         m_error = HttpErrorText(response.statusCode, response.reasonPhrase);
+        m_failure = HttpFailure::Stopped;
         m_data.clear();
         return;
     }

@@ -16,17 +16,20 @@ struct WebDownloadOptions
     // server announces a longer one); 0 = no cap.
     uint64_t maxBytes = 0;
     std::chrono::milliseconds connectTimeout = HttpRequest::DEFAULT_CONNECT_TIMEOUT;
-    // Limit for the whole download; 0 = none (large files on slow links), the stall limit
+    // Limit for the whole download; 0 = none (large files on slow links), the speed floor
     // still applies.
     std::chrono::milliseconds totalTimeout{0};
-    // The download fails when no byte arrives for this long; 0 = never.
-    std::chrono::seconds stallTimeout{60};
+    // The download fails as timed out when it moves fewer than this many bytes a second for
+    // `lowSpeedTime` (a server that drips a few bytes a second); 0 = no floor.
+    uint32_t minimumBytesPerSecond = 1024;
+    std::chrono::seconds lowSpeedTime{30};
 };
 
 // A GET of a file (image, video, bundle) whose state the caller reads frame by frame. It
-// starts when constructed and is driven by the client's Poll; an HTTP status of 400 or above
-// counts as an error. Destroying a running download aborts it. A download must not outlive
-// its client.
+// starts when constructed and is driven by the client's Poll; an HTTP status outside 2xx
+// counts as an error (redirects are not followed). Abort, or destroying a running download,
+// stops the transfer and closes its connection at once. A download must not outlive its
+// client.
 class WebDownload
 {
 public:
@@ -48,6 +51,9 @@ public:
     bool HasError() const { return !m_error.empty(); }
     // Empty unless the download failed.
     const std::string& Error() const { return m_error; }
+    // Why it failed: HttpFailure::None unless it did; TimedOut for the time-outs and the speed
+    // floor; Stopped for an error status, the byte cap and Abort.
+    HttpFailure Failure() const { return m_failure; }
     // The HTTP status of the reply, 0 while none arrived.
     int StatusCode() const { return m_statusCode; }
 
@@ -72,6 +78,7 @@ private:
     bool m_done = false;
     int m_statusCode = 0;
     std::string m_error;
+    HttpFailure m_failure = HttpFailure::None;
     std::string m_data;
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/App.h"
 #include "platform/Input.h"
+#include "platform/ui/ScreenInfo.h"
 
 #include <SDL.h>
 
@@ -31,6 +32,9 @@ bool MapKey(SDL_Keycode code, Key& key)
         return true;
     case SDLK_F1:
         key = Key::F1;
+        return true;
+    case SDLK_BACKSPACE:
+        key = Key::Backspace;
         return true;
     default:
         return false;
@@ -135,6 +139,8 @@ void WindowEvents::Handle(const SDL_Event& event)
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && m_finger == Finger::None)
         {
             m_finger = Finger::Mouse;
+            m_mouseX = mouseX(event.button.x);
+            m_mouseY = mouseY(event.button.y);
             Pointer(down, mouseX(event.button.x), mouseY(event.button.y));
         }
         break;
@@ -146,9 +152,39 @@ void WindowEvents::Handle(const SDL_Event& event)
         }
         break;
     case SDL_MOUSEMOTION:
-        if (event.motion.which != SDL_TOUCH_MOUSEID && m_finger == Finger::Mouse)
+        if (event.motion.which == SDL_TOUCH_MOUSEID)
         {
-            Pointer(move, mouseX(event.motion.x), mouseY(event.motion.y));
+            break;
+        }
+        m_mouseX = mouseX(event.motion.x);
+        m_mouseY = mouseY(event.motion.y);
+        if (m_finger == Finger::Mouse)
+        {
+            Pointer(move, m_mouseX, m_mouseY);
+        }
+        else if (m_finger == Finger::None)
+        {
+            // The mouse over the window without a button: the UI's enter and exit.
+            Pointer(static_cast<int>(PointerPhase::Hover), m_mouseX, m_mouseY);
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.which != SDL_TOUCH_MOUSEID && (event.wheel.x != 0 || event.wheel.y != 0))
+        {
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            PointerEvent wheel;
+            wheel.phase = PointerPhase::Scroll;
+            wheel.x = m_mouseX;
+            wheel.y = m_mouseY;
+            wheel.scrollX = static_cast<float>(event.wheel.x) * flip;
+            wheel.scrollY = static_cast<float>(event.wheel.y) * flip;
+            Input::QueuePointer(wheel);
+        }
+        break;
+    case SDL_TEXTINPUT:
+        if (Input::TextInputWanted())
+        {
+            Input::QueueText(event.text.text);
         }
         break;
     case SDL_FINGERDOWN:
@@ -287,11 +323,31 @@ void Window::UpdateSizes()
     SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
     SDL_GL_GetDrawableSize(m_window, &m_pixelWidth, &m_pixelHeight);
     m_events.SetSizes(windowWidth, windowHeight, m_pixelWidth, m_pixelHeight);
-    Input::SetScreenSize(m_pixelWidth, m_pixelHeight);
+    // A minimised window reports no pixels: the UI then waits for a real size.
+    ScreenInfo::SetPixelSize(m_pixelWidth, m_pixelHeight);
+    float dpi = 0.0f;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display >= 0 && SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0)
+    {
+        ScreenInfo::SetDpi(dpi);
+    }
 }
 
 void Window::PumpEvents(int timeoutMilliseconds)
 {
+    // Typed text only while an input field takes it (the system may show a keyboard for it).
+    const bool wanted = Input::TextInputWanted();
+    if (wanted != (SDL_IsTextInputActive() == SDL_TRUE))
+    {
+        if (wanted)
+        {
+            SDL_StartTextInput();
+        }
+        else
+        {
+            SDL_StopTextInput();
+        }
+    }
     SDL_Event event;
     bool have = timeoutMilliseconds > 0 ? SDL_WaitEventTimeout(&event, timeoutMilliseconds) != 0 : SDL_PollEvent(&event) != 0;
     while (have)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Input.h"
+
 #include <memory>
 #include <string>
 
@@ -22,11 +24,15 @@ struct WindowOptions
 //   - the left mouse button, or the first finger on a touch screen, held is the finger:
 //     pointer 0 goes Down, Moves and goes Up, in screen pixels with the origin at the bottom-left
 //     (other buttons and further fingers are ignored while it is held);
+//   - the mouse moving without a held button Hovers, and a wheel turn Scrolls where the mouse is;
+//   - typed text goes to Input while it wants text (an input field is being typed into), and
+//     Backspace is passed on;
 //   - Escape is the back key; Space, Return and F1 are passed on too (key repeats are not);
 //   - losing focus pauses the application, and lifts a held finger and held keys, since their
 //     release would not reach the window; regaining focus resumes it;
 //   - closing the window asks the application to quit (App::RequestQuit), as a player closing it.
-// The screen size is the drawable's size in pixels; window coordinates scale to it.
+// The screen size is the drawable's size in pixels; window coordinates scale to it. The
+// display's dots per inch go to ScreenInfo when the system knows them.
 class WindowEvents
 {
 public:
@@ -52,12 +58,15 @@ private:
     long long m_touchFinger = 0;
     float m_lastX = 0.0f;
     float m_lastY = 0.0f;
+    // Where the mouse was last seen, for wheel turns.
+    float m_mouseX = 0.0f;
+    float m_mouseY = 0.0f;
     int m_windowWidth = 1;
     int m_windowHeight = 1;
     int m_pixelWidth = 1;
     int m_pixelHeight = 1;
     bool m_resized = false;
-    bool m_keysHeld[4] = {};
+    bool m_keysHeld[static_cast<int>(Key::Count)] = {};
 };
 
 // A desktop window with an OpenGL 3.3 core context, on SDL2. One window at a time; its context

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/AudioClip.h"
+#include "platform/AudioClip.h"
 
 #include <memory>
 #include <string>
@@ -8,6 +8,9 @@
 
 namespace Core::Audio
 {
+
+// A packaged sound (the platform's clip: samples, name, length).
+using AudioClip = Platform::AudioClip;
 
 // One named clip of the clip table. A reference without a clip plays nothing.
 struct AudioClipReference

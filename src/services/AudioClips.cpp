@@ -2,6 +2,8 @@
 
 #include "services/AudioManager.h"
 
+#include <array>
+
 namespace Core::Audio
 {
 
@@ -11,8 +13,7 @@ namespace
 struct Table
 {
     bool filled = false;
-    AudioClipReference smash;
-    AudioClipReference bgm;
+    std::array<AudioClipReference, AudioClips::COUNT> clips;
 };
 
 Table& Storage()
@@ -21,16 +22,18 @@ Table& Storage()
     return table;
 }
 
-Table& Clips()
+const Table& Clips()
 {
     Table& table = Storage();
     if (!table.filled)
     {
-        AudioManager* manager = AudioManager::Instance();
-        if (manager != nullptr)
+        // Null only while the application quits; then nothing is kept and every clip is silent.
+        if (AudioManager* manager = AudioManager::Instance())
         {
-            table.smash = manager->GetClipAtIndex(AudioClips::SMASH_INDEX);
-            table.bgm = manager->GetClipAtIndex(AudioClips::BGM_INDEX);
+            for (int i = 0; i < AudioClips::COUNT; ++i)
+            {
+                table.clips[static_cast<size_t>(i)] = manager->GetClipAtIndex(i);
+            }
             table.filled = true;
         }
     }
@@ -39,15 +42,30 @@ Table& Clips()
 
 } // namespace
 
-const AudioClipReference& AudioClips::SMASH()
+const AudioClipReference& AudioClips::At(int index)
 {
-    return Clips().smash;
+    static const AudioClipReference empty;
+    if (index < 0 || index >= COUNT)
+    {
+        return empty;
+    }
+    return Clips().clips[static_cast<size_t>(index)];
 }
 
-const AudioClipReference& AudioClips::BGM()
-{
-    return Clips().bgm;
-}
+const AudioClipReference& AudioClips::SMASH() { return At(SMASH_INDEX); }
+const AudioClipReference& AudioClips::AUDIO_SFX_PRESSED_STAR() { return At(AUDIO_SFX_PRESSED_STAR_INDEX); }
+const AudioClipReference& AudioClips::AUDIO_SFX_NOT_NOW() { return At(AUDIO_SFX_NOT_NOW_INDEX); }
+const AudioClipReference& AudioClips::AUDIO_SFX_CONFIRM() { return At(AUDIO_SFX_CONFIRM_INDEX); }
+const AudioClipReference& AudioClips::AUDIO_SFX_LEAVE_FEEDBACK() { return At(AUDIO_SFX_LEAVE_FEEDBACK_INDEX); }
+const AudioClipReference& AudioClips::AUDIO_XP_CUSTOMIZE_ITEM_EQUIPPED() { return At(AUDIO_XP_CUSTOMIZE_ITEM_EQUIPPED_INDEX); }
+const AudioClipReference& AudioClips::AUDIO_XP_AUDIO_BACK() { return At(AUDIO_XP_AUDIO_BACK_INDEX); }
+const AudioClipReference& AudioClips::AUDIO_XP_REROLL() { return At(AUDIO_XP_REROLL_INDEX); }
+const AudioClipReference& AudioClips::AUDIO_XP_EQUIP_PRESSED() { return At(AUDIO_XP_EQUIP_PRESSED_INDEX); }
+const AudioClipReference& AudioClips::TICKING_LOOP() { return At(TICKING_LOOP_INDEX); }
+const AudioClipReference& AudioClips::BUTTON_POSITIVE() { return At(BUTTON_POSITIVE_INDEX); }
+const AudioClipReference& AudioClips::BUTTON_NEGATIVE() { return At(BUTTON_NEGATIVE_INDEX); }
+const AudioClipReference& AudioClips::BGM() { return At(BGM_INDEX); }
+const AudioClipReference& AudioClips::MENU_SELECT() { return At(MENU_SELECT_INDEX); }
 
 void AudioClips::ResetForTesting()
 {

@@ -40,6 +40,8 @@ public:
     bool WasPopupShown() const { return m_popupShown; }
     // Tracking is allowed: outside the EU, or the device allows it and consent was given.
     bool CanTrack() const { return m_canTrack; }
+    // Stands in for a consent answer until the consent flow decides it (tests).
+    void SetCanTrackForTesting(bool canTrack) { m_canTrack = canTrack; }
 
     // The consent record that came with the player from the backend (null for none). Bringing
     // the consent state up to date from it belongs to the consent flow with the settings.

@@ -1,5 +1,17 @@
 #pragma once
 
-// Registers the packaged object templates of the app services ("Prefabs/AudioManager"); the
-// app start-up calls it once before the start-up driver runs.
+#include <memory>
+
+namespace Platform
+{
+class AudioMixer;
+}
+
+// Registers the packaged object templates of the app services ("Prefabs/AudioManager" and the
+// share card's); the app start-up calls it once before the start-up driver runs.
 void RegisterServiceTemplates();
+
+// The game's mixer: groups Master, Music, SFX, Bounce and Smash (channels 0 to 4; music and
+// effects feed the master, bounce and smash feed the effects) and the snapshots "All", "None",
+// "MusicOnly" and "SFXOnly", starting in "All".
+std::shared_ptr<Platform::AudioMixer> CreateGameAudioMixer();

@@ -1,23 +1,12 @@
 #include "services/TextManager.h"
 
-#include "core/utils/TimeUtils.h"
-
 #include "core/DeviceSettingsManager.h"
+#include "core/utils/TimeUtils.h"
 #include "platform/Engine.h"
+#include "services/LocalisationManager.h"
 
 namespace Core::Localisation
 {
-
-namespace
-{
-
-std::string& CurrentLanguageID()
-{
-    static std::string id;
-    return id;
-}
-
-} // namespace
 
 void TextManager::Initialize()
 {
@@ -30,27 +19,52 @@ void TextManager::InitializeInGame()
 {
     // Only a device settings manager that already exists is asked; none exists at the first
     // start-up step.
+    std::string id = LocalisationManager::DEFAULT_LANGUAGE_ID;
     Core::DeviceSettingsManager* device = Platform::Engine::Get().FindComponentOfType<Core::DeviceSettingsManager>();
     if (device != nullptr && device->Settings() != nullptr)
     {
-        CurrentLanguageID() = device->Settings()->GetLanguageCode();
+        id = device->Settings()->GetLanguageCode();
     }
-    else
-    {
-        CurrentLanguageID() = NO_DEVICE_LANGUAGE;
-    }
+    LocalisationManager::SetCurrentLanguage(id);
 }
 
 std::string TextManager::Get(const std::string& key)
 {
-    // No language file is loaded yet, so no key leads to a text.
-    (void)key;
-    return FALLBACK_TEXT;
+    if (DEBUG_TEST_MISSING_STRINGS)
+    {
+        return DEBUG_MISSING_STRING_TEXT;
+    }
+    return LocalisationManager::GetString(key);
+}
+
+bool TextManager::Contains(const std::string& key)
+{
+    return LocalisationManager::ContainsKey(key);
+}
+
+std::string TextManager::Get(const std::string& key, int index)
+{
+    return LocalisationManager::GetArrayEntry(key, index);
+}
+
+std::string TextManager::GetRandom(const std::string& arrayKey)
+{
+    return LocalisationManager::GetArrayRandomEntry(arrayKey);
+}
+
+int TextManager::Count(const std::string& key)
+{
+    return LocalisationManager::GetArrayCount(key);
+}
+
+std::vector<std::string> TextManager::GetAll(const std::string& key)
+{
+    return LocalisationManager::GetArray(key);
 }
 
 const std::string& TextManager::GetCurrentLanguageID()
 {
-    return CurrentLanguageID();
+    return LocalisationManager::Get().GetCurrentLanguageID();
 }
 
 } // namespace Core::Localisation

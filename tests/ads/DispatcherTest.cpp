@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/JSON.h"
+
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -142,7 +145,7 @@ TEST_F(DispatcherTest, ProviderFailureIsSwallowedAndTheOthersStillReceive)
     EXPECT_EQ(Dispatcher::GetSentEvents().size(), 1u);
 }
 
-TEST_F(DispatcherTest, InitializeFlushesAndDropsTheProvidersRegisteredBefore)
+TEST_F(DispatcherTest, InitializeFlushesAndReplacesTheProvidersRegisteredBefore)
 {
     auto early = std::make_shared<RecordingProvider>(true);
     Handler::RegisterProvider(early);
@@ -150,10 +153,71 @@ TEST_F(DispatcherTest, InitializeFlushesAndDropsTheProvidersRegisteredBefore)
     EXPECT_NO_THROW(Handler::Initialize(std::nullopt));
     Dispatcher::SendEvent("session_length");
 
-    EXPECT_EQ(early->flushes, 1);
+    EXPECT_EQ(early->flushes, 1) << "flushed once, its failure swallowed";
     EXPECT_TRUE(early->events.empty());
-    EXPECT_TRUE(Handler::GetProviders().empty());
-    EXPECT_EQ(Dispatcher::GetSentEvents().size(), 1u) << "recorded even with no provider";
+    EXPECT_EQ(Handler::GetProviders().size(), 3u) << "only the built-in providers";
+    for (const auto& provider : Handler::GetProviders())
+    {
+        EXPECT_NE(provider, early);
+    }
+}
+
+TEST_F(DispatcherTest, TextValuesAreFilteredAndEverythingElseArrivesAsSent)
+{
+    struct Case
+    {
+        JsonValue value;
+        JsonValue delivered;
+    };
+    const std::vector<Case> cases = {
+        {JsonValue("home screen/menu-top"), JsonValue("home_screen_menu_top")},
+        {JsonValue("a//b--c  d"), JsonValue("a__b__c__d")},
+        {JsonValue("already_plain"), JsonValue("already_plain")},
+        {JsonValue(""), JsonValue("")},
+        {JsonValue(42), JsonValue(42)},
+        {JsonValue(int64_t{-9'000'000'000}), JsonValue(int64_t{-9'000'000'000})},
+        {JsonValue(2.5f), JsonValue(2.5f)},
+        {JsonValue(true), JsonValue(true)},
+        {JsonValue(), JsonValue()},
+    };
+    auto provider = std::make_shared<RecordingProvider>();
+    Handler::RegisterProvider(provider);
+    for (const Case& c : cases)
+    {
+        Dispatcher::ClearSentEvents();
+        Dispatcher::SendEvent("event name/with-signs", "param name-x", c.value);
+        Dispatcher::SendEvent("event name/with-signs", {{"param name-x", c.value}});
+        const auto& sent = Dispatcher::GetSentEvents();
+        ASSERT_EQ(sent.size(), 2u);
+        for (const auto& event : sent)
+        {
+            EXPECT_EQ(event.name, "event name/with-signs") << "event names are never filtered";
+            ASSERT_TRUE(event.params.has_value());
+            ASSERT_TRUE(event.params->Contains("param name-x")) << "parameter names are never filtered";
+            EXPECT_EQ(event.params->Get("param name-x"), c.delivered) << JSON::JsonEncode(c.value).value_or("?");
+        }
+    }
+    EXPECT_EQ(provider->events.size(), 2 * cases.size());
+}
+
+TEST_F(DispatcherTest, AValueNoProviderCanCarryDropsTheEventWithTheErrorLine)
+{
+    auto provider = std::make_shared<RecordingProvider>();
+    Handler::RegisterProvider(provider);
+    LogLines log;
+    const std::vector<JsonValue> bad = {JsonValue(JsonList{JsonValue(1)}), JsonValue(JsonTable{{"a", JsonValue(1)}}),
+                                        JsonValue(std::numeric_limits<float>::quiet_NaN()),
+                                        JsonValue(std::numeric_limits<double>::infinity())};
+    for (const JsonValue& value : bad)
+    {
+        EXPECT_NO_THROW(Dispatcher::SendEvent("ev", "p", value));
+        EXPECT_NO_THROW(Dispatcher::SendEvent("ev", {{"ok", JsonValue(1)}, {"p", value}}));
+    }
+    EXPECT_TRUE(provider->events.empty());
+    EXPECT_TRUE(Dispatcher::GetSentEvents().empty());
+    ASSERT_EQ(log.lines.size(), 2 * bad.size());
+    EXPECT_EQ(log.lines[0].rfind("Analytic event ev with param p and value ", 0), 0u) << log.lines[0];
+    EXPECT_EQ(log.lines[1], "Analytic event ev with Param array contained errors");
 }
 
 TEST_F(DispatcherTest, RecordingKeepsOnlyTheNewestEvents)

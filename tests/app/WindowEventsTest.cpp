@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <vector>
 
 using namespace Platform;
@@ -108,7 +109,37 @@ TEST_F(WindowEventsTest, TheLeftButtonHeldIsTheFingerInPixelsFromTheBottomLeft)
     EXPECT_FALSE(Input::PointerHeld(0));
 
     events = Feed({Motion(100, 100), Button(SDL_MOUSEBUTTONUP, 1, 1)});
-    EXPECT_TRUE(events.empty()) << "moving or releasing without a press is nothing";
+    ASSERT_EQ(events.size(), 1u) << "releasing without a press is nothing";
+    ExpectPointer(events[0], PointerPhase::Hover, 201.0f, 759.0f);
+}
+
+// The wheel turns where the mouse was last seen; typed text reaches the input only while it
+// wants text.
+TEST_F(WindowEventsTest, WheelTurnsAndTypedTextReachTheInput)
+{
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 2;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    auto events = Feed({Motion(100, 100), wheel});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].phase, PointerPhase::Scroll);
+    EXPECT_FLOAT_EQ(events[1].x, 201.0f);
+    EXPECT_FLOAT_EQ(events[1].scrollY, 2.0f);
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    events = Feed({wheel});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FLOAT_EQ(events[0].scrollY, -2.0f);
+
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    std::snprintf(typed.text.text, sizeof(typed.text.text), "%s", "caf\xc3\xa9");
+    Feed({typed});
+    EXPECT_EQ(Input::TypedText(), "") << "no field takes text";
+    Input::SetTextInputWanted(true);
+    Feed({typed, KeyEvent(SDL_KEYDOWN, SDLK_BACKSPACE)});
+    EXPECT_EQ(Input::TypedText(), "caf\xc3\xa9");
+    EXPECT_TRUE(Input::GetKeyDown(Key::Backspace));
 }
 
 TEST_F(WindowEventsTest, TheFirstTouchIsTheFingerAndTheMouseItImitatesIsIgnored)

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Lets the game play its first packaged levels by itself, headless, and checks the per-level
-# report: one line per level, the first levels completed, a clean exit.
+# report: one line per level, the first levels completed, a clean exit; the sound trace: the
+# music from the start, a smash for every ring broken, the bounces; and the interstitial the
+# results screens try, shown once the packaged start delays have passed (none without fill).
 set -euo pipefail
 game="$1"
 levels=3
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 
-"$game" --headless --autoplay --levels "$levels" --fast --data-dir "$data" > "$data/stdout.txt" 2> "$data/stderr.txt" || {
+"$game" --headless --autoplay --levels "$levels" --audio-trace --fast --data-dir "$data" > "$data/stdout.txt" 2> "$data/stderr.txt" || {
   echo "zorblit exited with $?"; cat "$data/stdout.txt" "$data/stderr.txt"; tail -n 30 "$data/zorblit.log"; exit 1; }
-cat "$data/stdout.txt"
+grep -v '^audio ' "$data/stdout.txt"
 
 lines=$(grep -c '^level [0-9]* \(complete\|failed\) score [0-9-]* rings [0-9]*/[0-9]* time [0-9.]*s$' "$data/stdout.txt" || true)
 [ "$lines" -eq "$levels" ] || { echo "want $levels level lines, got $lines"; exit 1; }
@@ -21,4 +23,24 @@ grep -q "^autoplay: $levels of $levels levels completed$" "$data/stdout.txt" || 
 if grep -q 'Start-up step failed\|Exception in ' "$data/zorblit.log"; then
   echo "errors in the log:"; grep 'Start-up step failed\|Exception in ' "$data/zorblit.log"; exit 1
 fi
-echo "autoplay ok"
+bad=$(grep '^audio ' "$data/stdout.txt" | grep -Evc '^audio [0-9]+\.[0-9]{3}s [A-Za-z-]+ [A-Z_]+ gain [0-9]\.[0-9]{2}$' || true)
+[ "$bad" -eq 0 ] || { echo "$bad malformed audio trace lines"; exit 1; }
+grep -q '^audio 0\.[0-9]*s Music BGM gain 0\.70$' "$data/stdout.txt" || { echo "the music did not start"; exit 1; }
+broken=$(awk '/^level / { split($7, rings, "/"); sum += rings[1] } END { print sum + 0 }' "$data/stdout.txt")
+smashes=$(grep -c '^audio [0-9.]*s Smash RING_SMASH gain ' "$data/stdout.txt" || true)
+[ "$smashes" -ge "$broken" ] || { echo "$broken rings broken but $smashes smashes heard"; exit 1; }
+grep -q '^audio [0-9.]*s Bounce BALL_BOUNCE gain ' "$data/stdout.txt" || { echo "no bounce heard"; exit 1; }
+shown=$(grep -c 'Ad network: interstitial on screen at placement interstitial_gameover' "$data/zorblit.log" || true)
+[ "$shown" -ge 1 ] || { echo "no interstitial at the results"; grep 'Ad network' "$data/zorblit.log"; exit 1; }
+grep -q 'Ad network: interstitial at placement interstitial_gameover closed' "$data/zorblit.log" \
+  || { echo "the interstitial did not end by itself"; exit 1; }
+
+nofill="$data/nofill"
+mkdir "$nofill"
+"$game" --headless --autoplay --levels "$levels" --fast --ad-profile nofill --data-dir "$nofill" > "$nofill/stdout.txt" 2>&1 \
+  || { echo "zorblit --ad-profile nofill exited with $?"; cat "$nofill/stdout.txt"; exit 1; }
+grep -q "^autoplay: $levels of $levels levels completed$" "$nofill/stdout.txt" || { echo "nofill: no summary line"; exit 1; }
+if grep -q 'Ad network: interstitial on screen' "$nofill/zorblit.log"; then
+  echo "an interstitial without fill"; exit 1
+fi
+echo "autoplay ok ($smashes smashes heard, $shown interstitial shown)"

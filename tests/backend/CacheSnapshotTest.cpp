@@ -7,6 +7,7 @@
 #include "core/JSON.h"
 #include "core/utils/GZip.h"
 #include "game/ZorblitServerObjects.h"
+#include "meta/objects/EconomyServerObjects.h"
 #include "platform/Assets.h"
 
 #include <zlib.h>
@@ -290,6 +291,36 @@ TEST_F(CacheFilesTest, LoaderFallsBackThroughTheSources)
     }
 }
 
+TEST_F(CacheFilesTest, AnUnreadableNewestSnapshotIsReplacedNeverRotatedOverTheGoodOne)
+{
+    const std::string good1 = MarkerSnapshot("gz1");
+    const std::string good2 = MarkerSnapshot("gz2");
+    const std::pair<const char*, std::string> damages[] = {
+        {"empty", std::string()},
+        {"truncated", good1.substr(0, good1.size() - 12)},
+        {"garbled gzip", LittleEndian(50) + std::string(40, 'x')},
+        {"not JSON", CacheSnapshotFile::Frame("this is no JSON")},
+    };
+    for (const auto& [name, damaged] : damages)
+    {
+        SCOPED_TRACE(name);
+        WriteBytes(Data("grovik_cache.dat.gz1"), damaged);
+        WriteBytes(Data("grovik_cache.dat.gz2"), good2);
+        auto cache = std::make_shared<ServerCache>(nullptr);
+        cache->LoadCache();
+        ASSERT_EQ(MarkerSource(*cache), "gz2");
+
+        // The next write replaces the damaged file; the good one stays as it was.
+        cache->WriteOutSerializeCache(false);
+        EXPECT_EQ(ReadBytes(Data("grovik_cache.dat.gz2")), good2);
+        const std::string firstWrite = ReadBytes(Data("grovik_cache.dat.gz1"));
+        EXPECT_EQ(DecodeIndependently(firstWrite).Get("cached_objects").AsTable().Size(), 1u);
+        // From then on the files rotate as usual.
+        cache->WriteOutSerializeCache(false);
+        EXPECT_EQ(ReadBytes(Data("grovik_cache.dat.gz2")), firstWrite);
+    }
+}
+
 TEST_F(CacheFilesTest, WrittenSnapshotHoldsTheCacheAndReadsBack)
 {
     auto kept = Grovik::MakeServerObject<SnapDocument>();
@@ -507,6 +538,8 @@ TEST_F(CacheFilesTest, ToStringMasksTheCreationKey)
 
 TEST_F(CacheFilesTest, PackagedContentLoadsAsTypedDocuments)
 {
+    // The running client's registry: the framework's economy types and the game's.
+    EconomyServerObjects::RegisterTypes();
     ZorblitServerObjects::RegisterFrameworkContentTypes();
     ZorblitServerObjects::RegisterGameTypes();
     Grovik::CacheSnapshotBuilder builder;

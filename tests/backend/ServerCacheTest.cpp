@@ -184,6 +184,66 @@ TEST_F(ServerCacheTest, RestartRestoresObjectsViewsAndOnlyPendingSavedRequests)
     EXPECT_EQ(s_live->CallsTo("zorblit/levels").size(), levelCalls);
 }
 
+TEST_F(ServerCacheTest, ARetryFromDiskRequestIsKeptAcrossFailedRunsUntilTheServerAnswersIt)
+{
+    StorePlayer();
+    const std::string endpoint = "analytics_events";
+    s_live->SetHandler("POST", endpoint, [](const BackendCall&) { return TestSupport::TestReply::Drop(); });
+    auto savedRecords = [&] {
+        Client()->OnAppPause(true);
+        std::vector<JsonTable> records;
+        const JsonTable snapshot = ReadSnapshot(Data("grovik_cache.dat.gz1"));
+        for (const auto& [key, record] : snapshot.Get("cached_queue").AsTable())
+        {
+            records.push_back(record.AsTable());
+        }
+        return records;
+    };
+    auto queuedItem = [&]() -> std::shared_ptr<Grovik::QueueItem> {
+        for (const auto& [key, item] : Client()->GetRequestQueue())
+        {
+            if (item->request->endpoint == endpoint)
+            {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+
+    // New in this run, offline: the caller hears of the failure, the request stays saved and
+    // is not sent again in this run.
+    auto request = MakeRequest(endpoint, "POST");
+    request->retryRequestFromDisk = true;
+    request->requestData.args.Set("page", JsonValue(1));
+    CallbackLog log;
+    Queue(request, log);
+    ASSERT_TRUE(PumpUntil([&] { return log.Answers() > 0; }, std::chrono::seconds(20)));
+    EXPECT_EQ(log.ErrorCode(), -101);
+    const size_t sendsOfTheRun = s_live->CallsTo(endpoint).size();
+    PumpFor(12.0, 0.1);
+    EXPECT_EQ(s_live->CallsTo(endpoint).size(), sendsOfTheRun);
+    std::vector<JsonTable> saved = savedRecords();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].Get("request_data").AsTable().Get("args").AsTable().Get("page").AsInt(), 1);
+    const std::string signedText = s_live->CallsTo(endpoint).back().requestData;
+
+    // Restored at the next start and still offline: tried three times again, kept again.
+    Restart();
+    ASSERT_TRUE(PumpUntil([&] { auto item = queuedItem(); return item && item->status == QueueStatus::ERROR; },
+                          std::chrono::seconds(20)));
+    EXPECT_GT(s_live->CallsTo(endpoint).size(), sendsOfTheRun);
+    EXPECT_EQ(savedRecords().size(), 1u);
+
+    // Online at the start after: answered once, then gone from the snapshots.
+    s_live->SetHandler("POST", endpoint, [](const BackendCall&) { return TestSupport::TestBackend::Content(ContentReply::Ok(), 1); });
+    Restart();
+    ASSERT_TRUE(PumpUntil([&] { auto item = queuedItem(); return item && item->status == QueueStatus::FINISHED; }));
+    const BackendCall answered = s_live->CallsTo(endpoint).back();
+    EXPECT_EQ(answered.requestData, signedText) << "every send carries the same signed text";
+    EXPECT_TRUE(answered.signatureValid);
+    EXPECT_TRUE(savedRecords().empty());
+}
+
 TEST_F(ServerCacheTest, AppUpdateKeepsTheBankAndSavedRequestsAndTakesThePackagedRest)
 {
     // The old version's snapshot.

@@ -431,6 +431,102 @@ TEST_F(ServerReplyTest, EveryCallerIsAnsweredEvenWhenAnotherCallbackFails)
         EXPECT_EQ(s_live->CallsTo("quests").size(), c.success ? 1u : 2u);
         PumpFor(1.0);
     }
+
+    // A fresh cached answer runs the finished callback inside QueueRequest, guarded the same way.
+    auto throwingFinished = [](const std::shared_ptr<Grovik::ResponseObjectHandler>&) { throw std::runtime_error("caller failed"); };
+    std::string key;
+    EXPECT_NO_THROW(key = Client()->QueueRequest(MakeRequest("quests"), "", nullptr, throwingFinished, nullptr, 600000));
+    EXPECT_FALSE(key.empty());
+    CallbackLog fresh;
+    Queue(MakeRequest("quests"), fresh, 600000);
+    EXPECT_EQ(fresh.finished.size(), 1u);
+}
+
+TEST_F(ServerReplyTest, ARedirectIsAnOrdinaryFailedReplyAndIsNeverFollowed)
+{
+    // To the test environment's address, over https and over plain http.
+    const std::string testPort = s_test->BaseUrl().substr(s_test->BaseUrl().rfind(':'));
+    const std::string targets[] = {s_test->BaseUrl() + "users", "http://127.0.0.1" + testPort + "users"};
+    for (const std::string& target : targets)
+    {
+        SCOPED_TRACE(target);
+        TestReply moved = TestReply::Text(307, "temporarily elsewhere");
+        moved.headers = {{"Location", target}};
+        s_live->Enqueue("POST", "users", moved);
+        CallbackLog log;
+        auto request = MakeRequest("users", "POST");
+        request->requestData.args.Set("secret", JsonValue("first-launch payload"));
+        Queue(request, log);
+        ASSERT_TRUE(PumpUntil([&] { return log.Answers() > 0; }));
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.ErrorCode(), 307);
+        EXPECT_EQ(log.ErrorStatus(), "Temporary Redirect");
+        PumpFor(1.0);
+        EXPECT_EQ(s_test->CallCount(), 0u);
+    }
+    EXPECT_EQ(s_live->CallsTo("users").size(), 2u);
+}
+
+TEST_F(ServerReplyTest, AReplyOverTheBodyCapIsAnErrorOfItsOwnAndIsNotSentAgain)
+{
+    RecordNetworkEvents();
+    Platform::HttpClient::Shared().SetMaxBodyBytes(64 * 1024);
+    JsonTable resources = Resources("huge", 1);
+    resources.Set("padding", JsonValue(std::string(256 * 1024, 'p')));
+    s_live->SetHandler("GET", "zorblit/levels", [&](const BackendCall&) { return TestBackend::Content(ContentReply::Ok(resources), 1); });
+    CallbackLog log;
+    auto item = QueueAndHold("zorblit/levels", log);
+    ASSERT_TRUE(PumpUntil([&] { return log.Answers() > 0; }));
+    Platform::HttpClient::Shared().SetMaxBodyBytes(Platform::HttpClient::DEFAULT_MAX_BODY_BYTES);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.ErrorCode(), Server::REPLY_TOO_LARGE);
+    EXPECT_EQ(log.ErrorStatus(), "Reply larger than the limit");
+    EXPECT_EQ(item->status, QueueStatus::ERROR);
+    EXPECT_FALSE(Client()->GetObjectFromCache("huge"));
+    // The server answered: no network loss, and no second send.
+    EXPECT_FALSE(Client()->NetworkLoss());
+    EXPECT_TRUE(m_networkEvents.empty());
+    PumpFor(6.0, 0.1);
+    EXPECT_EQ(s_live->CallsTo("zorblit/levels").size(), 1u);
+}
+
+TEST_F(ServerReplyTest, BackendWaitsRunOnRealTimeWhileTheGameIsStopped)
+{
+    m_holdTimeInFlight = false;
+    Platform::Time::SetTimeScale(0.0f);
+    auto realSeconds = [] { return Platform::Time::UnscaledTimeSinceStart(); };
+
+    // The ticker sends and the reply arrives.
+    s_live->Enqueue("GET", "bank", ContentReply::Ok(Resources("stopped", 1)));
+    CallbackLog sent;
+    Queue(MakeRequest("bank"), sent);
+    ASSERT_TRUE(PumpUntil([&] { return sent.Answers() > 0; }));
+    EXPECT_EQ(sent.finished.size(), 1u);
+
+    // A response time-out fires.
+    ContentReply slow = ContentReply::Ok();
+    slow.delay = std::chrono::milliseconds(2500);
+    s_live->Enqueue("GET", "inventory", slow);
+    CallbackLog timed;
+    Queue(MakeRequest("inventory"), timed, 0, 0.5f);
+    ASSERT_TRUE(PumpUntil([&] { return timed.Answers() > 0; }));
+    ASSERT_EQ(timed.errors.size(), 1u);
+    EXPECT_EQ(timed.ErrorCode(), -100);
+
+    // The wait after a 202 ends and the item is sent again.
+    ContentReply busy = ContentReply::Ok();
+    busy.httpStatus = 202;
+    s_live->Enqueue("GET", "products", busy);
+    s_live->Enqueue("GET", "products", ContentReply::Ok());
+    CallbackLog processed;
+    Queue(MakeRequest("products"), processed);
+    ASSERT_TRUE(PumpUntil([&] { return Client()->IsQueuePaused(); }));
+    const double pausedAt = realSeconds();
+    ASSERT_TRUE(PumpUntil([&] { return processed.Answers() > 0; }, std::chrono::seconds(20), 0.25));
+    EXPECT_EQ(processed.finished.size(), 1u);
+    EXPECT_GE(realSeconds() - pausedAt, Server::QUEUE_REFRESH_TIME_PROCESSING_FALLBACK / 1000.0);
+    EXPECT_EQ(Platform::Time::TimeSinceStart(), 0.0) << "no game time passed";
+    Platform::Time::SetTimeScale(1.0f);
 }
 
 TEST_F(ServerReplyTest, RetriesOfAnItemWithADependantObjectStopAtTheLimit)

@@ -9,6 +9,7 @@
 #include "core/WebImage.h"
 #include "core/events/GeneralEvents.h"
 #include "core/native/AppDelegateLoudspeaker.h"
+#include "game/GameSettingsManager.h"
 
 #include "platform/App.h"
 #include "platform/Input.h"
@@ -17,6 +18,8 @@
 #include "platform/SocialSdk.h"
 #include "platform/Templates.h"
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 using namespace Platform;
@@ -64,6 +67,8 @@ protected:
         KernelFixture::SetUp();
         g_order.clear();
         Preferences::OpenShared(m_dir.Path());
+        // Pauses flush analytics pages and the cache snapshot into the data folder.
+        App::SetDataPath(m_dir.Path());
         Core::Utils::Date::SetClockForTesting([] { return g_now; });
         Core::Analytics::Dispatcher::ClearSentEvents();
         SocialSdk::ResetForTesting();
@@ -188,7 +193,7 @@ TEST_F(BootstrapTest, PauseSendsSessionLengthOnlyAfterMoreThanOneSecond)
     }
 }
 
-TEST_F(BootstrapTest, TwoPausesWithoutResumeMeasureFromTheSameStart)
+TEST_F(BootstrapTest, OneSessionSendsOneSessionLengthHoweverOftenItIsPaused)
 {
     TestBootstrap* driver = Boot();
     Frames(1);
@@ -198,10 +203,19 @@ TEST_F(BootstrapTest, TwoPausesWithoutResumeMeasureFromTheSameStart)
     g_now += 5000;
     driver->OnAppPause(true);
     auto sent = Sent("session_length");
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]->params->Get("start_time").AsLong(), start);
-    EXPECT_EQ(sent[1]->params->Get("start_time").AsLong(), start);
-    EXPECT_EQ(sent[1]->params->Get("session_length").AsLong(), 10000);
+    EXPECT_EQ(sent[0]->params->Get("session_length").AsLong(), 5000);
+
+    // The next resume opens a new session, which its first pause reports.
+    driver->OnAppPause(false);
+    int64_t resumed = g_now;
+    g_now += 2000;
+    driver->OnAppPause(true);
+    sent = Sent("session_length");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]->params->Get("start_time").AsLong(), resumed);
+    EXPECT_EQ(sent[1]->params->Get("session_length").AsLong(), 2000);
 }
 
 TEST_F(BootstrapTest, StoragePermissionIsAskedOnceAndRemembered)
@@ -249,6 +263,28 @@ TEST_F(BootstrapTest, MemoryWarningReleasesAssetsAndImageCache)
     EXPECT_EQ(WebImage::ClearCount(), clears + 1);
 }
 
+TEST_F(BootstrapTest, StartTiesRemoteImagesToTheSettingsAndChecksTheirFolder)
+{
+    TempDir data("zorblit-boot-images");
+    const std::filesystem::path previous = App::DataPath();
+    App::SetDataPath(data.Path());
+    const std::filesystem::path leftover = App::CachePath() / "CACHE1.part";
+    std::ofstream(leftover) << "half a picture";
+
+    Boot();
+    EXPECT_FALSE(std::filesystem::exists(leftover)) << "the cache folder is checked at start";
+    GameSettingsManager* manager = GameSettingsManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->PeekGameSettings());
+    manager->PeekGameSettings()->imageCacheTimeout = 86400000;
+    EXPECT_EQ(WebImage::CacheTimeoutSeconds(), 86400.0) << "the settings document is the time-out's source";
+    manager->PeekGameSettings()->imageCacheTimeout = 0;
+    EXPECT_EQ(WebImage::CacheTimeoutSeconds(), WebImage::DEFAULT_CACHE_TIMEOUT);
+
+    WebImage::SetCacheTimeoutSource({});
+    App::SetDataPath(previous);
+}
+
 TEST_F(BootstrapTest, ThemeManagerTemplateIsCreatedOnlyWhenSet)
 {
     int built = 0;
@@ -264,9 +300,24 @@ TEST_F(BootstrapTest, ThemeManagerTemplateIsCreatedOnlyWhenSet)
 TEST_F(BootstrapTest, EmptyPlayerIdStartsAnalyticsWithNoUserId)
 {
     Boot();
-    for (const auto& provider : Core::Analytics::Handler::GetProviders())
+    const auto& providers = Core::Analytics::Handler::GetProviders();
+    ASSERT_EQ(providers.size(), 3u) << "the built-in providers are registered";
+    for (const auto& provider : providers)
     {
-        EXPECT_FALSE(provider->GetUserId().has_value());
+        EXPECT_FALSE(provider->GetUserId().has_value()) << provider->GetName().value_or("(unnamed)");
+    }
+}
+
+TEST_F(BootstrapTest, StoredPlayerIdReachesEveryAnalyticsProvider)
+{
+    Preferences::Shared().SetString("authPlayerId", "player-42");
+    Boot();
+    const auto& providers = Core::Analytics::Handler::GetProviders();
+    ASSERT_EQ(providers.size(), 3u);
+    for (const auto& provider : providers)
+    {
+        EXPECT_EQ(provider->GetUserId(), std::optional<std::string>("player-42"))
+            << provider->GetName().value_or("(unnamed)");
     }
 }
 

@@ -93,14 +93,32 @@ TEST_F(MonoSingletonTest, NothingIsCreatedWhileQuitting)
     EXPECT_EQ(Counter::Instance(), live); // the old instance, nothing new
 }
 
-TEST_F(MonoSingletonTest, DestroyedInstanceIsNeverReturned)
+TEST_F(MonoSingletonTest, AnInstanceMadeAfterTheOldOneWasDestroyedIsSetUpAgain)
 {
+    // Asked again at once, after a frame, and through the creation hook of a placed object:
+    // each new instance runs Init exactly once, as the first did.
     Counter* first = Counter::Instance();
     SceneObject::Destroy(first->Object());
     Counter* again = Counter::Instance();
-    EXPECT_NE(again, nullptr);
+    ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->IsDestroyed());
-    EXPECT_EQ(Counter::inits, 1); // set-up runs once per run
+    EXPECT_EQ(Counter::inits, 2);
+    EXPECT_EQ(Counter::Instance(), again);
+    EXPECT_EQ(Counter::inits, 2);
+
+    SceneObject::Destroy(again->Object());
+    Frames(1);
+    EXPECT_FALSE(Counter::IsInitialised());
+    Counter* placed = SceneObject::CreateWith<Counter>("placed");
+    EXPECT_EQ(Counter::inits, 3);
+    EXPECT_EQ(Counter::Instance(), placed);
+    EXPECT_TRUE(placed->Object()->IsPersistent());
+
+    // During the quit nothing new is made, whatever happened before.
+    Engine::Get().RaiseQuit();
+    SceneObject::Destroy(placed->Object());
+    EXPECT_EQ(Counter::Instance(), nullptr);
+    EXPECT_EQ(Counter::inits, 3);
 }
 
 TEST_F(MonoSingletonTest, TypedInstanceDependsOnWhoAsksFirst)

@@ -112,8 +112,7 @@ TEST_F(SlowDeviceCheckTest, TheDeviceCountsAsSlowWhileItIsMeasured)
 
 TEST_F(SlowDeviceCheckTest, TheVerdictComparesTheAverageRateOverTheSampledFrames)
 {
-    // The smoothed frame time starts from nothing, so the first rates run high; the average is
-    // taken over the N samples.
+    // The smoothing starts from the first frame time, so a steady rate averages to itself.
     struct Case
     {
         double frameTime;
@@ -123,11 +122,14 @@ TEST_F(SlowDeviceCheckTest, TheVerdictComparesTheAverageRateOverTheSampledFrames
     };
     const Case cases[] = {
         {1.0 / 60.0, 100, 28, SlowDeviceCheck::NORMAL},
+        {1.0 / 30.0, 100, 28, SlowDeviceCheck::NORMAL},
+        {1.0 / 28.5, 100, 28, SlowDeviceCheck::NORMAL},
+        {1.0 / 27.0, 100, 28, SlowDeviceCheck::SLOW},
+        {1.0 / 25.0, 100, 28, SlowDeviceCheck::SLOW},
         {1.0 / 10.0, 100, 28, SlowDeviceCheck::SLOW},
-        {1.0 / 20.0, 100, 28, SlowDeviceCheck::SLOW},
-        // One sample: the first smoothed frame time is a tenth of the real one.
-        {0.25, 1, 40, SlowDeviceCheck::NORMAL},
-        {0.25, 1, 41, SlowDeviceCheck::SLOW},
+        // One sample: its own rate.
+        {0.25, 1, 4, SlowDeviceCheck::NORMAL},
+        {0.25, 1, 5, SlowDeviceCheck::SLOW},
     };
     for (const Case& c : cases)
     {
@@ -136,6 +138,7 @@ TEST_F(SlowDeviceCheckTest, TheVerdictComparesTheAverageRateOverTheSampledFrames
         m_checked = 0;
         Measure(c.frameTime, c.frames);
         EXPECT_EQ(SlowDeviceCheck::GetDeviceType(), c.type) << c.frameTime << " fps " << SlowDeviceCheck::GetAverageFPS();
+        EXPECT_NEAR(SlowDeviceCheck::GetAverageFPS(), 1.0 / c.frameTime, 1e-2);
         EXPECT_EQ(m_checked, 1);
         EXPECT_EQ(Prefs().GetInt(SlowDeviceCheck::DEVICE_SPEED_CHECK, -1), c.type);
         EXPECT_EQ(Prefs().GetInt(SlowDeviceCheck::DEVICE_SPEED_FRAMERATE, -1), c.threshold);
@@ -147,7 +150,7 @@ TEST_F(SlowDeviceCheckTest, EveryMeasurementStartsAfreshAndSkipsFramesThatTookNo
     UseSettings(28, 1);
     Measure(0.25, 1);
     float first = SlowDeviceCheck::GetAverageFPS();
-    EXPECT_FLOAT_EQ(first, 40.0f);
+    EXPECT_FLOAT_EQ(first, 4.0f);
     // A second measurement gives the same result: nothing is carried over from the first.
     Measure(0.25, 1);
     EXPECT_FLOAT_EQ(SlowDeviceCheck::GetAverageFPS(), first);
@@ -161,8 +164,8 @@ TEST_F(SlowDeviceCheckTest, EveryMeasurementStartsAfreshAndSkipsFramesThatTookNo
     Frames(3, 0.25);
     EXPECT_NE(SlowDeviceCheck::GetDeviceType(), SlowDeviceCheck::CALCULATING);
     EXPECT_TRUE(std::isfinite(SlowDeviceCheck::GetAverageFPS()));
-    // Three samples from zero at 0.25 s: rates 40, 21.05, 14.76; their mean.
-    EXPECT_NEAR(SlowDeviceCheck::GetAverageFPS(), (40.0 + 4.0 / 0.19 + 4.0 / 0.271) / 3.0, 1e-3);
+    // The smoothing starts at the first frame that took time: three samples of 4 fps.
+    EXPECT_NEAR(SlowDeviceCheck::GetAverageFPS(), 4.0, 1e-4);
 }
 
 TEST_F(SlowDeviceCheckTest, AVerdictSurvivesARestart)

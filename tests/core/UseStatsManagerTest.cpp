@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <optional>
 
 using Core::UseStatsManager;
@@ -168,6 +169,31 @@ TEST_F(UseStatsManagerTest, PlaysAndInterstitialsAreCounted)
     EXPECT_EQ(UseStatsManager::GetTotalNumberOfPlays(), 2);
     SaveDataManager::SetInt(UseStatsManager::INTERSTITIALS_WATCHED, 3);
     EXPECT_EQ(UseStatsManager::GetInterstitialsWatched(), 3);
+}
+
+TEST_F(UseStatsManagerTest, CountersStopAtTheirMaximumInsteadOfWrapping)
+{
+    constexpr int INT_TOP = std::numeric_limits<int>::max();
+    constexpr int64_t LONG_TOP = std::numeric_limits<int64_t>::max();
+    StartApp();
+    for (const char* key : {UseStatsManager::STATS_BOOT_COUNT, UseStatsManager::STATS_BOOT_COUNT_THIS_VERSION,
+                            UseStatsManager::STATS_SESSION_COUNT, UseStatsManager::STATS_SESSION_COUNT_THIS_VERSION,
+                            UseStatsManager::TOTAL_NUMBER_OF_PLAYS})
+    {
+        SaveDataManager::SetInt(key, INT_TOP);
+    }
+    SaveDataManager::SetLong(UseStatsManager::ACCUMULATIVE_SESSION_TIME, LONG_TOP - 10);
+    m_now = T0 + 5000;
+    EXPECT_EQ(UseStatsManager::GetAccumulativeSessionTime(), LONG_TOP) << "the running session included";
+    RestartApp();
+    UseStatsManager::RecordANewPlay();
+    EXPECT_EQ(UseStatsManager::GetNumberOfBoots(), INT_TOP);
+    EXPECT_EQ(UseStatsManager::GetNumberOfBootsThisVersion(), INT_TOP);
+    EXPECT_EQ(UseStatsManager::GetNumberOfSessions(), INT_TOP);
+    EXPECT_EQ(UseStatsManager::GetNumberOfSessionsThisVersion(), INT_TOP);
+    EXPECT_EQ(UseStatsManager::GetTotalNumberOfPlays(), INT_TOP);
+    EXPECT_EQ(SaveDataManager::GetLong(UseStatsManager::ACCUMULATIVE_SESSION_TIME, 0), LONG_TOP);
+    EXPECT_EQ(UseStatsManager::GetAccumulativeSessionTimeSeconds(), LONG_TOP / 1000);
 }
 
 TEST_F(UseStatsManagerTest, DaysSinceInstallReadBothTimesInLocalTime)

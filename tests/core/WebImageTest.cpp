@@ -1,6 +1,12 @@
 #include "core/WebImage.h"
 
 #include "ads/Dispatcher.h"
+#include "backend/BackendFixture.h"
+#include "core/Bootstrap.h"
+#include "core/utils/StringExtensions.h"
+#include "game/ZorblitGameSettingsManager.h"
+#include "game/ZorblitServer.h"
+#include "platform/Assets.h"
 #include "platform/App.h"
 #include "platform/Engine.h"
 #include "platform/HttpClient.h"
@@ -8,19 +14,22 @@
 #include "platform/Texture.h"
 #include "platform/Time.h"
 #include "support/KernelFixture.h"
+#include "support/PngChunks.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
 #include "support/TestHttpsServer.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -77,35 +86,12 @@ std::string PngBytes(int width, int height, uint8_t grey = 128, bool noisy = fal
     return out;
 }
 
-void AppendChunk(std::string& png, const char* type, const std::string& data)
-{
-    const auto length = static_cast<uint32_t>(data.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-    {
-        png.push_back(static_cast<char>(length >> shift));
-    }
-    const std::string body = std::string(type, 4) + data;
-    png += body;
-    const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-    for (int shift = 24; shift >= 0; shift -= 8)
-    {
-        png.push_back(static_cast<char>(crc >> shift));
-    }
-}
-
 // A 1 x 1 PNG whose pixel data expands to `expandedBytes` (far more than one pixel needs).
 std::string ExpandingPng(size_t expandedBytes)
 {
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    AppendChunk(png, "IHDR", std::string("\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 13));
-    const std::string raw(expandedBytes, '\0');
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-              static_cast<uLong>(raw.size()), 9);
-    packed.resize(packedSize);
-    AppendChunk(png, "IDAT", packed);
-    AppendChunk(png, "IEND", "");
+    std::string png = TestSupport::PngHeader(1, 1);
+    TestSupport::AppendPngChunk(png, "IDAT", TestSupport::Deflate(std::string(expandedBytes, '\0')));
+    TestSupport::AppendPngChunk(png, "IEND", "");
     return png;
 }
 
@@ -120,6 +106,20 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// A disk copy of the download of `url`, as an earlier run left it.
+void WriteCopy(const std::string& url, const std::string& bytes)
+{
+    const uint64_t code = WebImage::GetHashCodeInt64(url);
+    WriteFile(WebImage::GetCacheFilePath(code), bytes);
+    // Beside it, the digest of its address.
+    WriteFile(WebImage::GetCacheAddressPath(code), Core::Utils::StringExtensions::CalculateSHA256Hash(url));
+}
+
+fs::path FileOf(const std::string& url)
+{
+    return WebImage::GetCacheFilePath(WebImage::GetHashCodeInt64(url));
 }
 
 void SetAge(const fs::path& path, std::chrono::seconds age)
@@ -225,8 +225,6 @@ protected:
         }
         return count;
     }
-
-    static fs::path FileOf(const std::string& url) { return WebImage::GetCacheFilePath(WebImage::GetHashCodeInt64(url)); }
 
     static std::unique_ptr<TestCertificates> s_certificates;
     std::unique_ptr<TempDir> m_data;
@@ -342,7 +340,7 @@ TEST_F(WebImageTest, DiskCopyIsUsedWhileYoungerThanTheTimeOut)
             const int64_t timeout = c.settingsTimeoutMs;
             WebImage::SetCacheTimeoutSource([timeout] { return timeout; });
         }
-        WriteFile(FileOf(url), onDisk);
+        WriteCopy(url, onDisk);
         SetAge(FileOf(url), c.age);
         const size_t requestsBefore = m_server->RequestCount();
 
@@ -407,7 +405,7 @@ TEST_F(WebImageTest, SizeLimitsOfDownloads)
         {
             const Dispatcher::SentEvent& event = Dispatcher::GetSentEvents().back();
             ASSERT_TRUE(event.params.has_value());
-            EXPECT_EQ(event.params->Get("url").AsString(), url);
+            EXPECT_EQ(event.params->Get("url").AsString(), Dispatcher::Filter(JsonValue(url)).AsString());
             EXPECT_GT(std::max(event.params->Get("contentLength").AsLong(), event.params->Get("downloadedBytes").AsLong()),
                       WebImage::ANALYTICS_TRIGGER_SIZE_DEFAULT);
         }
@@ -431,12 +429,11 @@ TEST_F(WebImageTest, BytesThatAreNoImageFailAndAreNeverKept)
     const Case cases[] = {
         {"text", "<html>not an image</html>"},
         {"a truncated file", PngBytes(20, 20, 10, true).substr(0, 200)},
-        {"wider than the limit", PngBytes(WebImage::MAX_IMAGE_SIDE + 1, 1)},
-        {"higher than the limit", PngBytes(1, WebImage::MAX_IMAGE_SIDE + 1)},
+        {"wider than the limit", PngBytes(WebImage::DEFAULT_MAX_IMAGE_SIDE + 1, 1)},
+        {"higher than the limit", PngBytes(1, WebImage::DEFAULT_MAX_IMAGE_SIDE + 1)},
         {"a chunk announcing a gigabyte", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x05\0\0\0\x02\x08\0\0\0\0"
                                                       "\xb5\x01\x49\x81\x3e\x49\x44\x41IDATx^c",
                                                       44)},
-        {"pixel data expanding far past its size", ExpandingPng(16u << 20)},
     };
     int caseNumber = 0;
     for (const Case& c : cases)
@@ -457,12 +454,20 @@ TEST_F(WebImageTest, BytesThatAreNoImageFailAndAreNeverKept)
     EXPECT_EQ(WebImage::CacheEntryCount(), 0u);
 
     // The largest size allowed still loads.
-    ServeImage("/widest.png", PngBytes(WebImage::MAX_IMAGE_SIDE, 1));
+    ServeImage("/widest.png", PngBytes(WebImage::DEFAULT_MAX_IMAGE_SIDE, 1));
     Outcome widest;
     Ask(m_server->Url("/widest.png"), widest);
     ASSERT_TRUE(RunUntil([&] { return widest.Calls() > 0; }));
     ASSERT_EQ(widest.images.size(), 1u);
-    EXPECT_EQ(widest.images[0].texture->Width(), WebImage::MAX_IMAGE_SIDE);
+    EXPECT_EQ(widest.images[0].texture->Width(), WebImage::DEFAULT_MAX_IMAGE_SIDE);
+
+    // Pixel data going on far past the picture: only the rows the picture has are inflated.
+    ServeImage("/expanding.png", ExpandingPng(16u << 20));
+    Outcome expanding;
+    Ask(m_server->Url("/expanding.png"), expanding);
+    ASSERT_TRUE(RunUntil([&] { return expanding.Calls() > 0; }));
+    ASSERT_EQ(expanding.images.size(), 1u);
+    EXPECT_EQ(expanding.images[0].texture->Width(), 1);
 }
 
 TEST_F(WebImageTest, DamagedDiskCopyIsDeletedAndDownloadedAgain)
@@ -470,7 +475,7 @@ TEST_F(WebImageTest, DamagedDiskCopyIsDeletedAndDownloadedAgain)
     const std::string good = PngBytes(7, 2);
     ServeImage("/damaged.png", good);
     const std::string url = m_server->Url("/damaged.png");
-    WriteFile(FileOf(url), "garbage that is no image");
+    WriteCopy(url, "garbage that is no image");
 
     Outcome outcome;
     Ask(url, outcome);
@@ -614,7 +619,7 @@ TEST_F(WebImageTest, DiskLoadsStartAtMostFivePerFrame)
     for (int i = 0; i < 8; ++i)
     {
         urls.push_back(m_server->Url("/disk" + std::to_string(i) + ".png"));
-        WriteFile(FileOf(urls.back()), bytes);
+        WriteCopy(urls.back(), bytes);
     }
 
     std::vector<Outcome> outcomes(urls.size());
@@ -688,6 +693,8 @@ TEST_F(WebImageTest, DiskLoadsReadOnlyInsideTheCacheFolder)
     WriteFile(outside, PngBytes(5, 1));
     fs::create_symlink(outside, cache / "link.png");
     WriteFile(cache / "junk.png", "junk");
+    WriteFile(cache / "huge.png", PngBytes(5, 1));
+    fs::resize_file(cache / "huge.png", static_cast<uintmax_t>(WebImage::MAX_SIZE_BYTES) + 1);
 
     struct Case
     {
@@ -704,6 +711,7 @@ TEST_F(WebImageTest, DiskLoadsReadOnlyInsideTheCacheFolder)
         {"the folder itself", cache.string(), "unsupported path"},
         {"a missing file", (cache / "none.png").string(), "file not found"},
         {"a file that is no image", (cache / "junk.png").string(), "decode failed"},
+        {"a file larger than a download may be", (cache / "huge.png").string(), "file too large"},
     };
     for (const Case& c : cases)
     {
@@ -727,7 +735,252 @@ TEST_F(WebImageTest, DiskLoadsReadOnlyInsideTheCacheFolder)
         }
     }
     EXPECT_TRUE(fs::exists(cache / "junk.png")) << "files the app did not download are left alone";
+    EXPECT_TRUE(fs::exists(cache / "huge.png"));
     EXPECT_TRUE(fs::exists(outside));
+}
+
+// ---- The disk cache as a player's runs leave it ------------------------------------------
+
+// Remote images against the real settings manager and a loopback server: each case leaves
+// copies in the cache folder as earlier runs would, starts (the start-up wiring and check),
+// asks for one picture and looks at what was answered and what is left on disk.
+class WebImageCacheTest : public BackendFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        // No packaged snapshot: the settings come from the loopback backend only.
+        m_previousAssets = Platform::Assets::Root();
+        Platform::Assets::SetRoot(m_assets.Path());
+        StoreIdentity();
+        ASSERT_NE(ZorblitServer::Instance(), nullptr);
+        ASSERT_NE(ZorblitGameSettingsManager::Instance(), nullptr);
+    }
+    void TearDown() override
+    {
+        WebImage::ClearCache();
+        WebImage::SetCacheTimeoutSource({});
+        WebImage::SetDiskCacheLimit(WebImage::DEFAULT_DISK_CACHE_LIMIT_BYTES);
+        WebImage::SetMaxImageSide(WebImage::DEFAULT_MAX_IMAGE_SIDE);
+        BackendFixture::TearDown();
+        Platform::Assets::SetRoot(m_previousAssets);
+    }
+
+    // The settings manager fetches a document with this "imageCacheTimeout" (none: the key is
+    // left out).
+    void FetchSettings(std::optional<int64_t> imageCacheTimeout)
+    {
+        JsonTable document{{"object_id", JsonValue("settings")},
+                           {"object_type", JsonValue("game")},
+                           {"updated_on", JsonValue(Core::Utils::Date::GetEpochTimeMills())}};
+        if (imageCacheTimeout)
+        {
+            document.Set("imageCacheTimeout", JsonValue(*imageCacheTimeout));
+        }
+        JsonTable resources{{"hits", JsonValue(JsonTable{{"settings", JsonValue(document)}})},
+                            {"order", JsonValue(JsonList{JsonValue("settings")})}};
+        s_live->Enqueue("GET", "games-settings", TestSupport::ContentReply::Ok(resources));
+        ZorblitGameSettingsManager* manager = ZorblitGameSettingsManager::Instance();
+        manager->InvalidateSettings();
+        manager->GetGameSettings();
+        ASSERT_TRUE(PumpUntil([&] { return !manager->IsRequestSent(); }));
+        ASSERT_TRUE(manager->HasSettings());
+    }
+
+    std::string Url(const std::string& path) const { return s_live->Http().Url(path); }
+
+    size_t RequestsTo(const std::string& path) const
+    {
+        size_t count = 0;
+        for (const TestSupport::RecordedRequest& request : s_live->Http().Requests())
+        {
+            count += request.path == path ? 1 : 0;
+        }
+        return count;
+    }
+
+    // Asks for the picture and runs until it is answered and its copy written.
+    Outcome Load(const std::string& path)
+    {
+        Outcome outcome;
+        WebImage::Request(
+            Url(path), [&outcome](const WebImage::ServerImage& image) { outcome.images.push_back(image); },
+            [&outcome](const std::string& error) { outcome.errors.push_back(error); }, nullptr, "owner");
+        EXPECT_TRUE(PumpUntil([&] { return outcome.Calls() > 0; }));
+        PumpFor(0.2);
+        return outcome;
+    }
+
+    // The names of the files in the cache folder.
+    static std::set<std::string> CacheFolder()
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Platform::App::CachePath()))
+        {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    TempDir m_assets{"zorblit-no-assets"};
+    fs::path m_previousAssets;
+};
+
+TEST_F(WebImageCacheTest, CopiesOnDiskFollowTheSettingsAndStayBounded)
+{
+    using namespace std::chrono;
+    constexpr size_t COPY_BYTES = 1000;
+    // What one padded copy and its address file take.
+    constexpr int64_t ENTRY_BYTES = COPY_BYTES + 64;
+    constexpr seconds DAY = hours(24);
+    const size_t TOO_LARGE = static_cast<size_t>(WebImage::MAX_SIZE_BYTES) + 1;
+
+    // A copy an earlier run left: a picture `side` wide, padded to `bytes`, of that age.
+    struct Copy
+    {
+        std::string path;
+        int side = 3;
+        seconds age = seconds(60);
+        size_t bytes = COPY_BYTES;
+        bool withAddress = true;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Copy> copies;
+        std::map<std::string, int> server; // path -> width of the picture served; the request's path else 404
+        std::string request;
+        int answer;         // width of the picture answered; 0: a failure
+        bool fetched;       // the request reached the server
+        std::vector<std::string> kept; // the paths whose copies are left, each beside its address
+        std::optional<int64_t> settingsTimeoutMs = std::nullopt;
+        int64_t diskLimit = WebImage::DEFAULT_DISK_CACHE_LIMIT_BYTES;
+        int maxSide = WebImage::DEFAULT_MAX_IMAGE_SIDE;
+        std::vector<std::string> held = {};       // downloaded first, their pictures still shown
+        std::vector<std::string> strayFiles = {}; // other files in the folder at the start
+        std::vector<std::string> strayKept = {};  // ... and those still there at the end
+        const char* error = "";                    // part of the failure text
+    };
+
+    std::vector<Copy> aged;
+    for (int i = 0; i < 40; ++i)
+    {
+        aged.push_back({"/old" + std::to_string(i) + ".png", 3, 400 * DAY});
+    }
+    // Two addresses of one code.
+    ASSERT_EQ(WebImage::GetHashCodeInt64(Url("/full/Aa.png")), WebImage::GetHashCodeInt64(Url("/full/BB.png")));
+
+    const Case cases[] = {
+        {"the settings' time-out of 0 sends a copy of 5000 s back to the server", {{"/a.png", 3, seconds(5000)}},
+         {{"/a.png", 5}}, "/a.png", 5, true, {"/a.png"}, 0},
+        {"the settings' time-out of a day keeps a copy of 80000 s", {{"/a.png", 3, seconds(80000)}}, {{"/a.png", 5}},
+         "/a.png", 3, false, {"/a.png"}, 86400000},
+        {"the built-in time-out keeps a copy of a day", {{"/a.png", 3, DAY}}, {{"/a.png", 5}}, "/a.png", 3, false,
+         {"/a.png"}},
+        {"a copy dated in the future is stale", {{"/a.png", 3, -hours(1)}}, {{"/a.png", 5}}, "/a.png", 5, true,
+         {"/a.png"}},
+        {"a stale copy is deleted even when the download fails", {{"/a.png", 3, seconds(5000)}}, {}, "/a.png", 0, true,
+         {}, 0, WebImage::DEFAULT_DISK_CACHE_LIMIT_BYTES, WebImage::DEFAULT_MAX_IMAGE_SIDE, {}, {}, {}, "404"},
+        {"copies past the time-out go after the next write", aged, {{"/new.png", 5}}, "/new.png", 5, true,
+         {"/new.png"}},
+        {"at start the oldest copies go until the rest fit",
+         {{"/1.png", 3, hours(1)}, {"/2.png", 3, hours(2)}, {"/3.png", 3, hours(3)}, {"/4.png", 3, hours(4)},
+          {"/5.png", 3, hours(5)}},
+         {}, "/1.png", 3, false, {"/1.png", "/2.png", "/3.png"}, std::nullopt, 3 * ENTRY_BYTES},
+        {"after a write the oldest copies go until the rest fit", {{"/1.png", 3, hours(1)}, {"/2.png", 3, hours(2)}},
+         {{"/new.png", 5}}, "/new.png", 5, true, {"/new.png", "/1.png"}, std::nullopt, 2 * ENTRY_BYTES},
+        {"at start, what is of no use goes and other files stay",
+         {{"/a.png", 3, hours(1)}, {"/unnamed.png", 3, hours(1), COPY_BYTES, false}}, {}, "/a.png", 3, false,
+         {"/a.png"}, std::nullopt, WebImage::DEFAULT_DISK_CACHE_LIMIT_BYTES, WebImage::DEFAULT_MAX_IMAGE_SIDE, {},
+         {"CACHE1.part", "CACHE2.address", "CACHE3.address.part", "CACHE007", "notes.txt", "CACHE12x"},
+         {"CACHE007", "notes.txt", "CACHE12x"}},
+        {"a copy larger than the download cap is never read", {{"/a.png", 3, hours(1), TOO_LARGE}}, {{"/a.png", 5}},
+         "/a.png", 5, true, {"/a.png"}},
+        {"another address's copy of the same code is a miss on disk", {{"/full/Aa.png", 3, hours(1)}},
+         {{"/full/BB.png", 5}}, "/full/BB.png", 5, true, {"/full/BB.png"}},
+        {"another address's picture of the same code is a miss in memory", {}, {{"/full/Aa.png", 3}, {"/full/BB.png", 5}},
+         "/full/BB.png", 5, true, {"/full/BB.png"}, std::nullopt, WebImage::DEFAULT_DISK_CACHE_LIMIT_BYTES,
+         WebImage::DEFAULT_MAX_IMAGE_SIDE, {"/full/Aa.png"}},
+        {"a picture wider than the side cap fails as undecodable", {}, {{"/wide.png", 2049}}, "/wide.png", 0, true, {},
+         std::nullopt, WebImage::DEFAULT_DISK_CACHE_LIMIT_BYTES, WebImage::DEFAULT_MAX_IMAGE_SIDE, {}, {}, {},
+         "decode failed"},
+        {"a picture as wide as the side cap loads", {}, {{"/wide.png", 2048}}, "/wide.png", 2048, true, {"/wide.png"}},
+        {"the side cap is a setting", {}, {{"/wide.png", 65}}, "/wide.png", 0, true, {}, std::nullopt,
+         WebImage::DEFAULT_DISK_CACHE_LIMIT_BYTES, 64, {}, {}, {}, "decode failed"},
+    };
+    int caseNumber = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A fresh folder under a fresh address per case, so that no case sees another's files.
+        const std::string prefix = "/case" + std::to_string(++caseNumber);
+        fs::remove_all(Platform::App::CachePath());
+        WebImage::ClearCache();
+        WebImage::SetDiskCacheLimit(c.diskLimit);
+        WebImage::SetMaxImageSide(c.maxSide);
+        FetchSettings(c.settingsTimeoutMs);
+        s_live->Http().SetHandler("GET", prefix + c.request, [](const TestSupport::RecordedRequest&)
+                                  { return TestReply::Text(404, "gone"); });
+        for (const auto& [path, width] : c.server)
+        {
+            const std::string bytes = PngBytes(width, 2);
+            s_live->Http().SetHandler("GET", prefix + path, [bytes](const TestSupport::RecordedRequest&)
+                                      { return TestReply::Text(200, bytes, "image/png"); });
+        }
+        for (const Copy& copy : c.copies)
+        {
+            std::string bytes = PngBytes(copy.side, 2);
+            bytes.resize(std::max(bytes.size(), copy.bytes), '\0'); // after its last chunk: ignored
+            WriteCopy(Url(prefix + copy.path), bytes);
+            if (!copy.withAddress)
+            {
+                fs::remove(WebImage::GetCacheAddressPath(WebImage::GetHashCodeInt64(Url(prefix + copy.path))));
+            }
+            SetAge(FileOf(Url(prefix + copy.path)), copy.age);
+        }
+        for (const std::string& name : c.strayFiles)
+        {
+            WriteFile(Platform::App::CachePath() / name, "x");
+        }
+        std::vector<WebImage::ServerImage> held;
+        for (const std::string& path : c.held)
+        {
+            Outcome outcome = Load(prefix + path);
+            ASSERT_EQ(outcome.images.size(), 1u);
+            held.push_back(outcome.images[0]);
+        }
+
+        Core::Bootstrap::InitWebImage(); // the start: wiring and disk check
+        const size_t requestsBefore = RequestsTo(prefix + c.request);
+        const Outcome outcome = Load(prefix + c.request);
+
+        ASSERT_EQ(outcome.Calls(), 1u);
+        if (c.answer > 0)
+        {
+            ASSERT_EQ(outcome.images.size(), 1u) << (outcome.errors.empty() ? "" : outcome.errors[0]);
+            EXPECT_EQ(outcome.images[0].texture->Width(), c.answer);
+        }
+        else
+        {
+            ASSERT_EQ(outcome.errors.size(), 1u);
+            EXPECT_NE(outcome.errors[0].find(c.error), std::string::npos) << outcome.errors[0];
+        }
+        EXPECT_EQ(RequestsTo(prefix + c.request) - requestsBefore, c.fetched ? 1u : 0u);
+
+        std::set<std::string> expected;
+        for (const std::string& path : c.kept)
+        {
+            const uint64_t code = WebImage::GetHashCodeInt64(Url(prefix + path));
+            expected.insert(WebImage::GetCacheFilePath(code).filename().string());
+            expected.insert(WebImage::GetCacheAddressPath(code).filename().string());
+            EXPECT_EQ(ReadFile(WebImage::GetCacheAddressPath(code)),
+                      Core::Utils::StringExtensions::CalculateSHA256Hash(Url(prefix + path)))
+                << path << " is named beside its copy";
+        }
+        expected.insert(c.strayKept.begin(), c.strayKept.end());
+        EXPECT_EQ(CacheFolder(), expected);
+    }
 }
 
 } // namespace

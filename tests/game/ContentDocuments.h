@@ -1,12 +1,20 @@
 #pragma once
 
+#include "backend/CacheSnapshotBuilder.h"
 #include "core/JSON.h"
+#include "platform/Assets.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The packaged content documents of content/documents, as the JSON reader decodes them.
 inline JsonList ReadContentDocuments(const std::string& fileName)
@@ -22,6 +30,63 @@ inline JsonList ReadContentDocuments(const std::string& fileName)
     EXPECT_TRUE(decoded.IsList()) << path << " does not hold a list of documents";
     return decoded.AsList();
 }
+
+// The packaged first-start snapshot as the build makes it from content/documents (files in
+// name order), with the documents of `extra` (source name, JSON array text) added after them.
+inline std::string BuildPackagedSnapshot(const std::vector<std::pair<std::string, std::string>>& extra = {})
+{
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(ZORBLIT_SOURCE_DIR) / "content" / "documents"))
+    {
+        if (entry.path().extension() == ".json")
+        {
+            sources.push_back(entry.path());
+        }
+    }
+    std::sort(sources.begin(), sources.end());
+    Grovik::CacheSnapshotBuilder builder;
+    for (const auto& source : sources)
+    {
+        std::ifstream file(source, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        builder.AddDocuments(text.str(), source.filename().string());
+    }
+    for (const auto& [name, text] : extra)
+    {
+        builder.AddDocuments(text, name);
+    }
+    return builder.Build();
+}
+
+// Points the packaged assets at the build's first-start snapshot (made from content/documents
+// into a temporary folder when the assets were not built) for its lifetime.
+class PackagedSnapshotAssets
+{
+public:
+    PackagedSnapshotAssets() : m_previous(Platform::Assets::Root())
+    {
+        const std::filesystem::path built = std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets";
+        if (std::filesystem::exists(built / "Configs" / "grovik_cache_serialized"))
+        {
+            Platform::Assets::SetRoot(built);
+            return;
+        }
+        m_made = std::make_unique<TempDir>("zorblit-assets");
+        const std::filesystem::path output = m_made->Path() / "Configs" / "grovik_cache_serialized";
+        std::filesystem::create_directories(output.parent_path());
+        std::ofstream(output, std::ios::binary) << BuildPackagedSnapshot();
+        Platform::Assets::SetRoot(m_made->Path());
+    }
+    ~PackagedSnapshotAssets() { Platform::Assets::SetRoot(m_previous); }
+    PackagedSnapshotAssets(const PackagedSnapshotAssets&) = delete;
+    PackagedSnapshotAssets& operator=(const PackagedSnapshotAssets&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+    std::unique_ptr<TempDir> m_made;
+};
 
 inline JsonValue DecodeOrFail(const std::string& text)
 {

@@ -283,6 +283,67 @@ TEST_F(GameSettingsManagerTest, ReadWhileInFlightStartsNothingNewPlayerFetchesAg
     EXPECT_EQ(m_updated, 2);
 }
 
+TEST_F(GameSettingsManagerTest, AFailedFetchWaitsABackOffThatDoublesUpToTheRefreshDelay)
+{
+    s_live->SetHandler("GET", "games-settings", [](const TestSupport::BackendCall&)
+                       { return TestSupport::TestBackend::Content(TestSupport::ContentReply::Code(404, "Not found"), 1); });
+    Manager()->GetGameSettings();
+    ASSERT_TRUE(PumpUntil([&] { return !Manager()->IsRequestSent(); }));
+    ASSERT_EQ(SettingsCalls(), 1u);
+    for (int64_t wait : {30000, 60000, 120000, 240000, 480000, 600000, 600000})
+    {
+        SCOPED_TRACE(wait);
+        const int64_t failedAt = s_now;
+        const size_t calls = SettingsCalls();
+        // Reads during the wait ask nothing; the first read after it asks once.
+        for (int64_t early : {int64_t(0), int64_t(1000), wait - 1})
+        {
+            s_now = failedAt + early;
+            Manager()->GetGameSettings();
+            EXPECT_FALSE(Manager()->IsRequestSent()) << early;
+        }
+        s_now = failedAt + wait;
+        Manager()->GetGameSettings();
+        EXPECT_TRUE(Manager()->IsRequestSent());
+        ASSERT_TRUE(PumpUntil([&] { return !Manager()->IsRequestSent(); }));
+        EXPECT_EQ(SettingsCalls(), calls + 1);
+    }
+
+    // A new player asks at once, in the middle of a back-off, and the back-off starts again
+    // from 30 s.
+    s_now += 1000;
+    GrovikEvents::SendNewPlayerEvent(nullptr);
+    EXPECT_TRUE(Manager()->IsRequestSent());
+    ASSERT_TRUE(PumpUntil([&] { return !Manager()->IsRequestSent(); }));
+    const size_t calls = SettingsCalls();
+    s_now += GameSettingsManager::GAME_SETTINGS_RETRY_DELAY;
+    Manager()->GetGameSettings();
+    EXPECT_TRUE(Manager()->IsRequestSent());
+    ASSERT_TRUE(PumpUntil([&] { return !Manager()->IsRequestSent(); }));
+    EXPECT_EQ(SettingsCalls(), calls + 1);
+}
+
+TEST_F(GameSettingsManagerTest, AProcessingReplyWaitsTheProcessingTimeOfTheHeldSettings)
+{
+    Fetch(SettingsReply(R"("serverProcessingWaitTime": 5000)"));
+    ASSERT_EQ(Manager()->PeekGameSettings()->serverProcessingWaitTime, 5000);
+    TestSupport::ContentReply busy = TestSupport::ContentReply::Ok();
+    busy.httpStatus = 202;
+    s_live->Enqueue("GET", "bank", busy);
+    s_live->Enqueue("GET", "bank", TestSupport::ContentReply::Ok());
+    CallbackLog log;
+    Queue(MakeRequest("bank"), log);
+    const size_t callsBefore = m_callTimes.size();
+    ASSERT_TRUE(PumpUntil([&] { return log.Answers() > 0; }, std::chrono::seconds(20), 0.05));
+    EXPECT_EQ(log.finished.size(), 1u);
+    ASSERT_EQ(s_live->CallsTo("bank").size(), 2u);
+    ASSERT_EQ(m_callTimes.size(), callsBefore + 2);
+    // Sent again on the first queue check after the 5 s wait (not the 30 s fallback).
+    const double waited = m_callTimes[callsBefore + 1] - m_callTimes[callsBefore];
+    EXPECT_GE(waited, 5.0);
+    EXPECT_LT(waited, 5.0 + Grovik::Server::QUEUE_REFRESH_TIME + 0.2);
+}
+
 class GameSettingsFirstLaunchTest : public GameSettingsManagerTest
 {
 protected:

@@ -1,7 +1,6 @@
 #include "backend/BackendFixture.h"
 
 #include "backend/CacheSearchCriteria.h"
-#include "backend/CacheSnapshotBuilder.h"
 #include "game/ContentDocuments.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/ZorblitServer.h"
@@ -34,14 +33,6 @@ size_t CountWith(const JsonList& documents, const std::string& key, const std::s
                                              { return document.AsTable().Get(key).AsString() == value; }));
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // A first start: a fresh data folder, no player, no backend to reach, and the packaged
 // snapshot the build made from content/documents (made here the same way when the assets were
 // not built).
@@ -52,47 +43,16 @@ protected:
     {
         BackendFixture::SetUp();
         Grovik::Server::SetEnvironmentAddresses(UNREACHABLE, UNREACHABLE);
-        m_previousAssets = Platform::Assets::Root();
-
-        const std::filesystem::path built = std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets";
-        if (std::filesystem::exists(built / "Configs" / "grovik_cache_serialized"))
-        {
-            Platform::Assets::SetRoot(built);
-        }
-        else
-        {
-            m_assets = std::make_unique<TempDir>("zorblit-assets");
-            std::vector<std::filesystem::path> sources;
-            for (const auto& entry :
-                 std::filesystem::directory_iterator(std::filesystem::path(ZORBLIT_SOURCE_DIR) / "content" / "documents"))
-            {
-                if (entry.path().extension() == ".json")
-                {
-                    sources.push_back(entry.path());
-                }
-            }
-            std::sort(sources.begin(), sources.end());
-            Grovik::CacheSnapshotBuilder builder;
-            for (const auto& source : sources)
-            {
-                builder.AddDocuments(ReadFile(source), source.filename().string());
-            }
-            const std::filesystem::path output = m_assets->Path() / "Configs" / "grovik_cache_serialized";
-            std::filesystem::create_directories(output.parent_path());
-            std::ofstream(output, std::ios::binary) << builder.Build();
-            Platform::Assets::SetRoot(m_assets->Path());
-        }
+        m_assets = std::make_unique<PackagedSnapshotAssets>();
     }
 
     void TearDown() override
     {
         BackendFixture::TearDown();
-        Platform::Assets::SetRoot(m_previousAssets);
         m_assets.reset();
     }
 
-    std::filesystem::path m_previousAssets;
-    std::unique_ptr<TempDir> m_assets;
+    std::unique_ptr<PackagedSnapshotAssets> m_assets;
 };
 
 TEST_F(PackagedSnapshotTest, FirstStartAnswersSettingsLevelsAndPalettesOffline)

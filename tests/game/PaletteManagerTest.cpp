@@ -14,11 +14,12 @@
 #include "game/palette/CameraBackColour.h"
 #include "game/palette/ColourController.h"
 #include "game/palette/UIColourController.h"
-#include "game/palette/UIGraphic.h"
 #include "game/palette/ZorblitPaletteManager.h"
 #include "platform/Camera.h"
 #include "platform/MeshRenderer.h"
 #include "platform/SceneObject.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 #include <atomic>
 #include <cstdio>
@@ -574,9 +575,9 @@ protected:
         Platform::MeshRenderer* pole = nullptr;
         Platform::MeshRenderer* ball = nullptr;
         Platform::Camera* camera = nullptr;
-        UIGraphic* image = nullptr;
-        UIGraphic* text = nullptr;
-        UIGraphic* untouched = nullptr;
+        Platform::Graphic* image = nullptr;
+        Platform::Graphic* text = nullptr;
+        Platform::Graphic* untouched = nullptr;
     };
 
     static constexpr glm::vec4 DESIGNER{0.5f, 0.5f, 0.5f, 1.0f};
@@ -608,8 +609,10 @@ protected:
         cameraObject->AddComponent<CameraBackColour>();
 
         Platform::SceneObject* panel = Platform::SceneObject::Create("Panel");
-        scene.image = panel->AddComponent<UIGraphic>(DESIGNER);
-        scene.text = panel->AddComponent<UIGraphic>(DESIGNER);
+        scene.image = panel->AddComponent<Platform::Image>(DESIGNER);
+        Platform::Text* text = Platform::SceneObject::Create("Label", panel)->AddComponent<Platform::Text>("12");
+        text->SetColor(DESIGNER);
+        scene.text = text;
         auto* ui = panel->AddComponent<UIColourController>();
         // Only the first entry counts.
         ui->SetColourData({{"", ColourLocation::SOLID_SIDE}, {"", ColourLocation::BACKGROUND}});
@@ -617,7 +620,7 @@ protected:
         ui->SetTexts({scene.text});
 
         Platform::SceneObject* emptyPanel = Platform::SceneObject::Create("EmptyPanel");
-        scene.untouched = emptyPanel->AddComponent<UIGraphic>(DESIGNER);
+        scene.untouched = emptyPanel->AddComponent<Platform::Image>(DESIGNER);
         auto* empty = emptyPanel->AddComponent<UIColourController>();
         empty->SetImages({scene.untouched});
 

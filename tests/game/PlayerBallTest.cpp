@@ -7,6 +7,7 @@
 #include "game/PlayerBall.h"
 #include "game/PlayerShield.h"
 #include "game/Ring.h"
+#include "game/RingSmash.h"
 #include "game/RingTemplates.h"
 #include "game/RingTimer.h"
 #include "game/ScoreManager.h"
@@ -30,6 +31,7 @@
 #include "services/AudioChannels.h"
 #include "services/AudioClips.h"
 #include "services/AudioManager.h"
+#include "services/ServiceTemplates.h"
 #include "ui/ScreenID.h"
 #include "ui/UIAnimator.h"
 #include "meta/QuestSystem.h"
@@ -37,6 +39,8 @@
 #include "ui/ScreenManager.h"
 #include "ui/ZorblitScreenManager.h"
 
+#include "platform/Assets.h"
+#include "platform/AudioOutput.h"
 #include "platform/Colliders.h"
 #include "platform/Engine.h"
 #include "platform/HapticsDevice.h"
@@ -44,6 +48,7 @@
 #include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/Preferences.h"
+#include "platform/RecordingAudioBackend.h"
 #include "platform/RigidBody.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
@@ -155,9 +160,9 @@ protected:
     {
         Platform::Templates::Register(Core::Audio::AudioManager::PREFAB_NAME, [](Platform::SceneObject& root) {
             auto* manager = root.AddComponent<Core::Audio::AudioManager>();
-            manager->SetMixerGroups({"Master", "Music", "SFX", "Bounce", "Smash"});
+            manager->SetAudioMixer(CreateGameAudioMixer());
             Core::Audio::AudioClipReference smash("SMASH");
-            smash.audioClip = std::make_shared<Core::Audio::AudioClip>(Core::Audio::AudioClip{"SMASH", 5.0f});
+            smash.audioClip = Core::Audio::AudioClip::Silent("SMASH", 5.0);
             manager->SetAudioClips(std::make_shared<Core::Audio::AudioClipGroup>(
                 std::vector<Core::Audio::AudioClipReference>{smash}));
         });
@@ -719,6 +724,17 @@ TEST_F(PlayerBallTest, BounceLeavesASplatScaledToTheRing)
         EXPECT_NEAR(glm::length(glm::vec2(at.x - ballAt.x, at.z - ballAt.z)), 0.0f, 0.05f);
         Frames(1);
         EXPECT_EQ(CurrentAnim(ball), PlayerBall::ANIM_BALL_SQUASH);
+        // Squashed flat and wide on the ring, then round again.
+        const Platform::Transform& model = ball->GetObjectModel()->GetTransform();
+        float flattest = 1.0f;
+        for (int i = 0; i < 12; ++i)
+        {
+            flattest = std::min(flattest, model.LocalScale().y / model.LocalScale().x);
+            Frames(1);
+        }
+        EXPECT_LT(flattest, 0.6f);
+        Frames(12);
+        EXPECT_NEAR(model.LocalScale().y, 1.0f, 1e-4f);
         // Splats fade out by themselves.
         std::weak_ptr<Platform::SceneObject> weak = splat->weak_from_this();
         Frames(150);
@@ -1035,9 +1051,58 @@ TEST_F(PlayerBallTest, GameStartedStretchesTheBall)
 {
     // Nothing below: the ball falls freely and plays nothing else.
     PlayerBall* ball = SpawnBall();
-    GameEvents::SendGameStartedEvent();
     Frames(1);
-    EXPECT_EQ(CurrentAnim(ball), PlayerBall::ANIM_BALL_STRETCH);
+    const Platform::Transform& model = ball->GetObjectModel()->GetTransform();
+    EXPECT_EQ(model.LocalScale(), glm::vec3(1.0f)) << "round at rest";
+    GameEvents::SendGameStartedEvent();
+    Frames(2);
+    EXPECT_EQ(CurrentAnim(ball), PlayerBall::ANIM_BALL_STRETCH) << "seen in the state machine the frame after";
+    float longest = 1.0f;
+    for (int i = 0; i < 30; ++i)
+    {
+        longest = std::max(longest, model.LocalScale().y / model.LocalScale().x);
+        Frames(1);
+    }
+    EXPECT_GT(longest, 1.5f) << "pulled long";
+    EXPECT_NEAR(model.LocalScale().y, 1.0f, 1e-4f) << "and round again";
 }
 
 } // namespace
+
+TEST_F(PlayerBallTest, SmashesAndBouncesAreHeardThroughTheirGroups)
+{
+    const std::filesystem::path previous = Platform::Assets::Root();
+    Platform::Assets::SetRoot(std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets");
+    Platform::AudioOutput::SetBackend(nullptr);
+    RegisterServiceTemplates();
+    Core::Audio::AudioManager::Instantiate();
+    BuildColumn("BBS");
+    PlayerBall* ball = SpawnBall();
+    Press();
+    ASSERT_TRUE(RunUntil([&] { return Count("RingSmashed") >= 2; }));
+    Release();
+    ASSERT_TRUE(RunUntil([&] { return ball->GetBounceCount() >= 2; }));
+    Frames(2);
+
+    // Each shattered ring plays the smash sound once, sped up, through the smash group; each
+    // bounce the ball's sound through the bounce group at the bounce's pitch.
+    Platform::RecordingAudioBackend& recording = *Platform::AudioOutput::Recording();
+    const auto smashes = recording.EventsOf(Platform::AudioEventType::Start, SmashSoundSource::CLIP);
+    ASSERT_EQ(smashes.size(), 2u);
+    EXPECT_EQ(smashes[0].group, "Smash");
+    EXPECT_GT(smashes[0].gain, 0.0f);
+    const auto bounces = recording.EventsOf(Platform::AudioEventType::Start, PlayerBall::BOUNCE_CLIP);
+    ASSERT_GE(bounces.size(), 2u);
+    EXPECT_EQ(bounces[0].group, "Bounce");
+    EXPECT_EQ(bounces[0].sourceId, ball->Object()->Id());
+    EXPECT_FLOAT_EQ(ball->GetBounceSource()->Pitch(), ball->GetBouncePitch());
+    EXPECT_GT(recording.Peak(), 1000);
+
+    // Effects switched off: the next bounce is silent.
+    Core::Audio::AudioManager::Instance()->SetSFXEnable(false, false, false);
+    const int bounced = ball->GetBounceCount();
+    ASSERT_TRUE(RunUntil([&] { return ball->GetBounceCount() > bounced; }));
+    Frames(1);
+    EXPECT_FLOAT_EQ(recording.EventsOf(Platform::AudioEventType::Start, PlayerBall::BOUNCE_CLIP).back().gain, 0.0f);
+    Platform::Assets::SetRoot(previous);
+}

@@ -742,22 +742,48 @@ TEST_F(RingSpawnerTest, EquippingABallSkinRespawnsTheBallOtherItemsDoNot)
     Platform::Templates::Register("Prefabs/Balls/TestSkin", [](Platform::SceneObject& root)
                                   { root.AddComponent<KillMe>(); });
     spawner->SpawnPlayerBall();
-    Platform::SceneObject* before = spawner->GetPlayerBallObject();
-    ASSERT_NE(before, nullptr);
+    ASSERT_NE(spawner->GetPlayerBallObject(), nullptr);
 
     InventoryItemAccessor hat;
     hat.clientID = "hat";
-    UIEvents::SendItemEquipped(hat);
-    EXPECT_EQ(spawner->GetPlayerBallObject(), before);
-
+    hat.category = "hats";
     BallThemeAccessor skin;
     skin.clientID = "test_skin";
+    skin.category = "balls";
     skin.m_ball = "Prefabs/Balls/TestSkin";
-    UIEvents::SendItemEquipped(skin);
-    ASSERT_NE(spawner->GetPlayerBallObject(), nullptr);
-    EXPECT_NE(spawner->GetPlayerBallObject(), before);
-    EXPECT_EQ(spawner->GetPlayerBallObject()->Name(), "TestSkin");
-    EXPECT_TRUE(before->IsDestroyed());
+    BallThemeAccessor otherCategory = skin;
+    otherCategory.category = "hats";
+    InventoryItemAccessor notABall;
+    notABall.clientID = "flat_ball";
+    notABall.category = "balls";
+    BallThemeAccessor unpackaged = skin;
+    unpackaged.m_ball = "Prefabs/Balls/NoSuchSkin";
+    struct Case
+    {
+        const char* name;
+        const InventoryItemAccessor* item;
+        const char* ball; // the ball then in play; null: the ball stays
+    };
+    for (const Case& c : {Case{"an item of another category", &hat, nullptr},
+                          Case{"a ball descriptor of another category", &otherCategory, nullptr},
+                          Case{"a ball skin", &skin, "TestSkin"},
+                          // Data faults: the equipped ball (nothing equipped: the default) shows.
+                          Case{"a ball item without a ball descriptor", &notABall, "Character"},
+                          Case{"a ball skin whose template is not packaged", &unpackaged, "Character"}})
+    {
+        Platform::SceneObject* before = spawner->GetPlayerBallObject();
+        UIEvents::SendItemEquipped(*c.item);
+        Platform::SceneObject* after = spawner->GetPlayerBallObject();
+        ASSERT_NE(after, nullptr) << c.name;
+        if (c.ball == nullptr)
+        {
+            EXPECT_EQ(after, before) << c.name;
+            continue;
+        }
+        EXPECT_NE(after, before) << c.name;
+        EXPECT_TRUE(before->IsDestroyed()) << c.name;
+        EXPECT_EQ(after->Name(), c.ball) << c.name;
+    }
     Platform::Templates::Unregister("Prefabs/Balls/TestSkin");
 }
 
@@ -790,6 +816,7 @@ TEST_F(RingSpawnerTest, TheBallTakesTheSmashableColourWhenTheSettingsSaySo)
     {
         Platform::Engine::Get().Reset();
         m_spawner = nullptr;
+        CreateThemeManager();
         for (const char* file : {"palettes.json", "palette_order.json"})
         {
             for (const JsonValue& source : ReadContentDocuments(file))

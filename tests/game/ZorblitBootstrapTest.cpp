@@ -16,7 +16,8 @@
 #include "game/palette/ZorblitPaletteManager.h"
 #include "meta/MutationHistoryManager.h"
 #include "meta/Quest.h"
-#include "meta/QuestElement.h"
+#include "meta/ObjectiveTargetValue.h"
+#include "meta/ObjectiveWaitEvent.h"
 #include "meta/QuestSystem.h"
 #include "meta/SubQuest.h"
 #include "meta/ZorblitThemeUtils.h"
@@ -25,6 +26,7 @@
 #include "services/AudioManager.h"
 #include "services/GDPRData.h"
 #include "services/RateAppManager.h"
+#include "services/ServiceTemplates.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 
@@ -151,13 +153,12 @@ protected:
     {
         Templates::Register(AUDIO_TEMPLATE, [](SceneObject& root) {
             auto* manager = root.AddComponent<Core::Audio::AudioManager>();
-            manager->SetMixerGroups({"Master", "Music", "SFX", "Bounce", "Smash"});
+            manager->SetAudioMixer(CreateGameAudioMixer());
             std::vector<Core::Audio::AudioClipReference> clips;
             for (int i = 0; i < 13; ++i)
             {
                 Core::Audio::AudioClipReference clip("CLIP_" + std::to_string(i));
-                clip.audioClip = std::make_shared<Core::Audio::AudioClip>(
-                    Core::Audio::AudioClip{i == 12 ? "BGM" : "CLIP_" + std::to_string(i), 60.0f});
+                clip.audioClip = Core::Audio::AudioClip::Silent(i == 12 ? "BGM" : "CLIP_" + std::to_string(i), 60.0);
                 clips.push_back(clip);
             }
             manager->SetAudioClips(std::make_shared<Core::Audio::AudioClipGroup>(std::move(clips)));
@@ -475,9 +476,9 @@ TEST_F(ZorblitBootstrapTest, CompletedQuestGrantsOnlyItemsCountsTheMissionAndRep
     quest->AddReward(Quests::Reward(5, "ball_red", "inventory_item"));
     quest->AddReward(Quests::Reward(100, "coins", "currency"));
     quest->AddReward(Quests::Reward(2, "ball_blue", "inventory_item"));
-    Quests::SubQuest& sub = quest->AddSubquest(std::make_unique<Quests::SubQuest>("sub-1", ""));
-    sub.AddElement(std::make_unique<Quests::QuestElement>("plain"));
-    sub.AddElement(std::make_unique<Quests::ObjectiveTargetValue>("obj-1", "BreakXHoops", ">=", 50, true));
+    Quests::SubQuest& sub = quest->AddSubquest("sub-1");
+    sub.Add<Quests::ObjectiveWaitEvent>("wait", "PlayXGames");
+    sub.Add<Quests::ObjectiveTargetValue>("obj-1", "", "BreakXHoops", ">=", 50, true);
 
     Core::Events::QuestEvents::SendQuestCompletedEvent(*quest);
 
@@ -506,10 +507,11 @@ TEST_F(ZorblitBootstrapTest, CompletedQuestGrantsOnlyItemsCountsTheMissionAndRep
         names.push_back(name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"mission_id", "name", "amount", "reward_type"}));
-    EXPECT_EQ(params.Get("mission_id").AsString(), "quest-7");
-    EXPECT_EQ(params.Get("name").AsString(), "Break 50 hoops");
+    // Text values reach the providers with "/", "-" and " " turned into "_".
+    EXPECT_EQ(params.Get("mission_id").AsString(), "quest_7");
+    EXPECT_EQ(params.Get("name").AsString(), "Break_50_hoops");
     EXPECT_EQ(params.Get("amount").AsInt(), 5);
-    EXPECT_EQ(params.Get("reward_type").AsString(), "inventory_item/ball_red");
+    EXPECT_EQ(params.Get("reward_type").AsString(), "inventory_item_ball_red");
 }
 
 TEST_F(ZorblitBootstrapTest, CompletedQuestWithoutRewardsIsStillCountedAndReported)
@@ -527,7 +529,7 @@ TEST_F(ZorblitBootstrapTest, CompletedQuestWithoutRewardsIsStillCountedAndReport
     auto sent = Sent("mission_complete");
     ASSERT_EQ(sent.size(), 1u);
     const JsonTable& params = *sent[0]->params;
-    EXPECT_EQ(params.Get("name").AsString(), "Play {0} days");
+    EXPECT_EQ(params.Get("name").AsString(), "Play_{0}_days");
     EXPECT_EQ(params.Get("amount").AsInt(), 0);
     EXPECT_EQ(params.Get("reward_type").AsString(), "");
 }

@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "support/TestCertificates.h"
+#include "support/SizeCapCases.h"
 #include "support/TestHttpsServer.h"
 
 #include <gtest/gtest.h>
@@ -222,18 +223,70 @@ TEST_F(HttpClientTest, BodiesPassThroughUntouched)
     }
 }
 
-TEST_F(HttpClientTest, FollowsRedirects)
+TEST_F(HttpClientTest, RedirectsAreNeverFollowed)
 {
-    TestReply moved = TestReply::Text(302, "");
-    moved.headers = {{"Location", "/new"}};
-    m_server->EnqueueReply("GET", "/old", moved);
-    m_server->EnqueueReply("GET", "/new", TestReply::Text(200, "moved here"));
+    // Also not from https to plain http, where a signed request would go out in clear text.
+    m_server->SetHandler("GET", "/new", [](const RecordedRequest&) { return TestReply::Text(200, "moved here"); });
+    m_server->SetHandler("POST", "/new", [](const RecordedRequest&) { return TestReply::Text(200, "moved here"); });
+    struct Case
+    {
+        int status;
+        std::string method;
+        std::string location;
+    };
+    const std::string plainHttp = "http://127.0.0.1:" + std::to_string(m_server->Port()) + "/new";
+    const Case cases[] = {
+        {301, "GET", "/new"},       {302, "GET", "/new"},         {303, "POST", "/new"},
+        {307, "POST", plainHttp},   {308, "GET", plainHttp},      {307, "GET", m_server->Url("/new")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.method + " to " + c.location);
+        m_server->ClearRequests();
+        TestReply moved = TestReply::Text(c.status, "see elsewhere");
+        moved.headers = {{"Location", c.location}};
+        m_server->EnqueueReply(c.method, "/old", moved);
+        HttpRequest request = Get("/old?auth_player_id=p-1");
+        request.method = c.method;
+        request.body = c.method == "POST" ? R"({"secret": 1})" : "";
 
-    const HttpResponse response = SendAndWait(Get("/old"));
-    EXPECT_EQ(response.statusCode, 200);
-    EXPECT_EQ(response.reasonPhrase, "OK");
-    EXPECT_EQ(response.body, "moved here");
-    EXPECT_FALSE(response.HasHeader("Location"));
+        const HttpResponse response = SendAndWait(request);
+        EXPECT_FALSE(response.noResponse) << response.error;
+        EXPECT_EQ(response.failure, Platform::HttpFailure::None);
+        EXPECT_EQ(response.statusCode, c.status);
+        EXPECT_EQ(response.body, "see elsewhere");
+        EXPECT_EQ(response.Header("Location"), c.location);
+        EXPECT_EQ(m_server->RequestCount(), 1u) << "only the first address is asked";
+    }
+}
+
+TEST_F(HttpClientTest, BodiesOverTheCapStopTheTransferAsAFailureOfTheirOwn)
+{
+    EXPECT_EQ(m_client->MaxBodyBytes(), 32ull * 1024 * 1024);
+    m_client->SetMaxBodyBytes(TestSupport::SizeCapCase::CAP);
+    for (const TestSupport::SizeCapCase& c : TestSupport::SizeCapCases())
+    {
+        SCOPED_TRACE(c.name);
+        m_server->EnqueueReply("GET", "/big", c.Reply("text/plain"));
+
+        const HttpResponse response = SendAndWait(Get("/big"));
+        if (c.accepted)
+        {
+            EXPECT_FALSE(response.noResponse) << response.error;
+            EXPECT_EQ(response.body.size(), c.size);
+        }
+        else
+        {
+            EXPECT_TRUE(response.noResponse);
+            EXPECT_EQ(response.failure, Platform::HttpFailure::BodyTooLarge);
+            EXPECT_NE(response.error.find("4096"), std::string::npos) << response.error;
+            EXPECT_TRUE(response.body.empty());
+        }
+    }
+    // Without a cap the same body comes whole.
+    m_client->SetMaxBodyBytes(0);
+    m_server->EnqueueReply("GET", "/big", TestReply::Text(200, std::string(10000, 'b')));
+    EXPECT_EQ(SendAndWait(Get("/big")).body.size(), 10000u);
 }
 
 TEST_F(HttpClientTest, TransportFailuresGiveNoResponse)

@@ -253,6 +253,11 @@ TEST_F(PreferencesTest, RowsWrittenByHandAreReadWhenSoundAndOtherwiseIgnored)
         {
             EXPECT_FALSE(prefs.HasKey(key)) << key;
         }
+        // What an ignored row holds is still there to be copied before it is overwritten.
+        EXPECT_EQ(prefs.GetStoredText("text int"), "12");
+        EXPECT_EQ(prefs.GetStoredText("number text"), "5");
+        EXPECT_EQ(prefs.GetStoredText("whole"), "3");
+        EXPECT_EQ(prefs.GetStoredText("missing"), std::nullopt);
         prefs.SetInt("text int", 12);
         prefs.DeleteKey("flag");
         prefs.Save();
@@ -335,6 +340,53 @@ TEST_F(PreferencesTest, UnusableLocationsAreReportedWithThePath)
         }
     }
     EXPECT_EQ(ReadFile(notDatabase), garbage) << "a foreign file is left as it was";
+}
+
+TEST_F(PreferencesTest, ADatabaseOfAnotherProgramIsRefusedAndLeftByteIdentical)
+{
+    struct Case
+    {
+        const char* name;
+        const char* sql;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"other tables only", "CREATE TABLE scores(id INTEGER, points INTEGER); INSERT INTO scores VALUES(1, 2);",
+         "'scores'"},
+        {"a preferences table of another shape",
+         "PRAGMA user_version=7; CREATE TABLE preferences(name TEXT, data BLOB);", "(name, data)"},
+        {"our table beside others",
+         "CREATE TABLE preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value); CREATE TABLE x(y);", "'x'"},
+        {"no primary key", "CREATE TABLE preferences(key TEXT, kind TEXT NOT NULL, value);", "keyed by key"},
+        {"a database in another journal mode", "PRAGMA journal_mode=WAL; CREATE TABLE t(a);", "'t'"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = m_dir.Path() / (std::string(c.name) + ".db");
+        RunSql(file, c.sql);
+        const std::string before = ReadFile(file);
+        try
+        {
+            Preferences prefs(file);
+            ADD_FAILURE() << "opened";
+        }
+        catch (const StorageError& error)
+        {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+        EXPECT_EQ(ReadFile(file), before);
+    }
+
+    // Our own file, with a trigger or an index someone added, still opens.
+    const std::filesystem::path ours = m_dir.Path() / "ours.db";
+    RunSql(ours, "CREATE TABLE preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+                 "CREATE INDEX by_kind ON preferences(kind);"
+                 "INSERT INTO preferences VALUES('a', 'int', 3);");
+    Preferences prefs(ours);
+    EXPECT_EQ(prefs.GetInt("a"), 3);
 }
 
 TEST_F(PreferencesTest, AReadOnlyFolderOrFileIsRefused)

@@ -1,10 +1,13 @@
 #include "platform/WebDownload.h"
 #include "support/TestCertificates.h"
+#include "support/SizeCapCases.h"
 #include "support/TestHttpsServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -118,23 +121,31 @@ TEST_F(WebDownloadTest, ReportsProgressUntilDone)
     }
 }
 
-TEST_F(WebDownloadTest, FollowsRedirectsAndSendsHeaders)
+TEST_F(WebDownloadTest, SendsHeadersAndFollowsNoRedirect)
 {
+    m_server->EnqueueReply("GET", "/cdn/picture.png", TestReply::Text(200, "\x89PNG\r\n", "image/png"));
+    WebDownloadOptions options;
+    options.headers = {{"X-Client", "zorblit"}};
+    WebDownload direct(m_server->Url("/cdn/picture.png"), options, *m_client);
+    ASSERT_TRUE(PollUntilDone(direct));
+    EXPECT_FALSE(direct.HasError()) << direct.Error();
+    EXPECT_EQ(direct.Data(), "\x89PNG\r\n");
+    const auto recorded = m_server->LastRequest();
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_EQ(recorded->Header("x-client"), "zorblit");
+
+    // A redirect is an error of its status; the address it names is never asked.
+    m_server->ClearRequests();
     TestReply moved = TestReply::Text(301, "");
     moved.headers = {{"Location", "/cdn/picture.png"}};
     m_server->EnqueueReply("GET", "/picture.png", moved);
-    m_server->EnqueueReply("GET", "/cdn/picture.png", TestReply::Text(200, "\x89PNG\r\n", "image/png"));
-
-    WebDownloadOptions options;
-    options.headers = {{"X-Client", "zorblit"}};
-    WebDownload download(m_server->Url("/picture.png"), options, *m_client);
-    ASSERT_TRUE(PollUntilDone(download));
-    EXPECT_FALSE(download.HasError()) << download.Error();
-    EXPECT_EQ(download.Data(), "\x89PNG\r\n");
-    const auto recorded = m_server->LastRequest();
-    ASSERT_TRUE(recorded.has_value());
-    EXPECT_EQ(recorded->path, "/cdn/picture.png");
-    EXPECT_EQ(recorded->Header("x-client"), "zorblit");
+    WebDownload redirected(m_server->Url("/picture.png"), {}, *m_client);
+    ASSERT_TRUE(PollUntilDone(redirected));
+    EXPECT_TRUE(redirected.HasError());
+    EXPECT_EQ(redirected.Error(), "HTTP 301 Moved Permanently");
+    EXPECT_EQ(redirected.StatusCode(), 301);
+    EXPECT_TRUE(redirected.Data().empty());
+    EXPECT_EQ(m_server->RequestCount(), 1u);
 }
 
 TEST_F(WebDownloadTest, FailuresEndWithAnErrorText)
@@ -205,31 +216,61 @@ TEST_F(WebDownloadTest, AbortStopsTheTransfer)
     EXPECT_EQ(m_client->PendingCount(), 0u);
 }
 
+TEST_F(WebDownloadTest, ATransferBelowTheSpeedFloorTimesOutAndACancelClosesItAtOnce)
+{
+    // Two bytes every 100 ms: the whole file would take minutes.
+    TestReply drip = TestReply::Text(200, FileBytes(8 * 1024), "image/png");
+    drip.chunkSize = 2;
+    drip.chunkInterval = 100ms;
+    m_server->SetHandler("GET", "/drip.png", [drip](const RecordedRequest&) { return drip; });
+
+    // Below 1000 bytes a second for a second: a time-out, though no total limit is set.
+    WebDownloadOptions slowFloor;
+    slowFloor.minimumBytesPerSecond = 1000;
+    slowFloor.lowSpeedTime = 1s;
+    WebDownload slow(m_server->Url("/drip.png"), slowFloor, *m_client);
+    ASSERT_TRUE(PollUntilDone(slow));
+    EXPECT_TRUE(slow.HasError());
+    EXPECT_EQ(slow.Failure(), Platform::HttpFailure::TimedOut);
+    EXPECT_NE(slow.Error().find("timed out"), std::string::npos) << slow.Error();
+    EXPECT_TRUE(slow.Data().empty());
+
+    // Aborted, and dropped by its owner while running: the server sees each connection go at
+    // once, long before the body would have ended.
+    for (bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "destroyed" : "aborted");
+        const size_t abandonedBefore = m_server->AbandonedReplies();
+        auto download = std::make_unique<WebDownload>(m_server->Url("/drip.png"), WebDownloadOptions{}, *m_client);
+        ASSERT_TRUE(m_client->PollUntil([&] { return download->BytesReceived() > 0; }, WAIT_LIMIT));
+        if (destroy)
+        {
+            download.reset();
+        }
+        else
+        {
+            download->Abort();
+            EXPECT_EQ(download->Failure(), Platform::HttpFailure::Stopped);
+        }
+        EXPECT_EQ(m_client->PendingCount(), 0u);
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (m_server->AbandonedReplies() == abandonedBefore && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(m_server->AbandonedReplies(), abandonedBefore + 1);
+    }
+}
+
 TEST_F(WebDownloadTest, ByteCapAbortsLargerFiles)
 {
-    struct Case
-    {
-        std::string name;
-        size_t size;
-        bool announceLength;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"announced length over the cap", 10000, true, false},
-        {"chunked body growing over the cap", 10000, false, false},
-        {"exactly at the cap", 4096, true, true},
-        {"chunked, exactly at the cap", 4096, false, true},
-    };
-    for (const Case& c : cases)
+    for (const TestSupport::SizeCapCase& c : TestSupport::SizeCapCases())
     {
         SCOPED_TRACE(c.name);
-        TestReply reply = TestReply::Text(200, FileBytes(c.size), "application/octet-stream");
-        reply.chunkSize = 1000;
-        reply.announceLength = c.announceLength;
-        m_server->EnqueueReply("GET", "/asset.bundle", reply);
+        m_server->EnqueueReply("GET", "/asset.bundle", c.Reply("application/octet-stream"));
 
         WebDownloadOptions options;
-        options.maxBytes = 4096;
+        options.maxBytes = TestSupport::SizeCapCase::CAP;
         WebDownload download(m_server->Url("/asset.bundle"), options, *m_client);
         ASSERT_TRUE(PollUntilDone(download));
         EXPECT_LE(download.BytesReceived(), 4096u);

@@ -12,7 +12,6 @@
 #include "services/GDPRManager.h"
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
-#include "services/TextManager.h"
 #include "support/KernelFixture.h"
 #include "support/TempDir.h"
 
@@ -23,7 +22,6 @@
 #include <vector>
 
 using namespace Core::Audio;
-using Core::Localisation::TextManager;
 
 namespace
 {
@@ -49,7 +47,7 @@ protected:
     static AudioClipReference Clip(const std::string& name, float length)
     {
         AudioClipReference reference(name);
-        reference.audioClip = std::make_shared<AudioClip>(AudioClip{name, length});
+        reference.audioClip = AudioClip::Silent(name, length);
         return reference;
     }
 
@@ -57,20 +55,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(AppServicesTest, TextAnswersTheFallbackUntilLanguagesAreLoaded)
-{
-    TextManager::Initialize();
-    EXPECT_EQ(TextManager::GetCurrentLanguageID(), "ar_KO") << "no device settings manager exists yet";
-    for (const char* key : {"TimeUtils.Today", "ScoreWidget.Best", "", "StartScreen"})
-    {
-        EXPECT_EQ(TextManager::Get(key), "-KEY NOT FOUND-") << key;
-    }
-
-    Core::DeviceSettingsManager::Instance();
-    TextManager::Initialize();
-    EXPECT_EQ(TextManager::GetCurrentLanguageID(), "en_GB") << "an existing manager gives the device's language";
-}
 
 TEST_F(AppServicesTest, AudioManagerIsMadeOnceFromItsTemplate)
 {
@@ -133,10 +117,24 @@ TEST_F(AppServicesTest, ClipTableTakesEntriesByIndexWithEntryZeroForMissingOnes)
 {
     RegisterServiceTemplates();
     AudioManager::Instantiate();
-    ASSERT_EQ(AudioManager::Instance()->GetAudioClips()->audioClips.size(), 9u);
+    ASSERT_GE(AudioManager::Instance()->GetAudioClips()->audioClips.size(), static_cast<size_t>(AudioClips::COUNT));
+    EXPECT_EQ(AudioClips::SMASH().name, "SMASH");
+    EXPECT_EQ(AudioClips::BGM().name, "BGM") << "the template carries every index the game uses";
 
-    EXPECT_EQ(AudioClips::SMASH().name, AudioClipGroup::SFX_POPUP_APPEARS);
-    EXPECT_EQ(AudioClips::BGM().name, AudioClipGroup::SFX_POPUP_APPEARS) << "index 12 of nine entries is entry 0";
+    // A group of ten entries: the fields past its end all hold entry 0.
+    Platform::Engine::Get().Reset();
+    AudioClips::ResetForTesting();
+    std::vector<AudioClipReference> ten;
+    for (int i = 0; i < 10; ++i)
+    {
+        ten.push_back(Clip("CLIP_" + std::to_string(i), 0.1f));
+    }
+    Platform::SceneObject::CreateWith<AudioManager>("Ten")->SetAudioClips(std::make_shared<AudioClipGroup>(ten));
+    EXPECT_EQ(AudioClips::TICKING_LOOP().name, "CLIP_9");
+    for (int index = 10; index < AudioClips::COUNT; ++index)
+    {
+        EXPECT_EQ(AudioClips::At(index).name, "CLIP_0") << index;
+    }
     EXPECT_EQ(AudioClipGroup(std::vector<AudioClipReference>{}).GetClipAtIndex(3).name, "") << "an empty group gives an empty reference";
 }
 

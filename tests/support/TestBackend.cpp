@@ -117,11 +117,15 @@ JsonTable PlayerRecord(const std::string& id, int64_t time)
                      {"object_id", JsonValue(id)},
                      {"created_on", JsonValue(time)},
                      {"updated_on", JsonValue(time)},
-                     {"deleted_on", JsonValue(int64_t{0})}};
+                     {"deleted_on", JsonValue(int64_t{0})},
+                     // A live backend records every event of its players unless told otherwise.
+                     {"record_analytics", JsonValue(true)}};
 }
 
-// A folder file for an endpoint; nothing for endpoints that would leave the folder.
-std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& folder, const std::string& endpoint)
+// A folder file for an endpoint (with the suffix appended); nothing for endpoints that would
+// leave the folder.
+std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& folder, const std::string& endpoint,
+                                                const std::string& suffix = ".json")
 {
     std::string relative = endpoint;
     while (!relative.empty() && relative.front() == '/')
@@ -140,7 +144,13 @@ std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& fol
             return std::nullopt;
         }
     }
-    return folder / (relative + ".json");
+    return folder / (relative + suffix);
+}
+
+bool IsBundleFile(const std::string& endpoint)
+{
+    const std::string suffix = ".bundle";
+    return endpoint.size() > suffix.size() && endpoint.compare(endpoint.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace
@@ -190,6 +200,18 @@ struct TestBackend::State
     // Every answered document carries a later "updated_on" than the one before, so the
     // client's cache always takes the newest copy.
     int64_t lastUpdate = 0;
+    // The economy model: one bank and inventory per player, with the highest change applied.
+    struct Economy
+    {
+        std::map<std::string, int64_t> bank;
+        std::map<std::string, int64_t> inventory;
+        int64_t appliedIndex = 0;
+    };
+    std::map<std::string, Economy> economies;
+    // Endpoint -> (documents, helper objects).
+    std::map<std::string, std::pair<JsonList, JsonList>> catalogues;
+    UploadBehaviour upload;
+    std::vector<MutationRecord> mutationRecords;
     int nextPlayer = 1;
     bool verify = true;
     std::filesystem::path folder;
@@ -334,11 +356,206 @@ struct TestBackend::State
                        now);
     }
 
+    // Under the lock: a document of the model with a new "updated_on".
+    JsonTable Stamped(JsonTable document, int64_t now)
+    {
+        const int64_t time = NextUpdate(now);
+        if (!document.Contains("created_on"))
+        {
+            document.Set("created_on", JsonValue(time));
+        }
+        document.Set("updated_on", JsonValue(time));
+        if (!document.Contains("deleted_on"))
+        {
+            document.Set("deleted_on", JsonValue(int64_t{0}));
+        }
+        return document;
+    }
+
+    static JsonTable Balances(const std::map<std::string, int64_t>& balances)
+    {
+        JsonTable table;
+        for (const auto& [code, amount] : balances)
+        {
+            table.Set(code, JsonValue(amount));
+        }
+        return table;
+    }
+
+    // Under the lock.
+    JsonTable BankDocument(const std::string& playerId, int64_t now)
+    {
+        return Stamped(JsonTable{{"object_type", JsonValue("bank")},
+                                 {"object_id", JsonValue("bank-" + playerId)},
+                                 {"balances", JsonValue(Balances(economies[playerId].bank))}},
+                       now);
+    }
+    JsonTable InventoryDocument(const std::string& playerId, int64_t now)
+    {
+        return Stamped(JsonTable{{"object_type", JsonValue("base_inventory")},
+                                 {"object_id", JsonValue("inventory-" + playerId)},
+                                 {"player_id", JsonValue(playerId)},
+                                 {"balances", JsonValue(Balances(economies[playerId].inventory))}},
+                       now);
+    }
+
+    // Under the lock: the documents of a list answered as hits (and helpers) in their order.
+    JsonTable CatalogueResources(const JsonList& documents, const JsonList& helpers, int64_t now)
+    {
+        JsonTable hits;
+        JsonList order;
+        for (const JsonValue& document : documents)
+        {
+            const std::string id = document.AsTable().Get("object_id").AsString();
+            hits.Set(id, JsonValue(Stamped(document.AsTable(), now)));
+            order.emplace_back(id);
+        }
+        JsonTable resources{{"hits", JsonValue(std::move(hits))}, {"order", JsonValue(std::move(order))}};
+        if (!helpers.empty())
+        {
+            JsonTable helperObjects;
+            for (const JsonValue& helper : helpers)
+            {
+                helperObjects.Set(helper.AsTable().Get("object_id").AsString(), JsonValue(Stamped(helper.AsTable(), now)));
+            }
+            resources.Set("helper_objects", JsonValue(std::move(helperObjects)));
+        }
+        return resources;
+    }
+
+    // Under the lock: applies one upload; nothing when one of its changes is malformed.
+    std::optional<TestReply> ApplyUpload(const BackendCall& call, int64_t now)
+    {
+        const JsonTable* args = call.requestDataTable.Get("args").TryTable();
+        const JsonList* queue = args != nullptr ? args->Get("queue").TryList() : nullptr;
+        if (queue == nullptr)
+        {
+            return Content(ContentReply::Code(400, "queue missing"), now);
+        }
+        std::vector<MutationRecord> changes;
+        for (const JsonValue& element : *queue)
+        {
+            const JsonTable& change = element.AsTable();
+            const JsonTable& parameters = change.Get("parameters").AsTable();
+            MutationRecord record;
+            record.playerId = call.playerId;
+            record.objectType = change.Get("object_type").AsString();
+            const bool bank = record.objectType == "bank";
+            const JsonValue& code = parameters.Get(bank ? "currency_code" : "item_code");
+            if (!change.Get("mutation_index").IsInteger() || !parameters.Get("amount").IsInteger() || !code.IsString() ||
+                (!bank && record.objectType != "base_inventory"))
+            {
+                return Content(ContentReply::Code(400, "malformed change in the queue"), now);
+            }
+            record.index = change.Get("mutation_index").AsLong();
+            record.amount = parameters.Get("amount").AsLong();
+            record.code = code.AsString();
+            changes.push_back(std::move(record));
+        }
+        std::stable_sort(changes.begin(), changes.end(),
+                         [](const MutationRecord& a, const MutationRecord& b) { return a.index < b.index; });
+        if (upload.failUploads > 0)
+        {
+            --upload.failUploads;
+            return Content(ContentReply::Code(500, "upload failed (scripted)"), now);
+        }
+        Economy& economy = economies[call.playerId];
+        for (MutationRecord& change : changes)
+        {
+            change.applied = change.index > economy.appliedIndex && (!upload.applyUpTo || change.index <= *upload.applyUpTo);
+            if (change.applied)
+            {
+                (change.objectType == "bank" ? economy.bank : economy.inventory)[change.code] += change.amount;
+                economy.appliedIndex = change.index;
+            }
+            mutationRecords.push_back(change);
+        }
+        if (upload.dropReplies > 0)
+        {
+            --upload.dropReplies;
+            return TestReply::Drop();
+        }
+        const std::string id = "mutation-history-" + call.playerId;
+        JsonTable history = Stamped(JsonTable{{"object_type", JsonValue("mutation_history_data")},
+                                              {"object_id", JsonValue(id)},
+                                              {"current_mutation_index",
+                                               JsonValue(upload.reportIndex.value_or(economy.appliedIndex))}},
+                                    now);
+        JsonTable resources = Single(id, std::move(history));
+        JsonTable helpers;
+        if (const JsonList* types = args->Get("returned_object_types").TryList())
+        {
+            for (const JsonValue& type : *types)
+            {
+                if (type.AsString() == "bank")
+                {
+                    helpers.Set("bank-" + call.playerId, JsonValue(BankDocument(call.playerId, now)));
+                }
+                else if (type.AsString() == "base_inventory")
+                {
+                    helpers.Set("inventory-" + call.playerId, JsonValue(InventoryDocument(call.playerId, now)));
+                }
+            }
+        }
+        if (!helpers.Empty())
+        {
+            resources.Set("helper_objects", JsonValue(std::move(helpers)));
+        }
+        TestReply reply = Content(ContentReply::Ok(std::move(resources)), now);
+        if (upload.holdReplies > 0)
+        {
+            --upload.holdReplies;
+            reply.delay = upload.holdFor;
+        }
+        return reply;
+    }
+
+    // The economy endpoints and the quests; nothing for other calls (and for a catalogue
+    // endpoint without documents set, so a folder may answer it).
+    std::optional<TestReply> EconomyCall(const BackendCall& call, int64_t now)
+    {
+        const std::string& endpoint = call.endpoint;
+        const bool catalogue = endpoint == "currencies" || endpoint == "inventory-items" || endpoint == "products" ||
+                               endpoint == "quests";
+        const bool player = (endpoint == "bank" || endpoint == "inventory") && call.http.method == "GET";
+        const bool uploadCall = endpoint == "partial-online-data" && call.http.method == "POST";
+        if (!catalogue && !player && !uploadCall)
+        {
+            return std::nullopt;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (catalogue)
+        {
+            auto found = catalogues.find(endpoint);
+            if (call.http.method != "GET" || found == catalogues.end())
+            {
+                return std::nullopt;
+            }
+            return Content(ContentReply::Ok(CatalogueResources(found->second.first, found->second.second, now)), now);
+        }
+        if (call.playerId.empty() || (verify && players.count(call.playerId) == 0))
+        {
+            return Content(ContentReply::Code(401, "Unknown player"), now);
+        }
+        if (uploadCall)
+        {
+            return ApplyUpload(call, now);
+        }
+        const bool bank = endpoint == "bank";
+        const std::string id = (bank ? "bank-" : "inventory-") + call.playerId;
+        JsonTable document = bank ? BankDocument(call.playerId, now) : InventoryDocument(call.playerId, now);
+        return Content(ContentReply::Ok(Single(id, std::move(document))), now);
+    }
+
     TestReply BuiltIn(const BackendCall& call, int64_t now)
     {
         if (std::optional<TestReply> storage = Storage(call, now))
         {
             return *storage;
+        }
+        if (std::optional<TestReply> economy = EconomyCall(call, now))
+        {
+            return *economy;
         }
         if (call.http.method == "POST" && call.endpoint == "users")
         {
@@ -389,6 +606,19 @@ struct TestBackend::State
             std::lock_guard<std::mutex> lock(mutex);
             folderCopy = folder;
         }
+        if (!folderCopy.empty() && call.http.method == "GET" && IsBundleFile(call.endpoint))
+        {
+            // Asset bundles are plain files, as a file server hands them out.
+            auto file = FolderFile(folderCopy, call.endpoint, "");
+            std::ifstream in(file.value_or(std::filesystem::path()), std::ios::binary);
+            if (!file || !in)
+            {
+                return TestReply::Text(404, "no such bundle");
+            }
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            return TestReply::Text(200, bytes.str(), "application/octet-stream");
+        }
         if (!folderCopy.empty() && call.http.method == "GET")
         {
             if (auto file = FolderFile(folderCopy, call.endpoint))
@@ -409,6 +639,12 @@ struct TestBackend::State
                     return Content(ContentReply::Code(500, "Unreadable file for " + call.endpoint), now);
                 }
             }
+        }
+        if (call.http.method == "GET" &&
+            (call.endpoint == "currencies" || call.endpoint == "inventory-items" || call.endpoint == "products"))
+        {
+            return Content(ContentReply::Ok(JsonTable{{"hits", JsonValue(JsonTable())}, {"order", JsonValue(JsonList())}}),
+                           now);
         }
         return Content(ContentReply::Code(404, "Not found: " + call.http.method + " " + call.endpoint), now);
     }
@@ -511,6 +747,10 @@ void TestBackend::Reset()
     m_state->playerFields.clear();
     m_state->playerHelpers.clear();
     m_state->storedData.clear();
+    m_state->economies.clear();
+    m_state->catalogues.clear();
+    m_state->upload = UploadBehaviour();
+    m_state->mutationRecords.clear();
     m_state->verify = true;
     m_state->clock = SystemMillis;
 }
@@ -600,6 +840,72 @@ std::optional<JsonTable> TestBackend::StoredDataOf(const std::string& playerId, 
         return std::nullopt;
     }
     return found->second;
+}
+
+namespace
+{
+
+std::map<std::string, int64_t> BalanceMap(const JsonTable& balances)
+{
+    std::map<std::string, int64_t> map;
+    for (const auto& [code, amount] : balances)
+    {
+        map[code] = amount.AsLong();
+    }
+    return map;
+}
+
+} // namespace
+
+void TestBackend::SetBank(const std::string& playerId, const JsonTable& balances)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->economies[playerId].bank = BalanceMap(balances);
+}
+
+void TestBackend::SetInventory(const std::string& playerId, const JsonTable& balances)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->economies[playerId].inventory = BalanceMap(balances);
+}
+
+JsonTable TestBackend::BankOf(const std::string& playerId) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto found = m_state->economies.find(playerId);
+    return found != m_state->economies.end() ? State::Balances(found->second.bank) : JsonTable();
+}
+
+JsonTable TestBackend::InventoryOf(const std::string& playerId) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto found = m_state->economies.find(playerId);
+    return found != m_state->economies.end() ? State::Balances(found->second.inventory) : JsonTable();
+}
+
+int64_t TestBackend::AppliedIndexOf(const std::string& playerId) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto found = m_state->economies.find(playerId);
+    return found != m_state->economies.end() ? found->second.appliedIndex : 0;
+}
+
+std::vector<MutationRecord> TestBackend::MutationRecords() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->mutationRecords;
+}
+
+void TestBackend::SetUploadBehaviour(const UploadBehaviour& behaviour)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->upload = behaviour;
+}
+
+void TestBackend::SetCatalogue(const std::string& endpoint, const JsonList& documents, const JsonList& helpers)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->catalogues[endpoint] = {documents, helpers};
 }
 
 void TestBackend::SetVerifySignatures(bool verify)

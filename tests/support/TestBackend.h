@@ -61,6 +61,38 @@ struct ContentReply
 
 using BackendHandler = std::function<TestReply(const BackendCall&)>;
 
+// One change of an upload to "partial-online-data", as the economy model took it.
+struct MutationRecord
+{
+    std::string playerId;
+    int64_t index = 0;
+    // "bank" or "base_inventory".
+    std::string objectType;
+    // The currency or item code.
+    std::string code;
+    int64_t amount = 0;
+    // False: the index was at or below the highest one applied (sent again), or above the
+    // scripted apply limit; nothing changed.
+    bool applied = false;
+};
+
+// How the economy model answers the uploads to "partial-online-data" from now on.
+struct UploadBehaviour
+{
+    // Apply only the indexes up to this one (none: every new index).
+    std::optional<int64_t> applyUpTo;
+    // Report this "current_mutation_index" (none: the highest index applied).
+    std::optional<int64_t> reportIndex;
+    // The next so many uploads are applied, then their connection is closed without a reply.
+    int dropReplies = 0;
+    // The next so many uploads apply nothing and answer content code 500.
+    int failUploads = 0;
+    // The next so many uploads are applied, then their reply waits `holdFor` (a client killed
+    // meanwhile never hears that they were applied).
+    int holdReplies = 0;
+    std::chrono::milliseconds holdFor{30000};
+};
+
 // A loopback backend over TLS on top of TestHttpsServer. It decodes the client's auth payload,
 // verifies request signatures, records every call and answers in the wire form: first from
 // the replies queued for the call's method and endpoint (then for "*"), then from a handler
@@ -71,7 +103,16 @@ using BackendHandler = std::function<TestReply(const BackendCall&)>;
 //   GET/PUT "player-game_storage": the calling player's legacy table ("stored_data");
 //   GET/PUT "player-game-multi-storage/<bucket>": the calling player's copy of one bucket;
 //     a GET of a copy that does not exist answers no hits;
+//   the economy model, per player: GET "bank" and GET "inventory" answer the player's bank
+//     ("bank") and inventory ("base_inventory"); POST "partial-online-data" applies the
+//     uploaded "queue" in "mutation_index" order, each index once (an index at or below the
+//     highest applied is taken as sent again), and answers "mutation_history_data" with the
+//     highest index applied, plus the new bank and inventory as helper objects when
+//     "returned_object_types" names them; GET "currencies", "inventory-items" and "products"
+//     answer the catalogue documents set for them (else the folder's file, else no hits);
+//   GET "quests": the quest documents and the quest order set for it, likewise;
 //   GET <endpoint> with a folder set: "<folder>/<endpoint>.json" holds the reply's resources;
+//     a path ending in ".bundle" is answered with the bytes of "<folder>/<path>" as they are;
 //   anything else: content code 404.
 // A call that carries a signature which does not verify, or a call of a known player without
 // one, is answered with content code 401 (unless verification is switched off).
@@ -112,6 +153,21 @@ public:
     void SetStoredData(const std::string& playerId, const std::string& storageKey, const JsonTable& data);
     std::optional<JsonTable> StoredDataOf(const std::string& playerId, const std::string& storageKey) const;
     void SetVerifySignatures(bool verify);
+
+    // The economy model. Balances are set as code -> amount tables of integers.
+    void SetBank(const std::string& playerId, const JsonTable& balances);
+    void SetInventory(const std::string& playerId, const JsonTable& balances);
+    JsonTable BankOf(const std::string& playerId) const;
+    JsonTable InventoryOf(const std::string& playerId) const;
+    // The highest change index applied for the player (0 before any).
+    int64_t AppliedIndexOf(const std::string& playerId) const;
+    // Every uploaded change in arrival order, applied or not.
+    std::vector<MutationRecord> MutationRecords() const;
+    void SetUploadBehaviour(const UploadBehaviour& behaviour);
+    // The documents (and helper objects) GET <endpoint> answers: "currencies",
+    // "inventory-items", "products" or "quests" (quests as hits, the quest order as a helper).
+    // Each answer stamps them with a new "updated_on".
+    void SetCatalogue(const std::string& endpoint, const JsonList& documents, const JsonList& helpers = {});
     // Serves GET requests from JSON files.
     void ServeFolder(const std::filesystem::path& folder);
     // Epoch milliseconds written as "time" (the system clock by default).

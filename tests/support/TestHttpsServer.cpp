@@ -89,6 +89,7 @@ struct TestHttpsServer::Impl
     std::condition_variable stopSignal;
     bool stopping = false;
     std::vector<RecordedRequest> requests;
+    std::atomic<size_t> abandoned{0};
     std::map<std::pair<std::string, std::string>, std::deque<TestReply>> queued;
     std::map<std::pair<std::string, std::string>, TestHandler> handlers;
     TestHandler defaultHandler;
@@ -227,7 +228,12 @@ struct TestHttpsServer::Impl
                 return false;
             }
             const size_t length = std::min(chunk, body->size() - offset);
-            return sink.write(body->data() + offset, length);
+            const bool written = sink.write(body->data() + offset, length);
+            if (!written)
+            {
+                ++abandoned;
+            }
+            return written;
         };
         if (reply.announceLength)
         {
@@ -369,6 +375,11 @@ void TestHttpsServer::SetDefaultHandler(TestHandler handler)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->defaultHandler = std::move(handler);
+}
+
+size_t TestHttpsServer::AbandonedReplies() const
+{
+    return m_impl->abandoned.load();
 }
 
 std::vector<RecordedRequest> TestHttpsServer::Requests() const

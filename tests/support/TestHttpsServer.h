@@ -89,6 +89,10 @@ public:
     void SetHandler(const std::string& method, const std::string& path, TestHandler handler);
     void SetDefaultHandler(TestHandler handler);
 
+    // Streamed replies whose next piece could not be written because the client had gone
+    // (closed the connection) while the body was still being sent.
+    size_t AbandonedReplies() const;
+
     std::vector<RecordedRequest> Requests() const;
     size_t RequestCount() const;
     std::optional<RecordedRequest> LastRequest() const;

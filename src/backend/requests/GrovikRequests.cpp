@@ -308,7 +308,7 @@ void PartialOnlineData::PartialOnlineDataOptions::UpdateArgs(JsonTable& args) co
         const bool bank = change.objectType == MutationHistoryManager::ObjectType::BANK;
         JsonTable parameters{{"type", JsonValue(change.type)},
                              {"amount", JsonValue(change.amount)},
-                             {"description", JsonValue(change.description)}};
+                             {"description", change.description ? JsonValue(*change.description) : JsonValue()}};
         parameters.Set(bank ? "currency_code" : "item_code", JsonValue(change.objectKey));
         queue.emplace_back(JsonTable{{"mutation_index", JsonValue(change.mutationIndex)},
                                      {"object_type", JsonValue(bank ? "bank" : "base_inventory")},

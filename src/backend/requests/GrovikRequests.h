@@ -195,7 +195,8 @@ public:
             : m_data(std::move(data)), m_returnedTypes(std::move(returnedTypes))
         {
         }
-        // "queue": one record per pending change in list order; "returned_object_types" when given.
+        // "queue": one record per pending change in list order (a change without a description
+        // sends null for it); "returned_object_types" when given.
         void UpdateArgs(JsonTable& args) const override;
 
         std::vector<MutationHistoryManager::Mutation> m_data;

@@ -210,8 +210,18 @@ void BucketBase::LoadFromDisk()
     if (Platform::Preferences::IsSharedOpen())
     {
         const std::string name = GetBucketKey();
-        const std::string text = Platform::Preferences::Shared().GetString(name);
-        if (!text.empty())
+        Platform::Preferences& preferences = Platform::Preferences::Shared();
+        const std::string text = preferences.GetString(name);
+        const std::optional<std::string> stored = preferences.GetStoredText(name);
+        if (text.empty() && stored && !stored->empty())
+        {
+            // A row of another kind, or one the preferences cannot read: the next write of the
+            // bucket replaces it, so a copy is kept first.
+            Platform::Log::Warning("SaveData: the stored record of bucket " + name +
+                                   " is not stored as text; the bucket starts empty");
+            KeepUnreadableRecord(*stored);
+        }
+        else if (!text.empty())
         {
             JsonValue table = DecodeRecordTextValue(text);
             if (table.IsTable())
@@ -233,15 +243,17 @@ void BucketBase::LoadFromDisk()
 void BucketBase::KeepUnreadableRecord(const std::string& text) const
 {
     Platform::Preferences& preferences = Platform::Preferences::Shared();
-    const std::string copyKey = GetBucketKey() + UNREADABLE_SUFFIX;
-    if (preferences.HasKey(copyKey))
+    // The first copy under <bucket>_unreadable, later different ones under _unreadable_2, _3...
+    // A record kept already is not kept twice.
+    const std::string firstKey = GetBucketKey() + UNREADABLE_SUFFIX;
+    std::string copyKey = firstKey;
+    for (int number = 2; preferences.GetStoredText(copyKey).has_value(); ++number)
     {
-        if (preferences.GetString(copyKey) != text)
+        if (preferences.GetStoredText(copyKey) == text)
         {
-            Platform::Log::Warning("SaveData: an unreadable record of bucket " + GetBucketKey() +
-                                   " is already kept under " + copyKey + "; this one is not kept");
+            return;
         }
-        return;
+        copyKey = firstKey + "_" + std::to_string(number);
     }
     preferences.SetString(copyKey, text);
     Platform::Log::Warning("SaveData: the unreadable record of bucket " + GetBucketKey() +

@@ -645,14 +645,34 @@ void SaveDataManager::SetString(const std::string& key, const std::string& subKe
     SetValue(key, key + subKey, value);
 }
 
+bool SaveDataManager::IsRecordPreference(const std::string& key) const
+{
+    for (const auto& [name, bucket] : m_storageKeyBucketDict)
+    {
+        if (key == name || key.rfind(name + BucketBase::UNREADABLE_SUFFIX, 0) == 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SaveDataManager::DeleteKey(const std::string& key)
 {
     RemoveKey(key, key);
     Platform::Preferences* preferences = OpenPreferences();
-    if (preferences != nullptr && preferences->HasKey(key))
+    if (preferences == nullptr || !preferences->HasKey(key))
     {
-        preferences->DeleteKey(key);
+        return;
     }
+    SaveDataManager* store = Store();
+    if (store != nullptr && store->IsRecordPreference(key))
+    {
+        Platform::Log::Warning("SaveData: DeleteKey(\"" + key +
+                               "\") names a bucket's stored record; the record is not deleted");
+        return;
+    }
+    preferences->DeleteKey(key);
 }
 
 void SaveDataManager::DeleteKey(const std::string& key, const std::string& subKey)

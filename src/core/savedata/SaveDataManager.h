@@ -141,6 +141,8 @@ private:
     void WriteChangedBuckets();
     bool FlushPreferences();
     void FlushServerQueue();
+    // A preference that holds a bucket's stored record or a kept copy of an unreadable one.
+    bool IsRecordPreference(const std::string& key) const;
 
     // The instance, or null (while quitting, when none exists).
     static SaveDataManager* Store();

@@ -39,6 +39,8 @@ glm::vec3 EasedVector(Ease::EaseFunction ease, float t, const glm::vec3& initial
 Platform::Routine GraphicUtils::EaseAlpha(Apply<float> apply, float initial, float target, Ease::Type easeType,
                                           float duration, float delay, Callback callback)
 {
+    duration = ZeroIfNaN(duration);
+    delay = ZeroIfNaN(delay);
     co_await Platform::WaitForSeconds{delay};
     if (duration > 0.0f)
     {

@@ -7,6 +7,7 @@
 #include "platform/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <concepts>
 #include <functional>
 #include <glm/glm.hpp>
@@ -133,6 +134,10 @@ private:
     static Platform::Routine EaseAlpha(Apply<float> apply, float initial, float target, Ease::Type easeType,
                                        float duration, float delay, Callback callback);
 
+    // A duration or delay that is NaN counts as 0: it would otherwise end a tween on its start
+    // value, or never end the wait.
+    static float ZeroIfNaN(float seconds) { return std::isnan(seconds) ? 0.0f : seconds; }
+
     template <class T>
     static void SetColorAlpha(T* image, float alpha)
     {
@@ -165,6 +170,8 @@ template <class V>
 Platform::Routine GraphicUtils::EaseValue(Apply<V> apply, V initial, V target, std::function<V(float)> valueAt,
                                           float duration, float delay, Callback callback, bool reapplyTarget)
 {
+    duration = ZeroIfNaN(duration);
+    delay = ZeroIfNaN(delay);
     if (duration <= 0.0f)
     {
         if (apply(target) && callback)

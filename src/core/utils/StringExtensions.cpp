@@ -95,24 +95,12 @@ void ForEachUnit(std::string_view text, Visit visit)
     }
 }
 
-std::string TwoDigits(int64_t value)
+// The digest of the bytes as upper-case hex digits; empty when it cannot be computed.
+std::string DigestHex(const EVP_MD* kind, std::string_view bytes)
 {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    if (digits.size() < 2)
-    {
-        digits.insert(0, 1, '0');
-    }
-    return value < 0 ? "-" + digits : digits;
-}
-
-} // namespace
-
-std::string StringExtensions::CalculateMD5Hash(std::string_view input)
-{
-    const std::string bytes = Utf8::ToAsciiBytes(input);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1)
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, kind, nullptr) != 1)
     {
         return {};
     }
@@ -125,6 +113,18 @@ std::string StringExtensions::CalculateMD5Hash(std::string_view input)
         out.push_back(HEX[digest[i] & 0xF]);
     }
     return out;
+}
+
+} // namespace
+
+std::string StringExtensions::CalculateMD5Hash(std::string_view input)
+{
+    return DigestHex(EVP_md5(), Utf8::ToAsciiBytes(input));
+}
+
+std::string StringExtensions::CalculateSHA256Hash(std::string_view input)
+{
+    return DigestHex(EVP_sha256(), input);
 }
 
 std::string StringExtensions::RemoveSpecialCharacters(std::string_view text)
@@ -224,6 +224,16 @@ std::string StringExtensions::AddCommas(std::string_view text)
         out.append(characters[i]);
     }
     return out;
+}
+
+std::string StringExtensions::TwoDigits(int64_t value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    if (digits.size() < 2)
+    {
+        digits.insert(0, 1, '0');
+    }
+    return value < 0 ? "-" + digits : digits;
 }
 
 std::string StringExtensions::MilisecondsToHoursAndMinutesString(int64_t milliseconds)

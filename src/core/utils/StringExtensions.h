@@ -16,6 +16,8 @@ class StringExtensions
 public:
     // MD5 of the ASCII bytes of the text (UTF-16 units above 127 as "?"), as 32 upper-case hex digits.
     static std::string CalculateMD5Hash(std::string_view input);
+    // SHA-256 of the bytes of the text as they stand, as 64 upper-case hex digits.
+    static std::string CalculateSHA256Hash(std::string_view input);
     // The text without any character that is neither a word character nor white space, and without "_".
     static std::string RemoveSpecialCharacters(std::string_view text);
     // Every character that is neither a word character nor white space replaced by `replacement`.
@@ -29,6 +31,8 @@ public:
     // "," before every group of three characters from the end, not before the first character
     // and not between a leading minus sign and the digits: 1234567 gives 1,234,567, -1234 gives -1,234.
     static std::string AddCommas(std::string_view text);
+    // The number with at least two digits, a 0 in front of one digit: 7 gives 07, -7 gives -07.
+    static std::string TwoDigits(int64_t value);
     // Hours and minutes of a duration as "HH:MM" (at least two digits each): 3660000 gives 01:01.
     static std::string MilisecondsToHoursAndMinutesString(int64_t milliseconds);
 };

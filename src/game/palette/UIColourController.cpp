@@ -13,16 +13,16 @@ void UIColourController::TryChangeColour()
     {
         return;
     }
-    for (const Platform::Ref<UIGraphic>& image : m_images)
+    for (const Platform::Ref<Platform::Graphic>& image : m_images)
     {
-        if (UIGraphic* graphic = image.Get())
+        if (Platform::Graphic* graphic = image.Get())
         {
             graphic->SetColor(colour);
         }
     }
-    for (const Platform::Ref<UIGraphic>& text : m_text)
+    for (const Platform::Ref<Platform::Graphic>& text : m_text)
     {
-        if (UIGraphic* graphic = text.Get())
+        if (Platform::Graphic* graphic = text.Get())
         {
             graphic->SetColor(colour);
         }
@@ -32,17 +32,17 @@ void UIColourController::TryChangeColour()
 namespace
 {
 
-std::vector<Platform::Ref<UIGraphic>> Refs(const std::vector<UIGraphic*>& graphics)
+std::vector<Platform::Ref<Platform::Graphic>> Refs(const std::vector<Platform::Graphic*>& graphics)
 {
     return {graphics.begin(), graphics.end()};
 }
 
-std::vector<UIGraphic*> Live(const std::vector<Platform::Ref<UIGraphic>>& refs)
+std::vector<Platform::Graphic*> Live(const std::vector<Platform::Ref<Platform::Graphic>>& refs)
 {
-    std::vector<UIGraphic*> result;
-    for (const Platform::Ref<UIGraphic>& ref : refs)
+    std::vector<Platform::Graphic*> result;
+    for (const Platform::Ref<Platform::Graphic>& ref : refs)
     {
-        if (UIGraphic* graphic = ref.Get())
+        if (Platform::Graphic* graphic = ref.Get())
         {
             result.push_back(graphic);
         }
@@ -52,22 +52,22 @@ std::vector<UIGraphic*> Live(const std::vector<Platform::Ref<UIGraphic>>& refs)
 
 } // namespace
 
-void UIColourController::SetImages(std::vector<UIGraphic*> images)
+void UIColourController::SetImages(std::vector<Platform::Graphic*> images)
 {
     m_images = Refs(images);
 }
 
-void UIColourController::SetTexts(std::vector<UIGraphic*> texts)
+void UIColourController::SetTexts(std::vector<Platform::Graphic*> texts)
 {
     m_text = Refs(texts);
 }
 
-std::vector<UIGraphic*> UIColourController::GetImages() const
+std::vector<Platform::Graphic*> UIColourController::GetImages() const
 {
     return Live(m_images);
 }
 
-std::vector<UIGraphic*> UIColourController::GetTexts() const
+std::vector<Platform::Graphic*> UIColourController::GetTexts() const
 {
     return Live(m_text);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "game/palette/ColourController.h"
-#include "game/palette/UIGraphic.h"
 
 #include "platform/Component.h"
+#include "platform/ui/Graphic.h"
 
 #include <vector>
 
@@ -15,12 +15,12 @@ public:
     void TryChangeColour() override;
 
     // Designer values.
-    void SetImages(std::vector<UIGraphic*> images);
-    void SetTexts(std::vector<UIGraphic*> texts);
-    std::vector<UIGraphic*> GetImages() const;
-    std::vector<UIGraphic*> GetTexts() const;
+    void SetImages(std::vector<Platform::Graphic*> images);
+    void SetTexts(std::vector<Platform::Graphic*> texts);
+    std::vector<Platform::Graphic*> GetImages() const;
+    std::vector<Platform::Graphic*> GetTexts() const;
 
 private:
-    std::vector<Platform::Ref<UIGraphic>> m_images;
-    std::vector<Platform::Ref<UIGraphic>> m_text;
+    std::vector<Platform::Ref<Platform::Graphic>> m_images;
+    std::vector<Platform::Ref<Platform::Graphic>> m_text;
 };

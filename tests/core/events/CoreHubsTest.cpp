@@ -2,6 +2,7 @@
 #include "core/events/CurrencyEvents.h"
 #include "core/events/GeneralEvents.h"
 #include "core/events/InventoryEvents.h"
+#include "core/events/MarketEvents.h"
 #include "core/events/QuestEvents.h"
 #include "core/events/XPSystemEvents.h"
 
@@ -113,6 +114,7 @@ TEST(CoreHubsTest, EconomyQuestAndXPEventsSendToTheirOwnEvents)
     std::vector<std::string> log;
     auto currency = Record(CurrencyEvents::CurrencyUpdated, "CurrencyUpdated", log);
     auto inventory = Record(InventoryEvents::InventoryFetched, "InventoryFetched", log);
+    auto products = Record(MarketEvents::ProductsFetched, "ProductsFetched", log);
     auto completed = Record(QuestEvents::QuestCompleted, "QuestCompleted", log);
     auto started = Record(QuestEvents::QuestStarted, "QuestStarted", log);
     auto activated = Record(QuestEvents::QuestSystemActivated, "QuestSystemActivated", log);
@@ -125,6 +127,7 @@ TEST(CoreHubsTest, EconomyQuestAndXPEventsSendToTheirOwnEvents)
     Quests::Quest second("q2", "Second");
     CurrencyEvents::SendEventCurrencyUpdate(250);
     InventoryEvents::SendInventoryFetchedEvent(true);
+    MarketEvents::SendProductsFetchedEvent();
     QuestEvents::SendQuestCompletedEvent(first);
     QuestEvents::SendQuestStartedEvent(second);
     QuestEvents::SendQuestSystemActivatedEvent();
@@ -133,11 +136,13 @@ TEST(CoreHubsTest, EconomyQuestAndXPEventsSendToTheirOwnEvents)
     XPSystemEvents::SendDoubleXPLevelUp(true);
     XPSystemEvents::SendXPBarFinishedFilling(false);
 
-    EXPECT_EQ(log, (std::vector<std::string>{"CurrencyUpdated(250)", "InventoryFetched(true)", "QuestCompleted(q1)",
+    EXPECT_EQ(log, (std::vector<std::string>{"CurrencyUpdated(250)", "InventoryFetched(true)", "ProductsFetched()",
+                                             "QuestCompleted(q1)",
                                              "QuestStarted(q2)", "QuestSystemActivated()", "XPUpdated(1200)",
                                              "LevelUp()", "DoubleXPLevelUp(true)", "XPBarFinishedFilling(false)"}));
     CurrencyEvents::CurrencyUpdated.Unsubscribe(currency);
     InventoryEvents::InventoryFetched.Unsubscribe(inventory);
+    MarketEvents::ProductsFetched.Unsubscribe(products);
     QuestEvents::QuestCompleted.Unsubscribe(completed);
     QuestEvents::QuestStarted.Unsubscribe(started);
     QuestEvents::QuestSystemActivated.Unsubscribe(activated);

@@ -1,6 +1,7 @@
 #include "SaveDataFixture.h"
 
 #include "core/savedata/Compression.h"
+#include "support/SqlFile.h"
 
 using namespace SaveDataTesting;
 using Platform::LogLevel;
@@ -136,12 +137,54 @@ TEST_F(BucketRecordTest, SavingAfterAnUnreadableRecordReplacesItAndKeepsTheOnlyC
     EXPECT_EQ(DecodeRecord(RecordOnDisk("BUCKET_PROGRESS")), (JsonTable{{"HIGH_SCORE", 1}}));
     EXPECT_EQ(RecordOnDisk("BUCKET_PROGRESS_unreadable"), "[\"garbage\"]");
 
-    // A later unreadable record does not replace the copy that is kept already.
+    // A later unreadable record does not replace the copy that is kept already: it is kept
+    // beside it, and the same record found again is not kept twice.
     Prefs().SetString("BUCKET_PROGRESS", "second garbage");
     Prefs().Save();
     Restart();
     EXPECT_EQ(SaveDataManager::GetInt("HIGH_SCORE", -1), -1);
     EXPECT_EQ(Prefs().GetString("BUCKET_PROGRESS_unreadable"), "[\"garbage\"]");
+    EXPECT_EQ(Prefs().GetString("BUCKET_PROGRESS_unreadable_2"), "second garbage");
+    Restart();
+    EXPECT_FALSE(Prefs().HasKey("BUCKET_PROGRESS_unreadable_3"));
+}
+
+TEST_F(BucketRecordTest, ARecordStoredAsAnotherKindIsKeptAsideBeforeItIsReplaced)
+{
+    // Rows changed by hand behind the game's back: a kind that does not match the value, an
+    // unknown kind, a number where the text was.
+    const std::pair<const char*, const char*> cases[] = {
+        {"kind int over text", "UPDATE preferences SET kind = 'int' WHERE key = 'BUCKET_PROGRESS'"},
+        {"unknown kind", "UPDATE preferences SET kind = 'blob' WHERE key = 'BUCKET_PROGRESS'"},
+        {"kind float over text", "UPDATE preferences SET kind = 'float' WHERE key = 'BUCKET_PROGRESS'"},
+        {"an int record", "UPDATE preferences SET kind = 'int', value = 42 WHERE key = 'BUCKET_PROGRESS'"},
+    };
+    for (const auto& [name, sql] : cases)
+    {
+        SCOPED_TRACE(name);
+        Platform::Engine::Get().Reset();
+        Prefs().DeleteAll();
+        Prefs().Save();
+        Start();
+        SaveDataManager::SetInt("CURRENT_LEVEL", 7);
+        SaveDataManager::Instance()->Save();
+        const std::string before = RecordOnDisk("BUCKET_PROGRESS");
+        Platform::Preferences::CloseShared();
+        RunSql(PrefsFile(), sql);
+        Platform::Preferences::OpenShared(m_dir.Path());
+        LogCapture log;
+        Restart();
+        EXPECT_EQ(SaveDataManager::GetInt("CURRENT_LEVEL", -1), -1);
+        EXPECT_TRUE(log.Contains("BUCKET_PROGRESS", LogLevel::Warning));
+        SaveDataManager::SetInt("CURRENT_LEVEL", 1);
+        SaveDataManager::Instance()->Save();
+        const std::string kept = RecordOnDisk("BUCKET_PROGRESS_unreadable");
+        EXPECT_EQ(kept, std::string(name) == std::string("an int record") ? "42" : before);
+        if (kept == before)
+        {
+            EXPECT_EQ(DecodeRecord(kept), (JsonTable{{"CURRENT_LEVEL", 7}}));
+        }
+    }
 }
 
 TEST_F(BucketRecordTest, ChangeMarksFollowSetsDeletesAndWrites)

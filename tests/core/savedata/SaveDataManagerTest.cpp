@@ -378,6 +378,19 @@ TEST_F(SaveDataManagerTest, DeletingAMissingKeyNeitherMarksNorClearsABucket)
     EXPECT_EQ(SaveDataManager::GetInt("VIDEO_REWARD_KEY_", "b", 0), 3);
 }
 
+TEST_F(SaveDataManagerTest, AStoreMadeAfterTheOldOneWasDestroyedHasItsBuckets)
+{
+    SaveDataManager* store = SaveDataManager::Instance();
+    SaveDataManager::SetInt("SCORE", 5);
+    Platform::SceneObject::Destroy(store->Object());
+    Frames(1);
+    SaveDataManager* again = SaveDataManager::Instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->GetBuckets().empty());
+    SaveDataManager::SetInt("SCORE", 6);
+    EXPECT_EQ(SaveDataManager::GetInt("SCORE", 0), 6);
+}
+
 TEST_F(SaveDataManagerTest, DeleteKeyRemovesTheValueAndTheRawPreference)
 {
     Prefs().SetInt("HIGH_SCORE", 77);
@@ -391,6 +404,26 @@ TEST_F(SaveDataManagerTest, DeleteKeyRemovesTheValueAndTheRawPreference)
     Restart();
     EXPECT_EQ(SaveDataManager::GetInt("HIGH_SCORE", -1), -1);
     EXPECT_EQ(Prefs().GetInt("other"), 1);
+}
+
+TEST_F(SaveDataManagerTest, DeleteKeyNeverDeletesABucketsStoredRecord)
+{
+    GameSaveStore* store = Start();
+    SaveDataManager::SetInt("SCORE", 5);
+    SaveDataManager::SetInt("already_seen", 1);
+    store->Save();
+    Prefs().SetString("BUCKET_XP_unreadable", "kept copy");
+    LogCapture log;
+    for (const char* key : {"BUCKET_PROGRESS", "BUCKET_DEFAULT", "BUCKET_XP_unreadable"})
+    {
+        SaveDataManager::DeleteKey(key);
+        EXPECT_TRUE(Prefs().HasKey(key)) << key;
+        EXPECT_TRUE(log.Contains(std::string("DeleteKey(\"") + key, LogLevel::Warning)) << key;
+    }
+    store->Save();
+    Restart();
+    EXPECT_EQ(SaveDataManager::GetInt("SCORE", -1), 5);
+    EXPECT_EQ(SaveDataManager::GetInt("already_seen", -1), 1);
 }
 
 TEST_F(SaveDataManagerTest, DeleteAllEmptiesEveryBucketOnDisk)

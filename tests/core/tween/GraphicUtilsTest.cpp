@@ -152,6 +152,46 @@ TEST_F(GraphicUtilsTest, ZeroDurationSetsTheEndValueWithoutDelayForColourScaleAn
     EXPECT_EQ(transform.LocalScale(), glm::vec3(3.0f, 3.0f, 1.0f));
 }
 
+TEST_F(GraphicUtilsTest, ANaNDurationOrDelayCountsAsZeroAndEveryTweenEndsOnItsEndValue)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        float duration;
+        float delay;
+    };
+    const Case cases[] = {{"NaN duration", nan, 0.0f}, {"NaN delay", 0.25f, nan}, {"both NaN", nan, nan}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SceneObject* object = SceneObject::Create("tweened");
+        auto* graphic = object->AddComponent<FakeGraphic>();
+        auto* group = object->AddComponent<FakeCanvasGroup>();
+        auto& transform = object->GetTransform();
+        int calls = 0;
+        const glm::vec4 color(0.1f, 0.2f, 0.3f, 0.4f);
+        runner->StartRoutine(GraphicUtils::ChangeColorInTime(graphic, glm::vec4(1.0f), color, Ease::Type::LINEAR,
+                                                             c.duration, c.delay));
+        runner->StartRoutine(GraphicUtils::MakeTransformPositionInTime(
+            transform, glm::vec3(0.0f), glm::vec3(1, 2, 3), Ease::Type::LINEAR, c.duration, c.delay, [&] { ++calls; }));
+        runner->StartRoutine(GraphicUtils::MakeTransformScaleInTime(transform, 1.0f, 3.0f, Ease::Type::LINEAR,
+                                                                    c.duration, c.delay));
+        runner->StartRoutine(GraphicUtils::MakeCanvasGroupAlphaInTime(group, 0.0f, 0.6f, Ease::Type::LINEAR, c.duration,
+                                                                      c.delay, [&] { ++calls; }));
+        Step(4);
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            EXPECT_NEAR(graphic->Color()[channel], color[channel], 1e-6f) << channel;
+        }
+        EXPECT_EQ(transform.Position(), glm::vec3(1, 2, 3));
+        EXPECT_EQ(transform.LocalScale(), glm::vec3(3.0f, 3.0f, 1.0f));
+        EXPECT_FLOAT_EQ(group->Alpha(), 0.6f);
+        EXPECT_EQ(calls, 2);
+        SceneObject::Destroy(object);
+    }
+}
+
 TEST_F(GraphicUtilsTest, AlphaWaitsTheDelayBeforeSettingAnything)
 {
     auto* graphic = target->AddComponent<FakeGraphic>();

@@ -121,7 +121,9 @@ TEST(CryptoTest, Base64Vectors)
 TEST(CryptoTest, Base64RejectsBadInput)
 {
     const char* cases[] = {"Zg", "Zg=", "Z", "Zm9v\n", "Zm 9v", " Zm9v", "Zm9v====", "Z===", "====", "Z=g=",
-                           "=Zm9", "Zm9*", "Zm-_", "Zg==Zg==", "Zm9vYg=\n"};
+                           "=Zm9", "Zm9*", "Zm-_", "Zg==Zg==", "Zm9vYg=\n",
+                           // Non-zero bits under the padding: "QQ==" and "Zm8=" are the canonical forms.
+                           "QR==", "QX==", "Zm9=", "Zm/=", "Zm9vYh=="};
     for (const char* text : cases)
     {
         EXPECT_FALSE(Base64::Decode(text).has_value()) << text;

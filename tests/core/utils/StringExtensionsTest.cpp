@@ -27,6 +27,20 @@ TEST(StringExtensionsTest, Md5TestVectorsInUpperCase)
     }
 }
 
+TEST(StringExtensionsTest, Sha256TestVectorsOfTheBytesAsTheyStand)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},
+        {"abc", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+        // Unlike the MD5 above, characters above 127 are hashed as their UTF-8 bytes.
+        {"h\xC3\xA9", "7DFBE0EAB96510B11C9A2671D83019CD52953211294DB5F917FFA0B7CC84F534"},
+    };
+    for (const auto& [input, expected] : cases)
+    {
+        EXPECT_EQ(StringExtensions::CalculateSHA256Hash(input), expected) << input;
+    }
+}
+
 TEST(StringExtensionsTest, AddCommas)
 {
     const std::pair<std::string, std::string> cases[] = {

@@ -1,0 +1,12 @@
+#include "meta/objects/Bank.h"
+
+namespace GrovikObjects
+{
+
+void Bank::AddMappings()
+{
+    ServerObjectDocument::AddMappings();
+    AddMapping("balances", &Bank::balances);
+}
+
+} // namespace GrovikObjects

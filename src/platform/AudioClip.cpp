@@ -1,0 +1,85 @@
+#include "platform/AudioClip.h"
+
+#include "platform/Assets.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace Platform
+{
+
+namespace
+{
+
+std::map<std::string, std::shared_ptr<const AudioClip>>& Loaded()
+{
+    static std::map<std::string, std::shared_ptr<const AudioClip>> loaded;
+    return loaded;
+}
+
+std::shared_ptr<const AudioClip> SilentInstead(const std::string& assetPath, const std::string& why)
+{
+    Log::Warning("Audio clip " + assetPath + " plays as silence: " + why);
+    return std::make_shared<AudioClip>(std::filesystem::path(assetPath).stem().string(), size_t{0});
+}
+
+} // namespace
+
+AudioClip::AudioClip(std::string name, PcmSound sound)
+    : m_name(std::move(name)), m_channels(sound.channels == 2 ? 2 : 1), m_samples(std::move(sound.samples))
+{
+    m_frames = m_samples.size() / static_cast<size_t>(m_channels);
+    m_samples.resize(m_frames * static_cast<size_t>(m_channels));
+}
+
+AudioClip::AudioClip(std::string name, size_t frames) : m_name(std::move(name)), m_frames(frames)
+{
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& assetPath)
+{
+    std::optional<std::filesystem::path> file = Assets::Resolve(assetPath);
+    if (!file)
+    {
+        return SilentInstead(assetPath, "no such file under " + Assets::Root().string());
+    }
+    const std::string key = file->string();
+    auto found = Loaded().find(key);
+    if (found != Loaded().end())
+    {
+        return found->second;
+    }
+    std::ifstream in(*file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+    {
+        return SilentInstead(assetPath, "cannot read " + key);
+    }
+    PcmSound sound;
+    std::string error;
+    if (!WavCodec::Decode(bytes, sound, error))
+    {
+        return SilentInstead(assetPath, error);
+    }
+    auto clip = std::make_shared<const AudioClip>(file->stem().string(), std::move(sound));
+    Loaded().emplace(key, clip);
+    return clip;
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Silent(std::string name, double seconds)
+{
+    double frames = std::isfinite(seconds) && seconds > 0.0 ? std::round(seconds * SAMPLE_RATE) : 0.0;
+    frames = std::min(frames, static_cast<double>(WavCodec::MAX_FRAMES));
+    return std::make_shared<const AudioClip>(std::move(name), static_cast<size_t>(frames));
+}
+
+void AudioClip::ClearLoaded()
+{
+    Loaded().clear();
+}
+
+} // namespace Platform
