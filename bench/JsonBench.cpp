@@ -272,6 +272,8 @@ int main(int argc, char** argv)
                       "<= 100");
     reporter.AddRatio("write 5000 KB / write 50 KB, ours (100 = linear)", "Write_Zorblit/5000", "Write_Zorblit/50",
                       "<= 100");
+    reporter.AddRatio("parse 5000 KB / parse 50 KB, RapidJSON's", "Parse_RapidJson/5000", "Parse_RapidJson/50");
+    reporter.AddRatio("write 5000 KB / write 50 KB, RapidJSON's", "Write_RapidJson/5000", "Write_RapidJson/50");
     for (int kilobytes : SIZES_KB)
     {
         const std::string size = "/" + std::to_string(kilobytes);
