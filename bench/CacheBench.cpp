@@ -1,13 +1,20 @@
-// The object cache and its snapshot files at 10,000 documents:
+// The object cache and its snapshot files at 1,000, 10,000 and 100,000 documents (the
+// argument):
 //
-//   bench_CacheBench --benchmark_counters_tabular=true
+//   bench_CacheBench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //
-// Insert: SetObject of 10,000 documents into an empty cache. Search: one field search over the
-// 10,000 (1,000 match). SnapshotWrite: capture on the calling thread, encode, compress and
-// write with rotation. SnapshotLoad: LoadCache of that file into an empty cache (inflate, JSON
-// parse, typed documents). SnapshotLoadFloor: the same file read, inflated with bare zlib and
-// parsed by our JSON reader, nothing more: the floor the load is measured against.
-// bytes_per_second is payload (inflated JSON) bytes; times are per iteration in ms.
+// Insert: SetObject of every document into an empty cache. Search: a one-field search over
+// them (a tenth match); per_document is its time
+// over the documents searched (seconds, with SI prefixes: 40n is 40 ns).
+// SnapshotWrite: capture on the calling thread, encode, compress and write with rotation.
+// SnapshotLoad: LoadCache of that file into an empty cache (read, inflate, JSON parse, typed
+// documents, both maps). SnapshotLoadFloor: the same file read, inflated with bare zlib and
+// parsed by our JSON reader, nothing more: the floor the load is measured against. The caches
+// and values made are freed after the timed part of each iteration in both; Teardown times
+// freeing a loaded cache on its own. bytes_per_second is payload (inflated JSON) bytes. The
+// ratios at the end compare CPU times of this run.
+
+#include "RatioReporter.h"
 
 #include "backend/CacheSnapshotFile.h"
 #include "backend/ServerCache.h"
@@ -22,6 +29,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +38,7 @@
 namespace
 {
 
-constexpr int DOCUMENT_COUNT = 10000;
+constexpr int COUNTS[] = {1000, 10000, 100000};
 
 class BenchDocument : public Grovik::ServerObjectDocument
 {
@@ -72,31 +80,41 @@ JsonTable DocumentTable(int i)
                      {"chunks", JsonValue(std::move(chunks))}};
 }
 
+// The documents of one size, and a folder holding their snapshot.
 struct Setup
 {
     std::filesystem::path folder;
     std::vector<std::shared_ptr<Grovik::ServerObjectDocument>> documents;
+    size_t payload = 0;
 
-    Setup()
+    explicit Setup(int count)
     {
-        Grovik::ServerObjectFactory::RegisterType<BenchDocument>("bench_doc");
         std::string pattern = (std::filesystem::temp_directory_path() / "zorblit-cache-bench-XXXXXX").string();
         folder = mkdtemp(pattern.data());
         std::filesystem::create_directories(folder / "assets");
-        Platform::App::SetDataPath(folder);
-        Platform::Assets::SetRoot(folder / "assets");
-        for (int i = 0; i < DOCUMENT_COUNT; ++i)
+        Use();
+        for (int i = 0; i < count; ++i)
         {
             auto document = Grovik::ServerObjectFactory::CreateInstance("bench_doc");
             document->ParseResponse(DocumentTable(i), true);
             document->SetWriteToDisk(true);
             documents.push_back(document);
         }
+        FullCache()->WriteOutSerializeCache(false);
+        auto bytes = Grovik::CacheSnapshotFile::ReadFile(folder / Grovik::CacheSnapshotFile::NEWEST_FILE);
+        payload = Grovik::CacheSnapshotFile::Unframe(*bytes)->size();
     }
     ~Setup()
     {
         std::error_code error;
         std::filesystem::remove_all(folder, error);
+    }
+
+    // Points the app's folders at this size's snapshot.
+    void Use() const
+    {
+        Platform::App::SetDataPath(folder);
+        Platform::Assets::SetRoot(folder / "assets");
     }
 
     std::shared_ptr<Grovik::ServerCache> FullCache() const
@@ -110,23 +128,27 @@ struct Setup
     }
 };
 
-Setup& Shared()
+Setup& Shared(int64_t count)
 {
-    static Setup setup;
-    return setup;
-}
-
-size_t WriteSnapshotOnce()
-{
-    auto cache = Shared().FullCache();
-    cache->WriteOutSerializeCache(false);
-    auto bytes = Grovik::CacheSnapshotFile::ReadFile(Shared().folder / Grovik::CacheSnapshotFile::NEWEST_FILE);
-    return Grovik::CacheSnapshotFile::Unframe(*bytes)->size();
+    static bool registered = false;
+    if (!registered)
+    {
+        Grovik::ServerObjectFactory::RegisterType<BenchDocument>("bench_doc");
+        registered = true;
+    }
+    static std::map<int64_t, std::unique_ptr<Setup>> setups;
+    std::unique_ptr<Setup>& setup = setups[count];
+    if (!setup)
+    {
+        setup = std::make_unique<Setup>(static_cast<int>(count));
+    }
+    setup->Use();
+    return *setup;
 }
 
 void BM_CacheInsert(benchmark::State& state)
 {
-    const auto& documents = Shared().documents;
+    const auto& documents = Shared(state.range(0)).documents;
     for (auto _ : state)
     {
         auto cache = std::make_shared<Grovik::ServerCache>(nullptr);
@@ -135,14 +157,37 @@ void BM_CacheInsert(benchmark::State& state)
             cache->SetObject(*document->objectID, document);
         }
         benchmark::DoNotOptimize(cache->CachedObjects().Size());
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * DOCUMENT_COUNT);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CacheInsert)->Unit(benchmark::kMillisecond);
+
+// What any insert of the documents costs at least: each document's id read and a counted
+// reference to it kept, in a list reserved up front.
+void BM_CacheInsertFloor(benchmark::State& state)
+{
+    const auto& documents = Shared(state.range(0)).documents;
+    for (auto _ : state)
+    {
+        std::vector<std::pair<std::string, std::shared_ptr<Grovik::ServerObjectDocument>>> kept;
+        kept.reserve(documents.size());
+        for (const auto& document : documents)
+        {
+            kept.emplace_back(*document->objectID, document);
+        }
+        benchmark::DoNotOptimize(kept.data());
+        state.PauseTiming();
+        kept.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 
 void BM_CacheSearch(benchmark::State& state)
 {
-    auto cache = Shared().FullCache();
+    auto cache = Shared(state.range(0)).FullCache();
     auto criteria = Grovik::CacheSearchCriteria::Of<BenchDocument>();
     criteria.fieldData["category_id"] = "spiral";
     size_t found = 0;
@@ -152,51 +197,50 @@ void BM_CacheSearch(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
     state.counters["matches"] = static_cast<double>(found);
-    state.SetItemsProcessed(state.iterations() * DOCUMENT_COUNT);
+    state.counters["per_document"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CacheSearch)->Unit(benchmark::kMillisecond);
 
 void BM_SnapshotWrite(benchmark::State& state)
 {
-    auto cache = Shared().FullCache();
-    size_t payload = 0;
+    const Setup& setup = Shared(state.range(0));
+    auto cache = setup.FullCache();
     for (auto _ : state)
     {
         cache->WriteOutSerializeCache(false);
     }
-    payload = Grovik::CacheSnapshotFile::Unframe(
-                  *Grovik::CacheSnapshotFile::ReadFile(Shared().folder / Grovik::CacheSnapshotFile::NEWEST_FILE))
-                  ->size();
-    state.counters["payload_MB"] = static_cast<double>(payload) / 1e6;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload));
+    state.counters["payload_MB"] = static_cast<double>(setup.payload) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup.payload));
 }
-BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond);
 
 void BM_SnapshotLoad(benchmark::State& state)
 {
-    const size_t payload = WriteSnapshotOnce();
+    const Setup& setup = Shared(state.range(0));
     for (auto _ : state)
     {
         auto cache = std::make_shared<Grovik::ServerCache>(nullptr);
         cache->LoadCache();
-        if (cache->CachedObjects().Size() != DOCUMENT_COUNT)
+        if (cache->CachedObjects().Size() != setup.documents.size())
         {
             state.SkipWithError("the snapshot did not load whole");
             break;
         }
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup.payload));
 }
-BENCHMARK(BM_SnapshotLoad)->Unit(benchmark::kMillisecond);
 
 void BM_SnapshotLoadFloor(benchmark::State& state)
 {
-    const size_t payload = WriteSnapshotOnce();
-    const std::filesystem::path file = Shared().folder / Grovik::CacheSnapshotFile::NEWEST_FILE;
+    const Setup& setup = Shared(state.range(0));
+    const std::filesystem::path file = setup.folder / Grovik::CacheSnapshotFile::NEWEST_FILE;
     for (auto _ : state)
     {
         std::string bytes = *Grovik::CacheSnapshotFile::ReadFile(file);
-        std::string out(payload, '\0');
+        std::string out(setup.payload, '\0');
         z_stream stream{};
         inflateInit2(&stream, 16 + MAX_WBITS);
         stream.next_in = reinterpret_cast<Bytef*>(bytes.data() + 4);
@@ -207,11 +251,66 @@ void BM_SnapshotLoadFloor(benchmark::State& state)
         inflateEnd(&stream);
         JsonValue decoded = JSON::JsonDecode(out);
         benchmark::DoNotOptimize(decoded.IsTable());
+        state.PauseTiming();
+        decoded = JsonValue();
+        state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup.payload));
 }
-BENCHMARK(BM_SnapshotLoadFloor)->Unit(benchmark::kMillisecond);
+
+void BM_Teardown(benchmark::State& state)
+{
+    const Setup& setup = Shared(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto cache = std::make_shared<Grovik::ServerCache>(nullptr);
+        cache->LoadCache();
+        state.ResumeTiming();
+        cache.reset();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * setup.documents.size()));
+}
+
+void Counts(benchmark::internal::Benchmark* benchmark)
+{
+    for (int count : COUNTS)
+    {
+        benchmark->Arg(count);
+    }
+    benchmark->Unit(benchmark::kMillisecond);
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_CacheInsert)->Apply(Counts);
+BENCHMARK(BM_CacheInsertFloor)->Apply(Counts);
+BENCHMARK(BM_CacheSearch)->Apply(Counts);
+BENCHMARK(BM_SnapshotWrite)->Apply(Counts);
+BENCHMARK(BM_SnapshotLoad)->Apply(Counts);
+BENCHMARK(BM_SnapshotLoadFloor)->Apply(Counts);
+BENCHMARK(BM_Teardown)->Apply(Counts);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    for (int count : COUNTS)
+    {
+        const std::string size = "/" + std::to_string(count);
+        reporter.AddRatio("snapshot load / (bare inflate + our parse), " + size.substr(1) + " documents",
+                          "BM_SnapshotLoad" + size, "BM_SnapshotLoadFloor" + size, "<= 1.3");
+    }
+    reporter.AddRatio("insert 100000 documents / insert 10000", "BM_CacheInsert/100000", "BM_CacheInsert/10000", "<= 11");
+    reporter.AddRatio("insert floor 100000 documents / insert floor 10000", "BM_CacheInsertFloor/100000",
+                      "BM_CacheInsertFloor/10000");
+    reporter.AddRatio("load 100000 documents / load 10000", "BM_SnapshotLoad/100000", "BM_SnapshotLoad/10000");
+    for (int count : COUNTS)
+    {
+        reporter.AddNanosecondsPer("search on one field, ns per document, " + std::to_string(count) + " documents",
+                                   "BM_CacheSearch/" + std::to_string(count), count, "<= 50");
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,9 +1,16 @@
-// Parses and writes a cache snapshot of about 5 MB of server objects with the program's JSON
-// reader and writer, and with two other JSON libraries on the same text for comparison.
+// Parses and writes a cache-snapshot-like document of server objects with the program's JSON
+// reader and writer, and with three other JSON libraries on the same text for comparison, at
+// about 50 KB, 500 KB and 5 MB (the argument, in KB): the speed is meant to hold from the
+// smallest to the largest.
 //
-//   bench_JsonBench --benchmark_counters_tabular=true
+//   bench_JsonBench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //
-// Throughput (bytes_per_second) is over the snapshot text.
+// Throughput (bytes_per_second) is over the document's text. Each writer writes the document
+// its own reader built from that text. simdjson keeps its parser (and the document inside it)
+// from one parse to the next, as it is meant to be used: it marks the near-limit, not a peer
+// with the same kind of document. The ratios at the end compare CPU times of this run.
+
+#include "RatioReporter.h"
 
 #include "core/JSON.h"
 
@@ -12,14 +19,16 @@
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <simdjson.h>
 
+#include <map>
 #include <random>
 #include <string>
 
 namespace
 {
 
-constexpr size_t TARGET_BYTES = 5 * 1024 * 1024;
+constexpr int SIZES_KB[] = {50, 500, 5000};
 
 std::string RandomWord(std::mt19937& random, size_t minLength, size_t maxLength)
 {
@@ -79,41 +88,44 @@ JsonValue ServerObject(std::mt19937& random, int index)
     return object;
 }
 
-struct Snapshot
+// A snapshot payload of about `kilobytes` KB of text.
+std::string MakeSnapshot(int kilobytes)
 {
-    JsonValue value;
-    std::string text;
-};
+    const size_t target = static_cast<size_t>(kilobytes) * 1024;
+    std::mt19937 random(20240305);
+    JsonList objects;
+    JsonTable queue;
+    size_t estimate = 0;
+    int index = 0;
+    while (estimate < target)
+    {
+        JsonValue object = ServerObject(random, index++);
+        estimate += JSON::JsonEncode(object)->size() + 2;
+        objects.push_back(std::move(object));
+    }
+    for (int i = 0; i < 50; ++i)
+    {
+        queue.Set("q" + std::to_string(i), JsonTable{{"uri", "zorblit/levels"}, {"time", int64_t{1700000000000LL + i}}});
+    }
+    const JsonValue payload =
+        JsonTable{{"cached_objects", std::move(objects)}, {"cached_queue", std::move(queue)}, {"cached_requests", JsonList{}}};
+    return *JSON::JsonEncode(payload);
+}
 
-const Snapshot& GetSnapshot()
+const std::string& Text(int kilobytes)
 {
-    static const Snapshot snapshot = [] {
-        std::mt19937 random(20240305);
-        JsonList objects;
-        JsonTable queue;
-        size_t estimate = 0;
-        int index = 0;
-        while (estimate < TARGET_BYTES)
-        {
-            JsonValue object = ServerObject(random, index++);
-            estimate += JSON::JsonEncode(object)->size() + 2;
-            objects.push_back(std::move(object));
-        }
-        for (int i = 0; i < 50; ++i)
-        {
-            queue.Set("q" + std::to_string(i), JsonTable{{"uri", "zorblit/levels"}, {"time", int64_t{1700000000000LL + i}}});
-        }
-        Snapshot result;
-        result.value = JsonTable{{"cached_objects", std::move(objects)}, {"cached_queue", std::move(queue)}, {"cached_requests", JsonList{}}};
-        result.text = *JSON::JsonEncode(result.value);
-        return result;
-    }();
-    return snapshot;
+    static std::map<int, std::string> texts;
+    auto found = texts.find(kilobytes);
+    if (found == texts.end())
+    {
+        found = texts.emplace(kilobytes, MakeSnapshot(kilobytes)).first;
+    }
+    return found->second;
 }
 
 void Parse_Zorblit(benchmark::State& state)
 {
-    const std::string& text = GetSnapshot().text;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
         bool success = false;
@@ -130,18 +142,19 @@ void Parse_Zorblit(benchmark::State& state)
 
 void Write_Zorblit(benchmark::State& state)
 {
-    const Snapshot& snapshot = GetSnapshot();
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    const JsonValue value = JSON::JsonDecode(text);
     for (auto _ : state)
     {
-        std::optional<std::string> text = JSON::JsonEncode(snapshot.value);
-        benchmark::DoNotOptimize(text);
+        std::optional<std::string> written = JSON::JsonEncode(value);
+        benchmark::DoNotOptimize(written);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * snapshot.text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 void Parse_Nlohmann(benchmark::State& state)
 {
-    const std::string& text = GetSnapshot().text;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
         nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
@@ -157,7 +170,7 @@ void Parse_Nlohmann(benchmark::State& state)
 
 void Write_Nlohmann(benchmark::State& state)
 {
-    const std::string& text = GetSnapshot().text;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
     const nlohmann::json value = nlohmann::json::parse(text);
     for (auto _ : state)
     {
@@ -169,7 +182,7 @@ void Write_Nlohmann(benchmark::State& state)
 
 void Parse_RapidJson(benchmark::State& state)
 {
-    const std::string& text = GetSnapshot().text;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
         rapidjson::Document document;
@@ -186,7 +199,7 @@ void Parse_RapidJson(benchmark::State& state)
 
 void Write_RapidJson(benchmark::State& state)
 {
-    const std::string& text = GetSnapshot().text;
+    const std::string& text = Text(static_cast<int>(state.range(0)));
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
     for (auto _ : state)
@@ -199,13 +212,77 @@ void Write_RapidJson(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+void Parse_Simdjson(benchmark::State& state)
+{
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    const simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    for (auto _ : state)
+    {
+        simdjson::dom::element document;
+        if (parser.parse(padded).get(document) != simdjson::SUCCESS)
+        {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void Sizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int kilobytes : SIZES_KB)
+    {
+        benchmark->Arg(kilobytes);
+    }
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(Parse_Zorblit)->Unit(benchmark::kMillisecond);
-BENCHMARK(Parse_Nlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(Parse_RapidJson)->Unit(benchmark::kMillisecond);
-BENCHMARK(Write_Zorblit)->Unit(benchmark::kMillisecond);
-BENCHMARK(Write_Nlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(Write_RapidJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(Parse_Zorblit)->Apply(Sizes);
+BENCHMARK(Parse_RapidJson)->Apply(Sizes);
+BENCHMARK(Parse_Nlohmann)->Apply(Sizes);
+BENCHMARK(Parse_Simdjson)->Apply(Sizes);
+BENCHMARK(Write_Zorblit)->Apply(Sizes);
+BENCHMARK(Write_RapidJson)->Apply(Sizes);
+BENCHMARK(Write_Nlohmann)->Apply(Sizes);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    for (int kilobytes : SIZES_KB)
+    {
+        const std::string size = "/" + std::to_string(kilobytes);
+        reporter.AddRatio("parse " + size.substr(1) + " KB, our speed / RapidJSON's", "Parse_RapidJson" + size,
+                          "Parse_Zorblit" + size, ">= 1.0");
+    }
+    for (int kilobytes : SIZES_KB)
+    {
+        const std::string size = "/" + std::to_string(kilobytes);
+        reporter.AddRatio("parse " + size.substr(1) + " KB, our speed / nlohmann's", "Parse_Nlohmann" + size,
+                          "Parse_Zorblit" + size);
+        reporter.AddRatio("parse " + size.substr(1) + " KB, our speed / simdjson's", "Parse_Simdjson" + size,
+                          "Parse_Zorblit" + size);
+    }
+    // A linear reader or writer takes 100 times as long for 100 times the text.
+    reporter.AddRatio("parse 5000 KB / parse 50 KB, ours (100 = linear)", "Parse_Zorblit/5000", "Parse_Zorblit/50",
+                      "<= 100");
+    reporter.AddRatio("write 5000 KB / write 50 KB, ours (100 = linear)", "Write_Zorblit/5000", "Write_Zorblit/50",
+                      "<= 100");
+    reporter.AddRatio("parse 5000 KB / parse 50 KB, RapidJSON's", "Parse_RapidJson/5000", "Parse_RapidJson/50");
+    reporter.AddRatio("write 5000 KB / write 50 KB, RapidJSON's", "Write_RapidJson/5000", "Write_RapidJson/50");
+    for (int kilobytes : SIZES_KB)
+    {
+        const std::string size = "/" + std::to_string(kilobytes);
+        reporter.AddRatio("write " + size.substr(1) + " KB, our speed / RapidJSON's", "Write_RapidJson" + size,
+                          "Write_Zorblit" + size, ">= 1.0");
+        reporter.AddRatio("write " + size.substr(1) + " KB, our speed / nlohmann's", "Write_Nlohmann" + size,
+                          "Write_Zorblit" + size);
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

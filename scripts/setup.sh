@@ -8,7 +8,7 @@ PACKAGES=(
   libcpp-httplib-dev libstb-dev libglm-dev
   libpng-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev rapidjson-dev
+  nlohmann-json3-dev rapidjson-dev libsimdjson-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri xvfb xauth
   fonts-dejavu-core
   openssl gzip

@@ -125,7 +125,7 @@ void AnalyticLocalStorage::SaveEvents(const std::vector<JsonTable>& events)
         throw std::runtime_error("analytics page has no JSON form");
     }
     const std::filesystem::path path = PagePath(m_numPages);
-    if (!Utils::FileUtils::WriteTextFile(path.string(), *text))
+    if (!::Utils::FileUtils::WriteTextFile(path.string(), *text))
     {
         throw std::runtime_error("analytics page " + path.string() + " could not be written");
     }
@@ -150,7 +150,7 @@ void AnalyticLocalStorage::GotUserID()
     for (int page : ExistingPages(m_numPages))
     {
         const std::filesystem::path path = PagePath(page);
-        std::optional<std::string> text = Utils::FileUtils::ReadTextFile(path.string());
+        std::optional<std::string> text = ::Utils::FileUtils::ReadTextFile(path.string());
         bool decoded = false;
         JsonValue value = text ? JSON::JsonDecode(*text, decoded) : JsonValue();
         if (!decoded || !value.IsList())

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +50,7 @@ std::string CacheSnapshotFile::Frame(std::string_view payload)
     return framed;
 }
 
-std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
+std::optional<CacheSnapshotFile::Payload> CacheSnapshotFile::UnframeInPlace(std::string_view bytes)
 {
     if (bytes.size() < 4)
     {
@@ -72,10 +71,11 @@ std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
     {
         return std::nullopt;
     }
-    std::string payload(static_cast<size_t>(length), '\0');
+    // Inflated straight into a buffer that is not cleared first: it is written before it is read.
+    Payload payload{std::unique_ptr<char[]>(new char[static_cast<size_t>(length)]), {}};
     stream.next_in = const_cast<Bytef*>(raw + 4);
     stream.avail_in = static_cast<uInt>(compressed);
-    stream.next_out = reinterpret_cast<Bytef*>(payload.data());
+    stream.next_out = reinterpret_cast<Bytef*>(payload.buffer.get());
     stream.avail_out = static_cast<uInt>(length);
     int status = Z_OK;
     while (stream.avail_out > 0)
@@ -86,7 +86,7 @@ std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
             break;
         }
     }
-    const size_t produced = static_cast<size_t>(length) - stream.avail_out;
+    size_t produced = static_cast<size_t>(length) - stream.avail_out;
     inflateEnd(&stream);
     // Full: L bytes inflated (anything after them is not read). Ended early: the member ended
     // cleanly and the rest is padding. Anything else is cut short or corrupt.
@@ -96,26 +96,65 @@ std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
     {
         return std::nullopt;
     }
-    payload.resize(produced);
-    while (!payload.empty() && payload.back() == '\0')
+    while (produced > 0 && payload.buffer[produced - 1] == '\0')
     {
-        payload.pop_back();
+        --produced;
     }
+    payload.text = std::string_view(payload.buffer.get(), produced);
     return payload;
+}
+
+std::optional<std::string> CacheSnapshotFile::Unframe(std::string_view bytes)
+{
+    std::optional<Payload> payload = UnframeInPlace(bytes);
+    if (!payload)
+    {
+        return std::nullopt;
+    }
+    return std::string(payload->text);
 }
 
 std::optional<std::string> CacheSnapshotFile::ReadFile(const std::filesystem::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
+    const int handle = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
     {
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad())
+    // Sized once from the file, then read on to its end (it may have grown meanwhile).
+    struct stat info{};
+    std::string bytes;
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
     {
-        return std::nullopt;
+        bytes.resize(static_cast<size_t>(info.st_size));
     }
+    size_t used = 0;
+    char more[4096];
+    for (;;)
+    {
+        const bool sized = used < bytes.size();
+        const ssize_t count = sized ? ::read(handle, bytes.data() + used, bytes.size() - used) : ::read(handle, more, sizeof(more));
+        if (count < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            ::close(handle);
+            return std::nullopt;
+        }
+        if (count == 0)
+        {
+            break;
+        }
+        if (!sized)
+        {
+            bytes.append(more, static_cast<size_t>(count));
+        }
+        used += static_cast<size_t>(count);
+    }
+    ::close(handle);
+    bytes.resize(used);
     return bytes;
 }
 

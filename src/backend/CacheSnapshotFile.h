@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,14 @@ public:
     // The payload of framed bytes, trailing zero padding removed; nothing when the length field
     // is not positive or beyond the caps, or the gzip data is bad or ends before L bytes.
     static std::optional<std::string> Unframe(std::string_view bytes);
+    // The same payload as Unframe, left in the buffer it was inflated into (for a reader that
+    // parses it at once and drops it).
+    struct Payload
+    {
+        std::unique_ptr<char[]> buffer;
+        std::string_view text;
+    };
+    static std::optional<Payload> UnframeInPlace(std::string_view bytes);
 
     // The whole file, or nothing when it cannot be read.
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);

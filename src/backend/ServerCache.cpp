@@ -140,10 +140,9 @@ ServerCache::CacheItem ServerCache::SetObject(const std::string& id, const std::
 
 void ServerCache::SetCacheItem(const std::string& id, const CacheItem& entry)
 {
-    CacheItem* stored = m_cachedObjects.Find(id);
-    if (stored == nullptr)
+    auto [stored, added] = m_cachedObjects.TryEmplace(id, entry);
+    if (added)
     {
-        m_cachedObjects.Set(id, entry);
         return;
     }
     if (entry.objectData && entry.objectData->IsNewer(stored->objectData.get()))
@@ -192,9 +191,10 @@ const ServerCache::CacheItem* ServerCache::GetObjectWithinTimeout(const std::str
 std::vector<std::shared_ptr<ServerObjectDocument>> ServerCache::SearchCache(const CacheSearchCriteria& criteria) const
 {
     std::vector<std::shared_ptr<ServerObjectDocument>> found;
+    CacheSearchCriteria::Scan scan(criteria);
     for (const auto& [id, entry] : m_cachedObjects)
     {
-        if (entry.objectData && criteria.Matches(*entry.objectData))
+        if (entry.objectData && scan.Matches(*entry.objectData))
         {
             found.push_back(entry.objectData);
         }
@@ -378,13 +378,13 @@ void ServerCache::NukeLocalCache()
 
 std::optional<JsonTable> ServerCache::DecodeSnapshot(std::string_view framed)
 {
-    std::optional<std::string> payload = CacheSnapshotFile::Unframe(framed);
+    std::optional<CacheSnapshotFile::Payload> payload = CacheSnapshotFile::UnframeInPlace(framed);
     if (!payload)
     {
         return std::nullopt;
     }
     bool success = false;
-    JsonValue decoded = JSON::JsonDecode(*payload, success);
+    JsonValue decoded = JSON::JsonDecode(payload->text, success);
     const JsonTable* root = success ? decoded.TryTable() : nullptr;
     if (root == nullptr)
     {
@@ -594,23 +594,29 @@ void ServerCache::ReadPayload(const JsonTable& payload)
 void ServerCache::ReadCachedObjects(const JsonTable& objects)
 {
     const int64_t now = LocalNow();
-    for (const auto& [id, value] : objects)
-    {
-        const JsonTable* table = value.TryTable();
-        std::shared_ptr<ServerObjectDocument> document =
-            table != nullptr ? ServerObjectFactory::CreateInstanceFor(table->Get("object_type")) : nullptr;
-        if (!document)
-        {
-            Debugger::Log("ServerObject has been setup incorrectly: " + id, Debugger::ERROR, SharedSystems::SERVER_CACHE);
-            continue;
-        }
-        document->ParseResponse(*table, true);
-        document->SetWriteToDisk(true);
-        if (m_cachedObjects.Find(id) == nullptr)
-        {
-            m_cachedObjects.Set(id, CacheItem{document, false, now});
-        }
-    }
+    // The documents are made first and looked up together; an id that is in the map already
+    // keeps its entry.
+    m_cachedObjects.AddAll(objects.Size(),
+                           [&](auto&& append)
+                           {
+                               for (const auto& [id, value] : objects)
+                               {
+                                   const JsonTable* table = value.TryTable();
+                                   std::shared_ptr<ServerObjectDocument> document =
+                                       table != nullptr ? ServerObjectFactory::CreateInstanceFor(table->Get("object_type"))
+                                                        : nullptr;
+                                   if (!document)
+                                   {
+                                       Debugger::Log("ServerObject has been setup incorrectly: " + id, Debugger::ERROR,
+                                                     SharedSystems::SERVER_CACHE);
+                                       continue;
+                                   }
+                                   // The document keeps the snapshot's own table (shared, not copied).
+                                   document->ParseResponse(value, true);
+                                   document->SetWriteToDisk(true);
+                                   append(id, CacheItem{std::move(document), false, now});
+                               }
+                           });
 }
 
 void ServerCache::ReadSavedRequests(const JsonTable& queue)

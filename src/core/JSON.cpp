@@ -1,18 +1,54 @@
 #include "core/JSON.h"
 
+#include "core/JsonArena.h"
 #include "core/utils/Utf8.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using Core::Utils::Utf8;
 
 namespace
 {
+
+// Character classes of the number reader.
+constexpr uint8_t DIGIT = 1;
+constexpr uint8_t NUMBER_CHAR = 2; // "0123456789+-.eE"
+constexpr uint8_t FLOAT_MARK = 4;  // ".eE"
+
+constexpr std::array<uint8_t, 256> CHARACTER_CLASSES = []
+{
+    std::array<uint8_t, 256> classes{};
+    for (char c = '0'; c <= '9'; ++c)
+    {
+        classes[static_cast<unsigned char>(c)] = DIGIT | NUMBER_CHAR;
+    }
+    for (char c : {'+', '-'})
+    {
+        classes[static_cast<unsigned char>(c)] = NUMBER_CHAR;
+    }
+    for (char c : {'.', 'e', 'E'})
+    {
+        classes[static_cast<unsigned char>(c)] = NUMBER_CHAR | FLOAT_MARK;
+    }
+    return classes;
+}();
+
+inline uint8_t ClassOf(char c)
+{
+    return CHARACTER_CLASSES[static_cast<unsigned char>(c)];
+}
 
 inline bool IsDigit(char c)
 {
@@ -21,7 +57,7 @@ inline bool IsDigit(char c)
 
 inline bool IsNumberChar(char c)
 {
-    return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+    return (ClassOf(c) & NUMBER_CHAR) != 0;
 }
 
 inline int HexValue(char c)
@@ -100,10 +136,42 @@ long DecimalMagnitude(const char* p, const char* end)
     return magnitude;
 }
 
+// Advances `p` over plain string bytes: stops at a double quote, a backslash or a byte of
+// 128 and above (the start of a multi-byte sequence), or at `end`.
+inline const char* SkipPlainText(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16)
+    {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A byte of 128 and above has its top bit set already.
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)), chunk);
+        const int mask = _mm_movemask_epi8(special);
+        if (mask != 0)
+        {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end)
+    {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c >= 0x80)
+        {
+            break;
+        }
+        ++p;
+    }
+    return p;
+}
+
 class Reader
 {
 public:
-    Reader(const char* begin, const char* end) : m_p(begin), m_end(end) {}
+    Reader(const char* begin, const char* end, JsonDocumentBuilder& builder) : m_p(begin), m_end(end), m_builder(builder) {}
 
     bool ReadValue(JsonValue& out, int depth)
     {
@@ -120,12 +188,13 @@ public:
             return ReadList(out, depth + 1);
         case '"':
         {
-            std::string text;
-            if (!ReadString(text))
+            std::string_view text;
+            bool inScratch = false;
+            if (!ReadString(text, inScratch))
             {
                 return false;
             }
-            out = JsonValue(std::move(text));
+            out = m_builder.String(text);
             return true;
         }
         case '-':
@@ -167,9 +236,17 @@ public:
     }
 
 private:
+    // Space, tab, line feed and carriage return, tested with one shift.
+    static bool IsWhitespace(char c)
+    {
+        constexpr uint64_t WHITESPACE = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') | (uint64_t{1} << '\r');
+        const auto code = static_cast<unsigned char>(c);
+        return code <= ' ' && ((uint64_t{1} << code) & WHITESPACE) != 0;
+    }
+
     void SkipWhitespace()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+        while (m_p < m_end && IsWhitespace(*m_p))
         {
             ++m_p;
         }
@@ -185,8 +262,8 @@ private:
         return false;
     }
 
-    // Members and elements are gathered on shared stacks and moved into a container of the
-    // right size once it is complete.
+    // Members and elements are gathered on shared stacks and moved into the document once the
+    // container is complete, so that each container is allocated once at its final size.
     bool ReadTable(JsonValue& out, int depth)
     {
         if (depth > JSON::MAX_DEPTH)
@@ -217,10 +294,16 @@ private:
             {
                 return false;
             }
-            std::string name;
-            if (!ReadString(name))
+            std::string_view name;
+            bool inScratch = false;
+            if (!ReadString(name, inScratch))
             {
                 return false;
+            }
+            if (inScratch)
+            {
+                // The scratch buffer is reused by the next string; a name must stay.
+                name = m_builder.Keep(name);
             }
             SkipWhitespace();
             if (m_p >= m_end || *m_p != ':')
@@ -233,16 +316,10 @@ private:
             {
                 return false;
             }
-            m_members.emplace_back(std::move(name), std::move(value));
+            m_members.push_back({name, std::move(value)});
         }
-        JsonTable table;
-        table.Reserve(m_members.size() - base);
-        for (size_t i = base; i < m_members.size(); ++i)
-        {
-            table.Set(std::move(m_members[i].first), std::move(m_members[i].second));
-        }
+        out = m_builder.Table(m_members.data() + base, m_members.size() - base);
         m_members.resize(base);
-        out = JsonValue(std::move(table));
         return true;
     }
 
@@ -279,10 +356,8 @@ private:
             }
             m_elements.push_back(std::move(value));
         }
-        const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(base);
-        JsonList list(std::make_move_iterator(first), std::make_move_iterator(m_elements.end()));
-        m_elements.erase(first, m_elements.end());
-        out = JsonValue(std::move(list));
+        out = m_builder.List(m_elements.data() + base, m_elements.size() - base);
+        m_elements.resize(base);
         return true;
     }
 
@@ -376,24 +451,17 @@ private:
         }
     }
 
-    // m_p is at the opening quote. Plain runs are copied straight from the input; escapes and
-    // invalid UTF-8 switch to the scratch buffer.
-    bool ReadString(std::string& out)
+    // m_p is at the opening quote. The text is a view of the input when it holds no escape
+    // and no invalid UTF-8, else of the scratch buffer (`inScratch`), which the next string
+    // reuses.
+    bool ReadString(std::string_view& out, bool& inScratch)
     {
         ++m_p;
         const char* run = m_p;
         bool scratch = false;
         for (;;)
         {
-            while (m_p < m_end)
-            {
-                const auto c = static_cast<unsigned char>(*m_p);
-                if (c == '"' || c == '\\' || c >= 0x80)
-                {
-                    break;
-                }
-                ++m_p;
-            }
+            m_p = SkipPlainText(m_p, m_end);
             if (m_p >= m_end)
             {
                 return false;
@@ -408,8 +476,9 @@ private:
                 }
                 else
                 {
-                    out.assign(run, m_p);
+                    out = std::string_view(run, static_cast<size_t>(m_p - run));
                 }
+                inScratch = scratch;
                 ++m_p;
                 return true;
             }
@@ -450,49 +519,50 @@ private:
     bool ReadNumber(JsonValue& out)
     {
         const char* start = m_p;
-        // Fast path: a plain integer of up to 19 digits, read in one pass.
-        {
-            const char* p = start;
-            const bool negative = *p == '-';
-            if (negative)
-            {
-                ++p;
-            }
-            const char* digits = p;
-            uint64_t magnitude = 0;
-            while (p < m_end && IsDigit(*p) && p - digits < 19)
-            {
-                magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
-                ++p;
-            }
-            if (p > digits && (p >= m_end || !IsNumberChar(*p)))
-            {
-                m_p = p;
-                return MakeInteger(negative, magnitude, static_cast<size_t>(p - start), out);
-            }
-        }
-        bool isFloat = false;
-        while (m_p < m_end && IsNumberChar(*m_p))
-        {
-            isFloat = isFloat || *m_p == '.' || *m_p == 'e' || *m_p == 'E';
-            ++m_p;
-        }
-        if (isFloat)
-        {
-            return ReadFloat(start, m_p, out);
-        }
-        const size_t length = static_cast<size_t>(m_p - start);
         const char* p = start;
         const bool negative = *p == '-';
         if (negative)
         {
             ++p;
         }
+        // Fast path: a plain integer of up to 19 digits, read in one pass.
+        const char* digits = p;
+        uint64_t magnitude = 0;
+        while (p < m_end && IsDigit(*p) && p - digits < 19)
+        {
+            magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+            ++p;
+        }
+        if (p > digits && (p >= m_end || !IsNumberChar(*p)))
+        {
+            m_p = p;
+            return MakeInteger(negative, magnitude, static_cast<size_t>(p - start), out);
+        }
+        // The number's text is the whole run of number characters; what was read so far holds
+        // no float mark.
+        uint8_t marks = 0;
+        while (p < m_end)
+        {
+            const uint8_t kind = ClassOf(*p);
+            if ((kind & NUMBER_CHAR) == 0)
+            {
+                break;
+            }
+            marks |= kind;
+            ++p;
+        }
+        m_p = p;
+        if ((marks & FLOAT_MARK) != 0)
+        {
+            return ReadFloat(start, m_p, out);
+        }
+        const size_t length = static_cast<size_t>(m_p - start);
+        p = digits;
         if (p == m_p)
         {
             return false;
         }
-        uint64_t magnitude = 0;
+        magnitude = 0;
         for (; p < m_p; ++p)
         {
             if (!IsDigit(*p))
@@ -538,52 +608,16 @@ private:
     }
 
     // Optional minus, digits with an optional "." (at least one digit in all), optional
-    // exponent with an optional sign and at least one digit.
+    // exponent with an optional sign and at least one digit: the conversion reads exactly that
+    // form, so a text it does not read to its end is malformed.
     static bool ReadFloat(const char* start, const char* end, JsonValue& out)
     {
-        const char* p = start;
-        if (*p == '-')
-        {
-            ++p;
-        }
-        size_t digits = 0;
-        for (; p < end && IsDigit(*p); ++p)
-        {
-            ++digits;
-        }
-        if (p < end && *p == '.')
-        {
-            for (++p; p < end && IsDigit(*p); ++p)
-            {
-                ++digits;
-            }
-        }
-        if (digits == 0)
-        {
-            return false;
-        }
-        if (p < end && (*p == 'e' || *p == 'E'))
-        {
-            ++p;
-            if (p < end && (*p == '+' || *p == '-'))
-            {
-                ++p;
-            }
-            const char* exponentStart = p;
-            for (; p < end && IsDigit(*p); ++p)
-            {
-            }
-            if (p == exponentStart)
-            {
-                return false;
-            }
-        }
-        if (p != end)
-        {
-            return false;
-        }
         float value = 0.0f;
         const auto result = std::from_chars(start, end, value);
+        if (result.ptr != end)
+        {
+            return false;
+        }
         if (result.ec == std::errc::result_out_of_range)
         {
             if (DecimalMagnitude(start, end) >= 0)
@@ -592,7 +626,7 @@ private:
             }
             value = *start == '-' ? -0.0f : 0.0f;
         }
-        else if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+        else if (result.ec != std::errc() || !std::isfinite(value))
         {
             return false;
         }
@@ -602,30 +636,227 @@ private:
 
     const char* m_p;
     const char* m_end;
+    JsonDocumentBuilder& m_builder;
     std::string m_scratch;
-    std::vector<JsonTable::Entry> m_members;
+    std::vector<JsonDocumentBuilder::Member> m_members;
     std::vector<JsonValue> m_elements;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Numbers in the general format with 15 significant digits (as printf's "%.15g"): the exact
+// binary value rounded half to even, trailing zeros dropped, exponent form when the decimal
+// exponent is below -4 or 15 and above.
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr int MAX_FAST_POWER = 32; // 2^53 * 5^32 < 2^128
+
+constexpr std::array<Uint128, MAX_FAST_POWER + 1> POWERS_OF_FIVE = []
+{
+    std::array<Uint128, MAX_FAST_POWER + 1> powers{};
+    Uint128 power = 1;
+    for (auto& entry : powers)
+    {
+        entry = power;
+        power *= 5;
+    }
+    return powers;
+}();
+
+constexpr uint64_t TEN_TO_14 = 100000000000000ull;
+constexpr uint64_t TEN_TO_15 = 1000000000000000ull;
+
+// The 15 significant digits D (10^14 <= D < 10^15) and decimal exponent X of a positive
+// normal double, value = D * 10^(X - 14) after rounding. False where the exact products do not
+// fit in 128 bits (values from 10^15 up, and below about 10^-18); those take the slow path.
+bool SignificantDigits(double value, uint64_t& digits, int& exponent)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || biased == 0x7FF)
+    {
+        return false;
+    }
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int binary = biased - 1075; // value = mantissa * 2^binary
+    // floor(log10(value)), or one less: log10(2) is about 78913 / 2^18.
+    int decimal = ((52 + binary) * 78913) >> 18;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const int power = 14 - decimal;
+        if (power < 0 || power > MAX_FAST_POWER)
+        {
+            return false;
+        }
+        // value * 10^power = mantissa * 5^power * 2^(binary + power).
+        const Uint128 product = static_cast<Uint128>(mantissa) * POWERS_OF_FIVE[static_cast<size_t>(power)];
+        const int shift = binary + power;
+        Uint128 whole = 0;
+        Uint128 remainder = 0;
+        Uint128 half = 0;
+        if (shift >= 0)
+        {
+            if (shift > 60)
+            {
+                return false; // cannot happen below 10^15; kept out of the shifts below
+            }
+            whole = product << shift;
+        }
+        else if (-shift < 128)
+        {
+            whole = product >> -shift;
+            remainder = product & ((Uint128{1} << -shift) - 1);
+            half = Uint128{1} << (-shift - 1);
+        }
+        if (whole >= TEN_TO_15)
+        {
+            ++decimal;
+            continue;
+        }
+        if (whole < TEN_TO_14)
+        {
+            --decimal;
+            continue;
+        }
+        uint64_t rounded = static_cast<uint64_t>(whole);
+        if (half != 0 && (remainder > half || (remainder == half && (rounded & 1) != 0)))
+        {
+            ++rounded;
+        }
+        if (rounded == TEN_TO_15)
+        {
+            rounded = TEN_TO_14;
+            ++decimal;
+        }
+        digits = rounded;
+        exponent = decimal;
+        return true;
+    }
+    return false;
+}
+
+// Writes the number at `out` (at least 32 characters of room) and returns the end.
+char* WriteGeneral15(double number, char* out)
+{
+    uint64_t digits = 0;
+    int exponent = 0;
+    const double magnitude = number < 0 ? -number : number;
+    if (!SignificantDigits(magnitude, digits, exponent))
+    {
+        const auto result = std::to_chars(out, out + 32, number, std::chars_format::general, 15);
+        for (char* p = out; p < result.ptr; ++p)
+        {
+            if (*p == 'e')
+            {
+                *p = 'E';
+            }
+        }
+        return result.ptr;
+    }
+    if (number < 0)
+    {
+        *out++ = '-';
+    }
+    char text[15];
+    std::to_chars(text, text + 15, digits);
+    int count = 15;
+    while (text[count - 1] == '0')
+    {
+        --count;
+    }
+    if (exponent < -4 || exponent >= 15)
+    {
+        *out++ = text[0];
+        if (count > 1)
+        {
+            *out++ = '.';
+            std::memcpy(out, text + 1, static_cast<size_t>(count - 1));
+            out += count - 1;
+        }
+        *out++ = 'E';
+        *out++ = exponent < 0 ? '-' : '+';
+        const int absolute = exponent < 0 ? -exponent : exponent;
+        if (absolute < 10)
+        {
+            *out++ = '0';
+        }
+        return std::to_chars(out, out + 4, absolute).ptr;
+    }
+    if (exponent >= 0)
+    {
+        const int whole = exponent + 1;
+        if (count <= whole)
+        {
+            std::memcpy(out, text, static_cast<size_t>(count));
+            std::memset(out + count, '0', static_cast<size_t>(whole - count));
+            return out + whole;
+        }
+        std::memcpy(out, text, static_cast<size_t>(whole));
+        out += whole;
+        *out++ = '.';
+        std::memcpy(out, text + whole, static_cast<size_t>(count - whole));
+        return out + (count - whole);
+    }
+    *out++ = '0';
+    *out++ = '.';
+    std::memset(out, '0', static_cast<size_t>(-exponent - 1));
+    out += -exponent - 1;
+    std::memcpy(out, text, static_cast<size_t>(count));
+    return out + count;
+}
+
+// Bytes the writer copies as they are: printable ASCII other than the double quote and the
+// backslash.
+inline bool IsPlainOutput(unsigned char c)
+{
+    return c >= 32 && c < 127 && c != '"' && c != '\\';
+}
+
+// Writes into full-size blocks from the JSON code's per-thread block cache (so that writing a
+// large text does not fault fresh pages in for every growth step) and copies them into the
+// result once, at its final size.
 class Writer
 {
+    static_assert(JsonArena::BLOCK_SIZE >= JSON::BUILDER_CAPACITY);
+
 public:
-    explicit Writer(std::string_view separator) : m_separator(separator) { m_out.reserve(JSON::BUILDER_CAPACITY); }
+    explicit Writer(std::string_view separator) : m_separator(separator) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer()
+    {
+        for (const Piece& piece : m_full)
+        {
+            Free(piece);
+        }
+        Free(Piece{m_data, 0, m_size});
+    }
 
     bool Write(const JsonValue& value, int depth)
     {
         switch (value.GetKind())
         {
         case JsonValue::Kind::Null:
-            m_out.append("null");
+            Put("null", 4);
             return true;
         case JsonValue::Kind::Bool:
-            m_out.append(value.AsBool() ? "true" : "false");
+            if (value.AsBool())
+            {
+                Put("true", 4);
+            }
+            else
+            {
+                Put("false", 5);
+            }
             return true;
         case JsonValue::Kind::Int:
         case JsonValue::Kind::Long:
-            WriteInteger(value.AsLong());
+        {
+            char* out = Room(24);
+            m_cursor = std::to_chars(out, out + 24, value.AsLong()).ptr;
             return true;
+        }
         case JsonValue::Kind::Float:
         case JsonValue::Kind::Double:
             return WriteFloat(value.AsDouble());
@@ -638,13 +869,13 @@ public:
             {
                 return false;
             }
-            m_out.push_back('[');
+            Put('[');
             bool first = true;
             for (const JsonValue& element : value.AsList())
             {
                 if (!first)
                 {
-                    m_out.append(m_separator);
+                    Put(m_separator.data(), m_separator.size());
                 }
                 first = false;
                 if (!Write(element, depth + 1))
@@ -652,7 +883,7 @@ public:
                     return false;
                 }
             }
-            m_out.push_back(']');
+            Put(']');
             return true;
         }
         case JsonValue::Kind::Table:
@@ -661,40 +892,106 @@ public:
             {
                 return false;
             }
-            m_out.push_back('{');
+            Put('{');
             bool first = true;
             for (const auto& [key, member] : value.AsTable())
             {
                 if (!first)
                 {
-                    m_out.append(m_separator);
+                    Put(m_separator.data(), m_separator.size());
                 }
                 first = false;
                 WriteString(key);
-                m_out.push_back(':');
+                Put(':');
                 if (!Write(member, depth + 1))
                 {
                     return false;
                 }
             }
-            m_out.push_back('}');
+            Put('}');
             return true;
         }
         }
         return false;
     }
 
-    std::string& Text() { return m_out; }
-
-private:
-    void WriteInteger(int64_t number)
+    std::string Take()
     {
-        char buffer[24];
-        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), number);
-        m_out.append(buffer, result.ptr);
+        size_t total = static_cast<size_t>(m_cursor - m_data);
+        for (const Piece& piece : m_full)
+        {
+            total += piece.used;
+        }
+        std::string text;
+        text.reserve(total);
+        for (const Piece& piece : m_full)
+        {
+            text.append(piece.data, piece.used);
+        }
+        text.append(m_data, m_cursor);
+        return text;
     }
 
-    // General format with 15 significant digits: 0.5, 5, 1E+15, 1.5E+20, 1E-05.
+private:
+    struct Piece
+    {
+        char* data;
+        size_t used;
+        size_t size;
+    };
+
+    static void Free(const Piece& piece) noexcept
+    {
+        if (piece.data == nullptr)
+        {
+            return;
+        }
+        if (piece.size == JsonArena::BLOCK_SIZE)
+        {
+            JsonArena::GiveBlock(piece.data);
+        }
+        else
+        {
+            ::operator delete(piece.data);
+        }
+    }
+
+    // Room for `bytes` more characters at the cursor, in one piece.
+    char* Room(size_t bytes)
+    {
+        if (static_cast<size_t>(m_limit - m_cursor) < bytes)
+        {
+            NextPiece(bytes);
+        }
+        return m_cursor;
+    }
+
+    void NextPiece(size_t bytes)
+    {
+        if (m_data != nullptr)
+        {
+            m_full.push_back(Piece{m_data, static_cast<size_t>(m_cursor - m_data), m_size});
+            m_data = nullptr;
+        }
+        const size_t size = std::max(bytes, JsonArena::BLOCK_SIZE);
+        m_data = static_cast<char*>(size == JsonArena::BLOCK_SIZE ? JsonArena::TakeBlock() : ::operator new(size));
+        m_size = size;
+        m_cursor = m_data;
+        m_limit = m_data + size;
+    }
+
+    void Put(char c)
+    {
+        *Room(1) = c;
+        ++m_cursor;
+    }
+
+    void Put(const char* text, size_t length)
+    {
+        std::memcpy(Room(length), text, length);
+        m_cursor += length;
+    }
+
     bool WriteFloat(double number)
     {
         if (!std::isfinite(number))
@@ -703,71 +1000,104 @@ private:
         }
         if (number == 0.0)
         {
-            m_out.push_back('0'); // also for negative zero
+            Put('0'); // also for negative zero
             return true;
         }
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), number, std::chars_format::general, 15);
-        for (char* p = buffer; p < result.ptr; ++p)
-        {
-            if (*p == 'e')
-            {
-                *p = 'E';
-            }
-        }
-        m_out.append(buffer, result.ptr);
+        m_cursor = WriteGeneral15(number, Room(32));
         return true;
     }
 
-    void WriteUnit(uint32_t unit)
+    static char* WriteUnit(char* out, uint32_t unit)
     {
         static constexpr char HEX[] = "0123456789abcdef";
-        const char escape[6] = {'\\', 'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF], HEX[(unit >> 4) & 0xF], HEX[unit & 0xF]};
-        m_out.append(escape, sizeof(escape));
+        out[0] = '\\';
+        out[1] = 'u';
+        out[2] = HEX[(unit >> 12) & 0xF];
+        out[3] = HEX[(unit >> 8) & 0xF];
+        out[4] = HEX[(unit >> 4) & 0xF];
+        out[5] = HEX[unit & 0xF];
+        return out + 6;
     }
 
     void WriteString(std::string_view text)
     {
-        m_out.push_back('"');
+        // No input byte takes more than six characters (\uXXXX).
+        char* out = Room(text.size() * 6 + 2);
+        *out++ = '"';
         const char* p = text.data();
         const char* end = p + text.size();
-        const char* run = p;
         while (p < end)
         {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c >= 32 && c < 127 && c != '"' && c != '\\')
+#if defined(__SSE2__)
+            // Sixteen bytes are copied at a time and the cursor moves past the plain ones; the
+            // room taken above covers the bytes stored beyond them.
+            const __m128i space = _mm_set1_epi8(' ');
+            const __m128i quote = _mm_set1_epi8('"');
+            const __m128i backslash = _mm_set1_epi8('\\');
+            const __m128i del = _mm_set1_epi8(127);
+            while (end - p >= 16)
             {
-                ++p;
-                continue;
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+                // Signed: bytes of 128 and above count as below the space.
+                const __m128i special =
+                    _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(chunk, space), _mm_cmpeq_epi8(chunk, quote)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(chunk, backslash), _mm_cmpeq_epi8(chunk, del)));
+                const int mask = _mm_movemask_epi8(special);
+                if (mask != 0)
+                {
+                    const int plain = __builtin_ctz(static_cast<unsigned>(mask));
+                    p += plain;
+                    out += plain;
+                    break;
+                }
+                p += 16;
+                out += 16;
             }
-            m_out.append(run, p);
+#endif
+            while (p < end && IsPlainOutput(static_cast<unsigned char>(*p)))
+            {
+                *out++ = *p++;
+            }
+            if (p >= end)
+            {
+                break;
+            }
+            const auto c = static_cast<unsigned char>(*p);
             if (c < 0x80)
             {
                 switch (c)
                 {
                 case '"':
-                    m_out.append("\\\"");
+                    *out++ = '\\';
+                    *out++ = '"';
                     break;
                 case '\\':
-                    m_out.append("\\\\");
+                    *out++ = '\\';
+                    *out++ = '\\';
                     break;
                 case '\b':
-                    m_out.append("\\b");
+                    *out++ = '\\';
+                    *out++ = 'b';
                     break;
                 case '\f':
-                    m_out.append("\\f");
+                    *out++ = '\\';
+                    *out++ = 'f';
                     break;
                 case '\n':
-                    m_out.append("\\n");
+                    *out++ = '\\';
+                    *out++ = 'n';
                     break;
                 case '\r':
-                    m_out.append("\\r");
+                    *out++ = '\\';
+                    *out++ = 'r';
                     break;
                 case '\t':
-                    m_out.append("\\t");
+                    *out++ = '\\';
+                    *out++ = 't';
                     break;
                 default:
-                    WriteUnit(c);
+                    out = WriteUnit(out, c);
                     break;
                 }
                 ++p;
@@ -778,22 +1108,25 @@ private:
                 if (code > 0xFFFF)
                 {
                     code -= 0x10000;
-                    WriteUnit(0xD800 + (code >> 10));
-                    WriteUnit(0xDC00 + (code & 0x3FF));
+                    out = WriteUnit(out, 0xD800 + (code >> 10));
+                    out = WriteUnit(out, 0xDC00 + (code & 0x3FF));
                 }
                 else
                 {
-                    WriteUnit(code);
+                    out = WriteUnit(out, code);
                 }
             }
-            run = p;
         }
-        m_out.append(run, p);
-        m_out.push_back('"');
+        *out++ = '"';
+        m_cursor = out;
     }
 
     std::string_view m_separator;
-    std::string m_out;
+    std::vector<Piece> m_full;
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    char* m_cursor = nullptr;
+    char* m_limit = nullptr;
 };
 
 std::optional<std::string> Encode(const JsonValue& json, std::string_view separator)
@@ -805,7 +1138,7 @@ std::optional<std::string> Encode(const JsonValue& json, std::string_view separa
         {
             return std::nullopt;
         }
-        return std::move(writer.Text());
+        return writer.Take();
     }
     catch (const std::bad_alloc&)
     {
@@ -832,12 +1165,13 @@ JsonValue JSON::JsonDecode(std::string_view json, bool& success)
     }
     try
     {
-        Reader reader(begin, end);
+        JsonDocumentBuilder builder(static_cast<size_t>(end - begin));
+        Reader reader(begin, end, builder);
         JsonValue value;
         if (reader.ReadValue(value, 0))
         {
             success = true;
-            return value;
+            return builder.Finish(std::move(value));
         }
     }
     catch (const std::bad_alloc&)

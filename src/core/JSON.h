@@ -40,7 +40,8 @@ public:
     static constexpr int TOKEN_FALSE = 10;
     static constexpr int TOKEN_NULL = 11;
 
-    // Initial capacity in characters of the writer's buffer and of the string reader's buffer.
+    // Initial capacity in characters of the string reader's buffer; the writer's first buffer
+    // holds at least as many.
     static constexpr size_t BUILDER_CAPACITY = 2000;
     // Deepest nesting of lists and tables that is read or written.
     static constexpr int MAX_DEPTH = 512;

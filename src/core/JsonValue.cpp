@@ -2,35 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-
-struct JsonValue::StringNode : JsonValue::Node
-{
-    explicit StringNode(std::string text) : value(std::move(text)) {}
-    std::string value;
-};
-
-struct JsonValue::ListNode : JsonValue::Node
-{
-    ListNode() = default;
-    explicit ListNode(JsonList list) : value(std::move(list)) {}
-    JsonList value;
-};
-
-struct JsonValue::TableNode : JsonValue::Node
-{
-    TableNode() = default;
-    explicit TableNode(JsonTable table) : value(std::move(table)) {}
-    JsonTable value;
-};
-
-namespace
-{
-
-const std::string EMPTY_STRING;
-const JsonList EMPTY_LIST;
-const JsonTable EMPTY_TABLE;
-
-} // namespace
+#include <iterator>
+#include <new>
+#include <tuple>
 
 const JsonValue& JsonValue::NullValue()
 {
@@ -76,87 +50,22 @@ void JsonValue::Destroy() noexcept
     }
 }
 
-bool JsonValue::AsBool(bool fallback) const
+const std::string& JsonValue::EmptyString()
 {
-    return m_kind == Kind::Bool ? m_bool : fallback;
+    static const std::string empty;
+    return empty;
 }
 
-int32_t JsonValue::AsInt(int32_t fallback) const
+const JsonList& JsonValue::EmptyList()
 {
-    if (m_kind == Kind::Int)
-    {
-        return m_int;
-    }
-    if (m_kind == Kind::Long && m_long >= std::numeric_limits<int32_t>::min() && m_long <= std::numeric_limits<int32_t>::max())
-    {
-        return static_cast<int32_t>(m_long);
-    }
-    return fallback;
+    static const JsonList empty;
+    return empty;
 }
 
-int64_t JsonValue::AsLong(int64_t fallback) const
+const JsonTable& JsonValue::EmptyTable()
 {
-    if (m_kind == Kind::Int)
-    {
-        return m_int;
-    }
-    if (m_kind == Kind::Long)
-    {
-        return m_long;
-    }
-    return fallback;
-}
-
-float JsonValue::AsFloat(float fallback) const
-{
-    return IsNumber() ? static_cast<float>(AsDouble()) : fallback;
-}
-
-double JsonValue::AsDouble(double fallback) const
-{
-    switch (m_kind)
-    {
-    case Kind::Int:
-        return m_int;
-    case Kind::Long:
-        return static_cast<double>(m_long);
-    case Kind::Float:
-        return m_float;
-    case Kind::Double:
-        return m_double;
-    default:
-        return fallback;
-    }
-}
-
-const std::string& JsonValue::AsString() const
-{
-    return m_kind == Kind::String ? static_cast<const StringNode*>(m_node)->value : EMPTY_STRING;
-}
-
-const JsonList& JsonValue::AsList() const
-{
-    return m_kind == Kind::List ? static_cast<const ListNode*>(m_node)->value : EMPTY_LIST;
-}
-
-const JsonTable& JsonValue::AsTable() const
-{
-    return m_kind == Kind::Table ? static_cast<const TableNode*>(m_node)->value : EMPTY_TABLE;
-}
-
-const std::string* JsonValue::TryString() const
-{
-    return m_kind == Kind::String ? &static_cast<const StringNode*>(m_node)->value : nullptr;
-}
-
-const JsonList* JsonValue::TryList() const
-{
-    return m_kind == Kind::List ? &static_cast<const ListNode*>(m_node)->value : nullptr;
-}
-
-const JsonTable* JsonValue::TryTable() const
-{
-    return m_kind == Kind::Table ? &static_cast<const TableNode*>(m_node)->value : nullptr;
+    static const JsonTable empty;
+    return empty;
 }
 
 JsonList& JsonValue::MutableList()
@@ -165,7 +74,7 @@ JsonList& JsonValue::MutableList()
     {
         *this = JsonValue(JsonList());
     }
-    else if (Shared())
+    else if (!Exclusive())
     {
         auto* copy = new ListNode(static_cast<ListNode*>(m_node)->value);
         Release();
@@ -181,7 +90,7 @@ JsonTable& JsonValue::MutableTable()
     {
         *this = JsonValue(JsonTable());
     }
-    else if (Shared())
+    else if (!Exclusive())
     {
         auto* copy = new TableNode(static_cast<TableNode*>(m_node)->value);
         Release();
@@ -253,88 +162,44 @@ JsonTable::JsonTable(std::initializer_list<Entry> entries)
 void JsonTable::Clear()
 {
     m_entries.clear();
-    m_slots.clear();
-}
-
-uint64_t JsonTable::Hash(std::string_view key)
-{
-    // FNV-1a, 64 bits.
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : key)
-    {
-        hash = (hash ^ c) * 1099511628211ull;
-    }
-    return hash;
+    m_index.Clear();
 }
 
 size_t JsonTable::IndexOf(std::string_view key, uint64_t hash) const
 {
-    if (m_slots.empty())
+    if (m_index.Empty())
     {
         for (size_t i = 0; i < m_entries.size(); ++i)
         {
-            const std::string& candidate = m_entries[i].first;
-            if (candidate.size() == key.size() && std::memcmp(candidate.data(), key.data(), key.size()) == 0)
+            if (Index::SameKey(m_entries[i].first, key))
             {
                 return i;
             }
         }
         return m_entries.size();
     }
-    const size_t mask = m_slots.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
-    {
-        uint32_t stored = m_slots[slot];
-        if (stored == 0)
-        {
-            return m_entries.size();
-        }
-        if (m_entries[stored - 1].first == key)
-        {
-            return stored - 1;
-        }
-    }
-}
-
-void JsonTable::Insert(size_t position, uint64_t hash)
-{
-    const size_t mask = m_slots.size() - 1;
-    size_t slot = hash & mask;
-    while (m_slots[slot] != 0)
-    {
-        slot = (slot + 1) & mask;
-    }
-    m_slots[slot] = static_cast<uint32_t>(position + 1);
+    const size_t position = m_index.Find(key, hash, [this](size_t at) -> std::string_view { return m_entries[at].first; });
+    return position == Index::NOT_FOUND ? m_entries.size() : position;
 }
 
 void JsonTable::Rebuild()
 {
-    m_slots.clear();
-    if (m_entries.size() <= LINEAR_LIMIT)
+    m_index.Clear();
+    if (m_entries.size() > LINEAR_LIMIT)
     {
-        return;
-    }
-    size_t capacity = 16;
-    while (capacity < m_entries.size() * 2)
-    {
-        capacity *= 2;
-    }
-    m_slots.assign(capacity, 0);
-    for (size_t i = 0; i < m_entries.size(); ++i)
-    {
-        Insert(i, Hash(m_entries[i].first));
+        m_index.Rebuild(m_entries.size(), [this](size_t at) -> std::string_view { return m_entries[at].first; });
     }
 }
 
 const JsonValue* JsonTable::Find(std::string_view key) const
 {
-    size_t position = IndexOf(key, m_slots.empty() ? 0 : Hash(key));
+    size_t position = IndexOf(key, HashFor(key));
     return position < m_entries.size() ? &m_entries[position].second : nullptr;
 }
 
 JsonValue* JsonTable::Find(std::string_view key)
 {
-    size_t position = IndexOf(key, m_slots.empty() ? 0 : Hash(key));
+    size_t position = IndexOf(key, HashFor(key));
     return position < m_entries.size() ? &m_entries[position].second : nullptr;
 }
 
@@ -344,53 +209,53 @@ const JsonValue& JsonTable::Get(std::string_view key, const JsonValue& fallback)
     return found != nullptr ? *found : fallback;
 }
 
-void JsonTable::Appended(uint64_t hash)
+// The entry just appended under `key` joins the index, which is made once the table outgrows
+// searching from the start and grows when it gets half full.
+void JsonTable::Appended(std::string_view key)
 {
     if (m_entries.size() <= LINEAR_LIMIT)
     {
         return;
     }
-    if (m_slots.empty() || m_entries.size() * 2 > m_slots.size())
+    if (m_index.Empty())
     {
         Rebuild();
+        return;
     }
-    else
+    if (!m_index.Fits(m_entries.size()))
     {
-        Insert(m_entries.size() - 1, hash);
+        m_index.Grow(m_entries.size());
     }
+    m_index.Add(m_entries.size() - 1, Index::Hash(key));
 }
 
 void JsonTable::Set(std::string key, JsonValue value)
 {
-    const bool hashed = !m_slots.empty() || m_entries.size() >= LINEAR_LIMIT;
-    const uint64_t hash = hashed ? Hash(key) : 0;
-    size_t position = IndexOf(key, hash);
+    size_t position = IndexOf(key, HashFor(key));
     if (position < m_entries.size())
     {
         m_entries[position].second = std::move(value);
         return;
     }
     m_entries.emplace_back(std::move(key), std::move(value));
-    Appended(hash);
+    Appended(m_entries.back().first);
 }
 
 JsonValue& JsonTable::operator[](std::string_view key)
 {
-    const bool hashed = !m_slots.empty() || m_entries.size() >= LINEAR_LIMIT;
-    const uint64_t hash = hashed ? Hash(key) : 0;
-    size_t position = IndexOf(key, hash);
+    size_t position = IndexOf(key, HashFor(key));
     if (position < m_entries.size())
     {
         return m_entries[position].second;
     }
     m_entries.emplace_back(std::string(key), JsonValue());
-    Appended(hash);
+    Appended(key);
     return m_entries.back().second;
 }
 
 bool JsonTable::Erase(std::string_view key)
 {
-    size_t position = IndexOf(key, m_slots.empty() ? 0 : Hash(key));
+    size_t position = IndexOf(key, HashFor(key));
     if (position >= m_entries.size())
     {
         return false;
@@ -426,4 +291,160 @@ bool JsonTable::operator==(const JsonTable& other) const
         }
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+
+// Strings up to this length keep their characters inside the string object.
+const size_t INLINE_CAPACITY = std::string().capacity();
+
+// One of 256 bits for a member name: a table of a few members whose names all have different
+// bits cannot hold a name twice, so the reader looks for an earlier member of a name only when
+// the bit was seen before.
+inline unsigned NameBit(std::string_view name)
+{
+    const size_t size = name.size();
+    if (size == 0)
+    {
+        return 0;
+    }
+    const auto first = static_cast<unsigned char>(name[0]);
+    const auto last = static_cast<unsigned char>(name[size - 1]);
+    const auto middle = static_cast<unsigned char>(name[size / 2]);
+    return (static_cast<unsigned>(size) * 167u + first * 31u + middle * 7u + last * 131u) & 255u;
+}
+
+} // namespace
+
+JsonDocumentBuilder::~JsonDocumentBuilder()
+{
+    if (m_arena != nullptr)
+    {
+        m_arena->Release();
+    }
+}
+
+JsonArena& JsonDocumentBuilder::Arena()
+{
+    if (m_arena == nullptr)
+    {
+        m_arena = JsonArena::Create(m_textSize);
+    }
+    return *m_arena;
+}
+
+JsonValue JsonDocumentBuilder::String(std::string_view text)
+{
+    JsonArena& arena = Arena();
+    auto* node = new (arena.Allocate(sizeof(JsonValue::StringNode))) JsonValue::StringNode(&arena, text);
+    if (node->value.capacity() > INLINE_CAPACITY)
+    {
+        arena.Adopt(node->value);
+    }
+    JsonValue value;
+    value.m_node = node;
+    value.m_kind = JsonValue::Kind::String;
+    value.m_inDocument = true;
+    return value;
+}
+
+std::string_view JsonDocumentBuilder::Keep(std::string_view text)
+{
+    if (text.empty())
+    {
+        return "";
+    }
+    char* copy = static_cast<char*>(Arena().Allocate(text.size()));
+    std::memcpy(copy, text.data(), text.size());
+    return {copy, text.size()};
+}
+
+JsonValue JsonDocumentBuilder::List(JsonValue* first, size_t count)
+{
+    JsonArena& arena = Arena();
+    void* memory = arena.Allocate(sizeof(JsonValue::ListNode));
+    JsonValue::ListNode* node = nullptr;
+    {
+        JsonArena::Filling filling(arena);
+        node = new (memory) JsonValue::ListNode(&arena, first, count);
+    }
+    JsonValue value;
+    value.m_node = node;
+    value.m_kind = JsonValue::Kind::List;
+    value.m_inDocument = true;
+    return value;
+}
+
+JsonValue JsonDocumentBuilder::Table(Member* first, size_t count)
+{
+    JsonArena& arena = Arena();
+    auto* node = new (arena.Allocate(sizeof(JsonValue::TableNode))) JsonValue::TableNode(&arena);
+    JsonTable& table = node->value;
+    {
+        // The entries and the slots are sized once here and never grow afterwards: storage from
+        // the document must not be handed back to the heap by a reallocation.
+        JsonArena::Filling filling(arena);
+        table.m_entries.reserve(count);
+        if (count > JsonTable::LINEAR_LIMIT)
+        {
+            table.m_index.Reserve(count);
+        }
+    }
+    const bool hashed = !table.m_index.Empty();
+    uint64_t namesSeen[4] = {};
+    for (size_t i = 0; i < count; ++i)
+    {
+        Member& member = first[i];
+        uint64_t hash = 0;
+        size_t position = table.m_entries.size();
+        if (hashed)
+        {
+            hash = JsonTable::Index::Hash(member.name);
+            position = table.IndexOf(member.name, hash);
+        }
+        else
+        {
+            const unsigned bit = NameBit(member.name);
+            uint64_t& word = namesSeen[bit >> 6];
+            const uint64_t mask = uint64_t{1} << (bit & 63);
+            if ((word & mask) != 0)
+            {
+                position = table.IndexOf(member.name, 0);
+            }
+            word |= mask;
+        }
+        if (position < table.m_entries.size())
+        {
+            table.m_entries[position].second = std::move(member.value);
+            continue;
+        }
+        JsonTable::Entry& entry = table.m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.name),
+                                                               std::forward_as_tuple(std::move(member.value)));
+        if (entry.first.capacity() > INLINE_CAPACITY)
+        {
+            arena.Adopt(entry.first);
+        }
+        if (hashed)
+        {
+            table.m_index.Add(table.m_entries.size() - 1, hash);
+        }
+    }
+    JsonValue value;
+    value.m_node = node;
+    value.m_kind = JsonValue::Kind::Table;
+    value.m_inDocument = true;
+    return value;
+}
+
+JsonValue JsonDocumentBuilder::Finish(JsonValue top)
+{
+    if (top.m_kind >= JsonValue::Kind::String && top.m_inDocument)
+    {
+        m_arena->Retain();
+        top.m_inDocument = false;
+    }
+    return top;
 }

@@ -331,7 +331,7 @@ void AudioManager::ReadAudioSettingsFromFile()
     int taken = 0;
     if (exists)
     {
-        const std::optional<std::string> text = Utils::FileUtils::ReadTextFile(file.string());
+        const std::optional<std::string> text = ::Utils::FileUtils::ReadTextFile(file.string());
         const JsonValue settings = text ? JSON::JsonDecode(*text) : JsonValue();
         if (const JsonTable* table = settings.TryTable())
         {
@@ -370,7 +370,7 @@ void AudioManager::WriteAudioSettingsToFile() const
     const JsonTable settings = {{MUSIC_KEY, m_musicEnabled}, {SFX_KEY, m_sfxEnabled}, {AUDIO_KEY, m_audioEnabled}};
     const std::optional<std::string> text = JSON::JsonEncode(JsonValue(settings));
     const std::filesystem::path file = SettingsFile();
-    if (!text || !Utils::FileUtils::WriteTextFile(file.string(), *text))
+    if (!text || !::Utils::FileUtils::WriteTextFile(file.string(), *text))
     {
         Platform::Log::Warning("Audio settings could not be written to " + file.string());
     }

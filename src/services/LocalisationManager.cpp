@@ -168,7 +168,7 @@ const LocalisationManager::KeptParse* LocalisationManager::ParseFile(const std::
         return &kept->second;
     }
 
-    std::optional<std::string> text = Utils::FileUtils::ReadTextFile(path.string());
+    std::optional<std::string> text = ::Utils::FileUtils::ReadTextFile(path.string());
     if (!text)
     {
         return nullptr;
@@ -238,7 +238,7 @@ bool LocalisationManager::SaveLanguageStringToFile(const std::string& text, cons
     const std::filesystem::path folder = std::filesystem::current_path() / FILEFOLDER;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error || !Utils::FileUtils::WriteTextFile((folder / FileName(id)).string(), text))
+    if (error || !::Utils::FileUtils::WriteTextFile((folder / FileName(id)).string(), text))
     {
         Platform::Log::Error("Language file " + (folder / FileName(id)).string() + " could not be written");
         return false;

@@ -116,7 +116,7 @@ TEST_F(BackendAnalyticsTest, AFirstStartWithoutAPlayerKeepsAPageUntilThePlayerEx
     ASSERT_TRUE(PageExists(0));
     EXPECT_EQ(StoredPageCount(), 1);
     bool ok = false;
-    JsonValue page = JSON::JsonDecode(*Utils::FileUtils::ReadTextFile(AnalyticLocalStorage::PagePath(0).string()), ok);
+    JsonValue page = JSON::JsonDecode(*::Utils::FileUtils::ReadTextFile(AnalyticLocalStorage::PagePath(0).string()), ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(Names(page.AsList()), (std::vector<std::string>{"new_game_installation", "haptic_toggled"}));
 
@@ -213,6 +213,6 @@ TEST_F(BackendAnalyticsTest, AFailedPageWriteKeepsTheRecordsForTheNextFlush)
     EXPECT_TRUE(Recorded().empty());
     EXPECT_EQ(StoredPageCount(), 1);
     bool ok = false;
-    JsonValue page = JSON::JsonDecode(*Utils::FileUtils::ReadTextFile(AnalyticLocalStorage::PagePath(0).string()), ok);
+    JsonValue page = JSON::JsonDecode(*::Utils::FileUtils::ReadTextFile(AnalyticLocalStorage::PagePath(0).string()), ok);
     EXPECT_EQ(Names(page.AsList()), (std::vector<std::string>{"first", "second"}));
 }

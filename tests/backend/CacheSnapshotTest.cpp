@@ -580,3 +580,48 @@ TEST_F(CacheFilesTest, PackagedContentLoadsAsTypedDocuments)
         EXPECT_EQ(payload->Get("cached_objects").AsTable().Size(), builder.Count());
     }
 }
+
+// Loading adds the snapshot's documents in its order, after the entries the map holds already,
+// which keep theirs; documents of unknown types are skipped, and every id is found afterwards.
+TEST_F(CacheFilesTest, LoadingKeepsEntriesAlreadyThereAndTheSnapshotsOrder)
+{
+    auto live = Grovik::MakeServerObject<SnapDocument>();
+    live->ParseResponse(Document("b", "live"), true);
+    m_cache->SetObject("b", live);
+
+    JsonTable objects;
+    std::vector<std::string> expectedOrder = {"b"};
+    for (int i = 0; i < 300; ++i)
+    {
+        const std::string id = "doc-" + std::to_string((i * 7919) % 1000);
+        objects.Set(id, JsonValue(Document(id, "disk", 1000, i)));
+        expectedOrder.push_back(id);
+        if (i == 100)
+        {
+            objects.Set("b", JsonValue(Document("b", "disk")));
+            objects.Set("unknown", JsonValue(Document("unknown", "disk", 1000, 0, "no_such_type")));
+        }
+    }
+    WriteBytes(Data("grovik_cache.dat.gz1"), CacheSnapshotFile::Frame(Encode(Payload(objects))));
+
+    m_cache->LoadCache();
+    std::vector<std::string> order;
+    for (const auto& [id, entry] : m_cache->CachedObjects())
+    {
+        order.push_back(id);
+    }
+    EXPECT_EQ(order, expectedOrder);
+    auto kept = std::dynamic_pointer_cast<SnapDocument>(m_cache->CachedObjects().Find("b")->objectData);
+    EXPECT_EQ(kept, live);
+    for (size_t i = 1; i < expectedOrder.size(); ++i)
+    {
+        const ServerCache::CacheItem* entry = m_cache->CachedObjects().Find(expectedOrder[i]);
+        ASSERT_NE(entry, nullptr) << expectedOrder[i];
+        auto document = std::dynamic_pointer_cast<SnapDocument>(entry->objectData);
+        ASSERT_TRUE(document) << expectedOrder[i];
+        EXPECT_EQ(document->objectID, expectedOrder[i]);
+        EXPECT_EQ(document->index, static_cast<int>(i - 1));
+        EXPECT_TRUE(document->ShouldWriteToDisk());
+    }
+    EXPECT_EQ(m_cache->CachedObjects().Find("unknown"), nullptr);
+}

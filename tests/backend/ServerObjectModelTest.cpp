@@ -285,3 +285,48 @@ TEST(ServerObjectModelTest, FactoryKeepsTheFirstRegistrationOfAKey)
     EXPECT_TRUE(made->isTempObject);
     EXPECT_EQ(made->objectType, std::string("model_document"));
 }
+
+// The parser tries the members in the order of the mapping first (as the program writes them)
+// and looks a key up otherwise: any order, extra members and missing ones give the same object.
+TEST(ServerObjectModelTest, MembersParseAlikeInAnyOrder)
+{
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"object_id", R"("d1")"}, {"updated_on", "5"}, {"flag", "true"}, {"count", "3"}, {"ratio", "0.5"},
+        {"name", R"("n")"},       {"tags", R"(["a", null])"}, {"scores", R"({"s": 1})"}, {"main", R"({"label": "m"})"}};
+    auto text = [&](const std::vector<size_t>& order, bool extra)
+    {
+        std::string json = "{";
+        for (size_t position : order)
+        {
+            if (extra)
+            {
+                json += R"("unknown_)" + std::to_string(position) + R"(": 1, )";
+            }
+            json += "\"" + members[position].first + "\": " + members[position].second + ", ";
+        }
+        return json + R"("end": null})";
+    };
+    std::vector<size_t> inOrder(members.size());
+    for (size_t i = 0; i < inOrder.size(); ++i)
+    {
+        inOrder[i] = i;
+    }
+    const JsonTable expected = FromJson(text(inOrder, false))->GenerateHashTable(false);
+    EXPECT_EQ(expected.Get("name").AsString(), "n");
+    EXPECT_EQ(expected.Get("count").AsInt(), 3);
+
+    std::vector<size_t> reversed(inOrder.rbegin(), inOrder.rend());
+    std::vector<size_t> halves = {4, 5, 6, 7, 8, 0, 1, 2, 3};
+    std::vector<size_t> withGap = {0, 1, 3, 2, 4, 6, 5, 8, 7};
+    for (const auto& order : {inOrder, reversed, halves, withGap})
+    {
+        for (bool extra : {false, true})
+        {
+            EXPECT_EQ(FromJson(text(order, extra))->GenerateHashTable(false), expected) << text(order, extra);
+        }
+    }
+    // A member left out keeps its default.
+    std::vector<size_t> withoutCount = {0, 1, 2, 4, 5, 6, 7, 8};
+    EXPECT_EQ(FromJson(text(withoutCount, false))->count, 0);
+    EXPECT_EQ(FromJson(text(withoutCount, false))->name, "n");
+}

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,4 +227,121 @@ TEST(JsonWriterTest, RoundTripOfEveryValueKind)
         ASSERT_TRUE(success) << text;
         EXPECT_EQ(back, c.readBack) << text;
     }
+}
+
+// The writer's own conversion of numbers against the standard library's general format with 15
+// significant digits, over every magnitude, ties included, and floats widened as the writer
+// widens them.
+TEST(JsonWriterTest, NumbersMatchTheGeneralFormatWith15Digits)
+{
+    auto expected = [](double number)
+    {
+        if (number == 0.0)
+        {
+            return std::string("0");
+        }
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), number, std::chars_format::general, 15);
+        std::string text(buffer, result.ptr);
+        std::replace(text.begin(), text.end(), 'e', 'E');
+        return text;
+    };
+    std::vector<double> numbers = {0.5,
+                                   100000000000000.5, // a tie at the 16th digit: to even
+                                   100000000000001.5,
+                                   999999999999999.5, // rounds up into the next decade
+                                   99999999999999.95,
+                                   9.9999999999999995e-5,
+                                   0.0001,
+                                   1e-5,
+                                   1e15,
+                                   1e-18,
+                                   1e-19,
+                                   123456789012345.5,
+                                   std::numeric_limits<double>::min()};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-24.0, 24.0);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double number = std::pow(10.0, exponent(random));
+        numbers.push_back(number);
+        numbers.push_back(static_cast<double>(static_cast<float>(number)));
+        numbers.push_back(static_cast<double>(i) + 0.5);
+        numbers.push_back((static_cast<double>(i) + 0.5) / 1024.0);
+    }
+    for (int i = 0; i < 20000; ++i)
+    {
+        const uint64_t bits = random();
+        double number = 0.0;
+        std::memcpy(&number, &bits, sizeof(number));
+        if (std::isfinite(number))
+        {
+            numbers.push_back(number);
+        }
+    }
+    int mismatches = 0;
+    for (double number : numbers)
+    {
+        for (double signedNumber : {number, -number})
+        {
+            const std::string want = expected(signedNumber);
+            const std::string got = Write(JsonValue(signedNumber));
+            if (got != want && ++mismatches <= 10)
+            {
+                ADD_FAILURE() << "got " << got << ", want " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Long texts go out in several pieces, escapes fall at every place of a run of plain bytes, and
+// a single string can be larger than a piece.
+TEST(JsonWriterTest, LongTextsAndEscapesAtEveryOffset)
+{
+    auto escaped = [](char c) -> std::string
+    {
+        switch (c)
+        {
+        case '"':
+            return "\\\"";
+        case '\n':
+            return "\\n";
+        case '\x01':
+            return "\\u0001";
+        case '\x7f':
+            return "\\u007f";
+        default:
+            return std::string(1, c);
+        }
+    };
+    for (char special : {'"', '\n', '\x01', '\x7f'})
+    {
+        for (size_t length = 1; length <= 40; ++length)
+        {
+            for (size_t at = 0; at < length; ++at)
+            {
+                std::string text(length, 'x');
+                text[at] = special;
+                const std::string want = "\"" + text.substr(0, at) + escaped(special) + text.substr(at + 1) + "\"";
+                ASSERT_EQ(Write(JsonValue(text)), want) << int(special) << " " << length << " " << at;
+            }
+        }
+        // Multi-byte text right after a run of sixteen and more plain bytes.
+        EXPECT_EQ(Write(JsonValue(std::string(17, 'y') + "\xC3\xA9" + special)),
+                  "\"" + std::string(17, 'y') + "\\u00e9" + escaped(special) + "\"");
+    }
+
+    JsonList many;
+    std::string expected = "[";
+    for (int i = 0; i < 20000; ++i)
+    {
+        const std::string item = "item " + std::to_string(i) + " \"quoted\"";
+        many.emplace_back(item);
+        expected += (i > 0 ? ", " : "") + std::string("\"item ") + std::to_string(i) + " \\\"quoted\\\"\"";
+    }
+    const std::string huge(300000, 'z');
+    many.emplace_back(huge);
+    expected += ", \"" + huge + "\"]";
+    EXPECT_EQ(Write(JsonValue(many)), expected);
 }

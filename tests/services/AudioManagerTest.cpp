@@ -86,7 +86,7 @@ protected:
 
     std::filesystem::path SettingsFile() const { return m_dir.Path() / AudioManager::SAVE_FILE; }
 
-    void WriteSettings(const std::string& text) const { ASSERT_TRUE(Utils::FileUtils::WriteTextFile(SettingsFile().string(), text)); }
+    void WriteSettings(const std::string& text) const { ASSERT_TRUE(::Utils::FileUtils::WriteTextFile(SettingsFile().string(), text)); }
 
     std::optional<std::string> ReadSettings() const
     {
@@ -95,7 +95,7 @@ protected:
         {
             return std::nullopt;
         }
-        return Utils::FileUtils::ReadTextFile(SettingsFile().string());
+        return ::Utils::FileUtils::ReadTextFile(SettingsFile().string());
     }
 
     // The snapshot the mixer is in.

@@ -2,6 +2,7 @@
 
 #include "core/BaseBehaviour.h"
 #include "core/debugging/Debugger.h"
+#include "core/utils/OrderedIndex.h"
 
 #include <cmath>
 #include <limits>
@@ -168,7 +169,7 @@ std::vector<std::string> ServerObjectBase::GetCacheDependecies()
 
 void ServerObjectBase::EnsureMappings()
 {
-    if (ServerObjectMappings::CreateNewType(ClassKey()))
+    if (ServerObjectMappings::GetTable(ClassKey()) == nullptr && ServerObjectMappings::CreateNewType(ClassKey()))
     {
         AddMappings();
     }
@@ -182,17 +183,29 @@ void ServerObjectBase::ParseWithTable(const ServerObjectMappings::MappingTable& 
     {
         return;
     }
-    for (const std::string& key : table.keys)
+    // Tables this program wrote (snapshots, generated tables) hold the keys in mapping order:
+    // the next member is tried before the key is looked up.
+    size_t next = 0;
+    for (size_t i = 0; i < table.keys.size(); ++i)
     {
-        const JsonValue* value = source->Find(key);
+        const std::string& key = table.keys[i];
+        const JsonValue* value = nullptr;
+        if (next < source->Size() && Core::Utils::OrderedIndex<>::SameKey(source->At(next).first, key))
+        {
+            value = &source->At(next).second;
+            ++next;
+        }
+        else
+        {
+            value = source->Find(key);
+        }
         if (value == nullptr || value->IsNull())
         {
             continue;
         }
-        auto mapping = table.entries.find(key);
-        if (mapping != table.entries.end() && mapping->second.field)
+        if (const auto& field = table.ordered[i]->field)
         {
-            mapping->second.field->Parse(*this, *value, key, initEmptyArrays);
+            field->Parse(*this, *value, key, initEmptyArrays);
         }
     }
 }
@@ -245,14 +258,14 @@ JsonTable ServerObjectBase::GenerateHashTable(bool onlyUploadableFields)
         return result;
     }
     result.Reserve(table->keys.size());
-    for (const std::string& key : table->keys)
+    for (size_t i = 0; i < table->keys.size(); ++i)
     {
-        const auto& mapping = table->entries.at(key);
+        const auto& mapping = *table->ordered[i];
         if (onlyUploadableFields && !mapping.uploadable)
         {
             continue;
         }
-        result.Set(key, mapping.field->Generate(*this, onlyUploadableFields));
+        result.Set(table->keys[i], mapping.field->Generate(*this, onlyUploadableFields));
     }
     return result;
 }

@@ -28,12 +28,21 @@ bool ServerObjectFactory::IsRegistered(const std::string& objectType)
 
 std::shared_ptr<ServerObjectDocument> ServerObjectFactory::CreateInstance(const std::string& objectType)
 {
-    auto found = Index().find(objectType);
-    if (found == Index().end())
+    // Documents of one type usually come in runs (a reply's hits, a snapshot's objects): the
+    // last key found is compared before the key is looked up. Registrations are only appended,
+    // so a position stays valid.
+    thread_local size_t last = static_cast<size_t>(-1);
+    const std::vector<Registration>& registrations = Registrations();
+    if (last >= registrations.size() || registrations[last].objectType != objectType)
     {
-        return nullptr;
+        auto found = Index().find(objectType);
+        if (found == Index().end())
+        {
+            return nullptr;
+        }
+        last = found->second;
     }
-    return Registrations()[found->second].constructor();
+    return registrations[last].constructor();
 }
 
 std::shared_ptr<ServerObjectDocument> ServerObjectFactory::CreateInstanceFor(const JsonValue& objectType)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -32,6 +33,7 @@ void LogCastFailure(const JsonValue& value, const std::string& expected, const s
 
 // The numeric conversions between JSON numbers and number members; false (target unchanged)
 // where no conversion applies. A float is truncated toward zero and clamped to the target range.
+// The codecs below take a number of the member's own kind inline and call these for the rest.
 bool TryToCast(const JsonValue& value, int32_t& target);
 bool TryToCast(const JsonValue& value, int64_t& target);
 bool TryToCast(const JsonValue& value, float& target);
@@ -98,7 +100,15 @@ template <>
 struct FieldCodec<int32_t> : ScalarCodec<int32_t>
 {
     static std::string Name() { return "Int32"; }
-    static bool TrySet(int32_t& target, const JsonValue& value) { return TryToCast(value, target); }
+    static bool TrySet(int32_t& target, const JsonValue& value)
+    {
+        if (value.IsInt())
+        {
+            target = value.AsInt();
+            return true;
+        }
+        return TryToCast(value, target);
+    }
     static JsonValue ToJson(int32_t value) { return JsonValue(value); }
 };
 
@@ -106,7 +116,15 @@ template <>
 struct FieldCodec<int64_t> : ScalarCodec<int64_t>
 {
     static std::string Name() { return "Int64"; }
-    static bool TrySet(int64_t& target, const JsonValue& value) { return TryToCast(value, target); }
+    static bool TrySet(int64_t& target, const JsonValue& value)
+    {
+        if (value.IsInteger())
+        {
+            target = value.AsLong();
+            return true;
+        }
+        return TryToCast(value, target);
+    }
     static JsonValue ToJson(int64_t value) { return JsonValue(value); }
 };
 
@@ -114,7 +132,15 @@ template <>
 struct FieldCodec<float> : ScalarCodec<float>
 {
     static std::string Name() { return "Single"; }
-    static bool TrySet(float& target, const JsonValue& value) { return TryToCast(value, target); }
+    static bool TrySet(float& target, const JsonValue& value)
+    {
+        if (value.IsFloat())
+        {
+            target = value.AsFloat();
+            return true;
+        }
+        return TryToCast(value, target);
+    }
     static JsonValue ToJson(float value) { return JsonValue(value); }
 };
 
@@ -370,6 +396,20 @@ public:
     JsonValue Generate(ServerObjectBase& object, bool onlyUploadable) const override
     {
         return FieldCodec<T>::GenerateMember(static_cast<Owner&>(object).*m_member, onlyUploadable);
+    }
+    bool GeneratesText(ServerObjectBase& object, std::string_view text) const override
+    {
+        const T& member = static_cast<Owner&>(object).*m_member;
+        if constexpr (std::is_same_v<T, std::optional<std::string>>)
+        {
+            return member.has_value() && *member == text;
+        }
+        else
+        {
+            const JsonValue generated = FieldCodec<T>::GenerateMember(member, false);
+            const std::string* generatedText = generated.TryString();
+            return generatedText != nullptr && *generatedText == text;
+        }
     }
     void BuildNestedTables() const override { FieldCodec<T>::BuildNestedTables(); }
     std::string KindName() const override { return FieldCodec<T>::Name(); }

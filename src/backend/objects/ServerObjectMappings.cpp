@@ -30,10 +30,10 @@ void ServerObjectMappings::AddMapping(std::type_index type, const std::string& s
         return;
     }
     MappingTable& table = *found->second;
-    if (table.entries.find(serverKey) == table.entries.end())
+    if (auto [entry, added] = table.entries.try_emplace(serverKey, MapObject{field, uploadable}); added)
     {
         table.keys.push_back(serverKey);
-        table.entries.emplace(serverKey, MapObject{field, uploadable});
+        table.ordered.push_back(&entry->second);
     }
     AddMappingCheckFieldForServerObjectBase(*field);
 }
@@ -45,9 +45,23 @@ void ServerObjectMappings::AddMappingCheckFieldForServerObjectBase(const ServerO
 
 const ServerObjectMappings::MappingTable* ServerObjectMappings::GetTable(std::type_index type)
 {
+    // Objects of one class usually come in runs (a reply's or a snapshot's documents), and a
+    // class's table never moves or goes once made: the last one found answers at once.
+    thread_local std::type_index lastType = typeid(void);
+    thread_local const MappingTable* lastTable = nullptr;
+    if (lastTable != nullptr && type == lastType)
+    {
+        return lastTable;
+    }
     auto& map = Map();
     auto found = map.find(type);
-    return found != map.end() ? found->second.get() : nullptr;
+    if (found == map.end())
+    {
+        return nullptr;
+    }
+    lastType = type;
+    lastTable = found->second.get();
+    return lastTable;
 }
 
 std::vector<std::string> ServerObjectMappings::GetKeys(std::type_index type)

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     virtual void Parse(ServerObjectBase& object, const JsonValue& value, const std::string& key,
                        bool initEmptyArrays) const = 0;
     virtual JsonValue Generate(ServerObjectBase& object, bool onlyUploadable) const = 0;
+    // Whether Generate (all fields) would give exactly this text, without building the value
+    // where the member's kind allows.
+    virtual bool GeneratesText(ServerObjectBase& object, std::string_view text) const = 0;
     // Builds the mapping tables of the server object classes the member can hold.
     virtual void BuildNestedTables() const = 0;
     // The member's kind as logged ("Int32", "String", ...).
@@ -45,6 +49,8 @@ public:
     {
         std::vector<std::string> keys;
         std::unordered_map<std::string, MapObject> entries;
+        // The entry of each key, in the order of `keys`.
+        std::vector<const MapObject*> ordered;
     };
 
     // Creates an empty table for the class and answers true, or answers false when it has one.
