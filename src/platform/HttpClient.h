@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+struct x509_store_st; // OpenSSL's X509_STORE
+
 namespace Platform
 {
 
@@ -78,7 +80,10 @@ struct HttpResponse
 // The HTTP/1.1 client of the program: every transfer runs inside one non-blocking transfer
 // engine that the main loop drives by calling Poll once per frame, so completion callbacks
 // always run on the main thread, from inside Poll. Server certificates are always checked
-// (chain and host name) against the system's trust store plus an optional extra CA file.
+// (chain and host name) on every new connection, against the system's CA certificates plus an
+// optional extra CA file; the client reads them once into one trust store that all its
+// connections share, and reads them again only when the extra file changes. A connection or a
+// resumed TLS session made under an earlier trust is never used again once it changed.
 // Redirects are never followed: a 3xx reply reaches the callback as it stands. A reply body
 // is collected up to the body cap; a larger one stops the transfer as BodyTooLarge.
 class HttpClient
@@ -120,8 +125,8 @@ public:
     bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     // PEM file of CA certificates trusted in addition to the system's ones, for requests
-    // started from now on. An empty path removes it. Returns false (and keeps the previous
-    // setting) when the file cannot be read or holds no certificate.
+    // started from now on (they open new connections). An empty path removes it. Returns false
+    // (and keeps the previous setting) when the file cannot be read or holds no certificate.
     bool SetExtraCaFile(const std::filesystem::path& path);
     const std::filesystem::path& ExtraCaFile() const { return m_extraCaFile; }
 
@@ -144,6 +149,12 @@ private:
     uint64_t StartTransfer(HttpRequest request, Callback callback, BodySink sink);
     void Finish(Transfer& transfer, int curlResult);
     bool PollLoop(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // The trust store and TLS session cache of the current trust, made on first use.
+    const std::shared_ptr<x509_store_st>& TrustStore();
+    const std::shared_ptr<void>& SessionShare();
+    void TrustChanged();
+    // Once no transfer is pending, drops the connections kept alive under an earlier trust.
+    void RetireConnectionsOfOldTrust();
 
     void* m_multi = nullptr; // CURLM*
     std::map<uint64_t, std::unique_ptr<Transfer>> m_transfers;
@@ -152,6 +163,11 @@ private:
     bool m_polling = false;
     std::filesystem::path m_extraCaFile;
     std::shared_ptr<const std::string> m_extraCaPem;
+    std::shared_ptr<x509_store_st> m_trustStore;
+    std::shared_ptr<void> m_sessionShare; // CURLSH* of the current trust
+    std::vector<std::shared_ptr<void>> m_oldSessionShares;
+    // The trust changed while kept-alive connections of the old one may still be open.
+    bool m_connectionsOfOldTrust = false;
     uint64_t m_maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
 };
 
