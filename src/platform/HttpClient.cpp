@@ -105,14 +105,6 @@ std::vector<X509*> ReadPemCertificates(const std::string& pem)
     return certificates;
 }
 
-// Every TLS connection verifies its server against the one trust store of its client, in
-// place of a store of its own: reading the system's CA bundle costs more than the handshake.
-CURLcode UseSharedTrustStore(CURL*, void* sslContext, void* store)
-{
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
-    return CURLE_OK;
-}
-
 // The system's CA certificates, from where the transfer engine itself would read them (its
 // built-in bundle file and folder), plus the certificates of an extra PEM text.
 std::shared_ptr<X509_STORE> MakeTrustStore(const std::string* extraPem)
@@ -219,6 +211,38 @@ std::vector<std::string> HttpResponse::HeaderValues(std::string_view name) const
     return values;
 }
 
+// One trust: the extra PEM text and, from the first TLS connection on, the store made of it and
+// the system's CAs, which every connection under this trust then verifies against.
+struct HttpClient::Trust
+{
+    std::shared_ptr<const std::string> extraPem;
+    std::shared_ptr<X509_STORE> store;
+    bool tried = false;
+
+    X509_STORE* Store()
+    {
+        if (!tried)
+        {
+            tried = true;
+            store = MakeTrustStore(extraPem.get());
+        }
+        return store.get();
+    }
+
+    // In place of a store of its own per connection: reading the system's CA bundle costs
+    // more than the handshake.
+    static CURLcode UseForConnection(CURL*, void* sslContext, void* user)
+    {
+        X509_STORE* shared = static_cast<Trust*>(user)->Store();
+        if (shared == nullptr)
+        {
+            return CURLE_OUT_OF_MEMORY; // refused: never a connection without its checks
+        }
+        SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), shared);
+        return CURLE_OK;
+    }
+};
+
 struct HttpClient::Transfer
 {
     uint64_t id = 0;
@@ -234,9 +258,9 @@ struct HttpClient::Transfer
     HttpFailure stopFailure = HttpFailure::Stopped;
     uint64_t maxBodyBytes = 0;
     bool bodyStarted = false;
-    // Held while the transfer lives: its connection may verify against the store, and the
-    // session cache must outlive the transfer's use of it.
-    std::shared_ptr<X509_STORE> trustStore;
+    // Held while the transfer lives: its connection may verify against the trust's store, and
+    // the session cache must outlive the transfer's use of it.
+    std::shared_ptr<Trust> trust;
     std::shared_ptr<void> sessionShare;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -526,12 +550,16 @@ uint64_t HttpClient::StartTransfer(HttpRequest request, Callback callback, BodyS
 
     if (setup == CURLE_OK)
     {
-        t.trustStore = TrustStore();
-        const CURLcode hook = t.trustStore ? curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &UseSharedTrustStore)
-                                           : CURLE_NOT_BUILT_IN;
+        if (!m_trust)
+        {
+            m_trust = std::make_shared<Trust>();
+            m_trust->extraPem = m_extraCaPem;
+        }
+        t.trust = m_trust;
+        const CURLcode hook = curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Trust::UseForConnection);
         if (hook == CURLE_OK)
         {
-            set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(t.trustStore.get()));
+            set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(t.trust.get()));
             // The shared store holds the system's CAs already: the connection reads no file.
             set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
             set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
@@ -541,7 +569,7 @@ uint64_t HttpClient::StartTransfer(HttpRequest request, Callback callback, BodyS
         }
         else
         {
-            t.trustStore.reset();
+            t.trust.reset();
             if (!m_extraCaFile.empty())
             {
                 // A TLS backend without the hook: the extra file replaces the default CA bundle.
@@ -799,7 +827,7 @@ bool HttpClient::SetExtraCaFile(const std::filesystem::path& path)
 
 void HttpClient::TrustChanged()
 {
-    m_trustStore.reset();
+    m_trust.reset();
     // Kept until the engine whose connections used it is gone.
     if (m_sessionShare)
     {
@@ -827,15 +855,6 @@ void HttpClient::RetireConnectionsOfOldTrust()
     }
     m_oldSessionShares.clear();
     m_connectionsOfOldTrust = false;
-}
-
-const std::shared_ptr<X509_STORE>& HttpClient::TrustStore()
-{
-    if (!m_trustStore)
-    {
-        m_trustStore = MakeTrustStore(m_extraCaPem.get());
-    }
-    return m_trustStore;
 }
 
 const std::shared_ptr<void>& HttpClient::SessionShare()

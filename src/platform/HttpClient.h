@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-struct x509_store_st; // OpenSSL's X509_STORE
-
 namespace Platform
 {
 
@@ -81,9 +79,10 @@ struct HttpResponse
 // engine that the main loop drives by calling Poll once per frame, so completion callbacks
 // always run on the main thread, from inside Poll. Server certificates are always checked
 // (chain and host name) on every new connection, against the system's CA certificates plus an
-// optional extra CA file; the client reads them once into one trust store that all its
-// connections share, and reads them again only when the extra file changes. A connection or a
-// resumed TLS session made under an earlier trust is never used again once it changed.
+// optional extra CA file; the client reads them once, at its first TLS connection, into one
+// trust store that all its connections share, and again only after the extra file changed.
+// A connection or a resumed TLS session made under an earlier trust is never used again once
+// the trust changed.
 // Redirects are never followed: a 3xx reply reaches the callback as it stands. A reply body
 // is collected up to the body cap; a larger one stops the transfer as BodyTooLarge.
 class HttpClient
@@ -139,6 +138,7 @@ private:
     friend class WebDownload;
 
     struct Transfer;
+    struct Trust;
 
     // Receives the body in pieces instead of collecting it into the response. `head` holds the
     // status and headers of the reply. Returning false stops the transfer, which then ends as
@@ -149,8 +149,7 @@ private:
     uint64_t StartTransfer(HttpRequest request, Callback callback, BodySink sink);
     void Finish(Transfer& transfer, int curlResult);
     bool PollLoop(const std::function<bool()>& done, std::chrono::milliseconds timeout);
-    // The trust store and TLS session cache of the current trust, made on first use.
-    const std::shared_ptr<x509_store_st>& TrustStore();
+    // The TLS session cache of the current trust, made on first use.
     const std::shared_ptr<void>& SessionShare();
     void TrustChanged();
     // Once no transfer is pending, drops the connections kept alive under an earlier trust.
@@ -163,7 +162,8 @@ private:
     bool m_polling = false;
     std::filesystem::path m_extraCaFile;
     std::shared_ptr<const std::string> m_extraCaPem;
-    std::shared_ptr<x509_store_st> m_trustStore;
+    // What connections trust from now on; its store is read at the first TLS connection.
+    std::shared_ptr<Trust> m_trust;
     std::shared_ptr<void> m_sessionShare; // CURLSH* of the current trust
     std::vector<std::shared_ptr<void>> m_oldSessionShares;
     // The trust changed while kept-alive connections of the old one may still be open.
