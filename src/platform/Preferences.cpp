@@ -4,14 +4,19 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Platform
 {
@@ -21,7 +26,7 @@ namespace
 
 // Waiting for a lock another process holds (the sqlite3 shell, say) before a write gives up.
 constexpr int BUSY_TIMEOUT_MS = 2000;
-// Stamped into the file header by every open; doubles as a check that the file can be written.
+// Stamped into the file header with the table.
 constexpr int FORMAT_VERSION = 1;
 
 std::string Quoted(const std::filesystem::path& path)
@@ -131,14 +136,11 @@ Preferences::Preferences(const std::filesystem::path& file) : m_file(file)
         // journal on the next open.
         Execute("PRAGMA journal_mode=DELETE", "cannot open");
         Execute("PRAGMA synchronous=FULL", "cannot open");
-        // Writing on open reports an unwritable folder or file now, not at the first save.
-        Execute("BEGIN IMMEDIATE", "cannot open");
-        Execute("CREATE TABLE IF NOT EXISTS preferences("
-                "key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)",
-                "cannot open");
-        std::string stamp = "PRAGMA user_version=" + std::to_string(FORMAT_VERSION);
-        Execute(stamp.c_str(), "cannot open");
-        Execute("COMMIT", "cannot open");
+        // Opening writes nothing: a new file gets its table and stamp in the transaction of its
+        // first save, with the values of that save, so a first start syncs the disk once.
+        // An unwritable folder is still reported now, not at the first save.
+        CheckWritable();
+        m_schemaPending = !m_hasTable || ReadFormatVersion() != FORMAT_VERSION;
         Load();
     }
     catch (...)
@@ -209,6 +211,7 @@ void Preferences::CheckSchema()
         throw StorageError(m_file, "cannot open " + Quoted(m_file) +
                                        ": it is not a preferences database (it holds the tables " + names + ")");
     }
+    m_hasTable = hasTable;
     if (!hasTable)
     {
         return;
@@ -243,8 +246,33 @@ void Preferences::CheckSchema()
     }
 }
 
+void Preferences::CheckWritable() const
+{
+    const std::filesystem::path folder = m_file.has_parent_path() ? m_file.parent_path() : std::filesystem::path(".");
+    // The folder takes the journal of every save.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    {
+        throw StorageError(m_file, "cannot open " + Quoted(m_file) + ": its folder " + Quoted(folder) +
+                                       " cannot be written (" + std::strerror(errno) + ")");
+    }
+}
+
+int Preferences::ReadFormatVersion()
+{
+    Statement version(m_db, "PRAGMA user_version");
+    if (!version.Ok() || sqlite3_step(version.Get()) != SQLITE_ROW)
+    {
+        Fail("cannot read " + Quoted(m_file));
+    }
+    return sqlite3_column_int(version.Get(), 0);
+}
+
 void Preferences::Load()
 {
+    if (!m_hasTable)
+    {
+        return;
+    }
     Statement select(m_db, "SELECT key, kind, value FROM preferences");
     if (!select.Ok())
     {
@@ -477,6 +505,14 @@ void Preferences::Save()
     try
     {
         Execute("BEGIN IMMEDIATE", "cannot save");
+        if (m_schemaPending)
+        {
+            Execute("CREATE TABLE IF NOT EXISTS preferences("
+                    "key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)",
+                    "cannot save");
+            const std::string stamp = "PRAGMA user_version=" + std::to_string(FORMAT_VERSION);
+            Execute(stamp.c_str(), "cannot save");
+        }
         if (m_clearAll)
         {
             Execute("DELETE FROM preferences", "cannot save");
@@ -541,6 +577,8 @@ void Preferences::Save()
     }
     m_dirty.clear();
     m_clearAll = false;
+    m_schemaPending = false;
+    m_hasTable = true;
 }
 
 void Preferences::OpenShared(const std::filesystem::path& dataFolder)
