@@ -482,10 +482,14 @@ bool Preferences::HasKey(const std::string& key) const
 
 void Preferences::DeleteKey(const std::string& key)
 {
-    m_values.erase(key);
-    m_ignored.erase(key);
-    // Marked even when absent from the view, so a stored row that could not be read goes too.
-    m_dirty.insert(key);
+    // Every stored row is in the view or among the ignored ones (a row that could not be read
+    // goes too); a key in neither has no row, and deleting it writes nothing.
+    const bool stored = m_values.erase(key) > 0;
+    const bool ignored = m_ignored.erase(key) > 0;
+    if (stored || ignored)
+    {
+        m_dirty.insert(key);
+    }
 }
 
 void Preferences::DeleteAll()

@@ -258,6 +258,9 @@ TEST_F(PreferencesTest, OpeningWritesNothingAndTheFirstSaveIsOneTransaction)
         EXPECT_TRUE(std::filesystem::exists(File()));
         EXPECT_EQ(std::filesystem::file_size(File()), 0u);
         EXPECT_FALSE(prefs.HasPendingChanges());
+        // Deleting a key no row holds changes nothing.
+        prefs.DeleteKey("never set");
+        EXPECT_FALSE(prefs.HasPendingChanges());
         prefs.Save();
     }
     EXPECT_EQ(std::filesystem::file_size(File()), 0u);
