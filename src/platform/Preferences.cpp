@@ -82,6 +82,21 @@ std::string ColumnBytes(sqlite3_stmt* statement, int column)
     return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
+// Equal kinds and equal values, floats bit for bit (so -0 is not 0, and a NaN is itself).
+template <class Value>
+bool SameValue(const Value& a, const Value& b)
+{
+    if (a.index() != b.index())
+    {
+        return false;
+    }
+    if (const float* x = std::get_if<float>(&a))
+    {
+        return std::memcmp(x, std::get_if<float>(&b), sizeof(float)) == 0;
+    }
+    return a == b;
+}
+
 std::unique_ptr<Preferences>& SharedStore()
 {
     static std::unique_ptr<Preferences> store;
@@ -455,8 +470,21 @@ std::optional<std::string> Preferences::GetStoredText(const std::string& key) co
 
 void Preferences::Set(const std::string& key, Value value)
 {
-    m_values[key] = std::move(value);
-    m_ignored.erase(key);
+    auto it = m_values.find(key);
+    if (it != m_values.end())
+    {
+        // The value the key holds already, saved or pending: nothing to write for it.
+        if (SameValue(it->second, value))
+        {
+            return;
+        }
+        it->second = std::move(value);
+    }
+    else
+    {
+        m_values.emplace(key, std::move(value));
+        m_ignored.erase(key);
+    }
     m_dirty.insert(key);
 }
 

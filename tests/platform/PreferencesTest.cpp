@@ -279,13 +279,32 @@ TEST_F(PreferencesTest, OpeningWritesNothingAndTheFirstSaveIsOneTransaction)
     EXPECT_EQ(QueryRows(File(), "SELECT key, value FROM preferences ORDER BY key"),
               (std::vector<std::string>{"level|3", "name|ball"}));
 
-    // Reopening a file in use leaves it byte-identical.
+    // Reopening a file in use, and setting keys to the values they hold, leaves it
+    // byte-identical; a value that differs, if only in the sign of a zero, is written.
     const std::string saved = ReadFile(File());
     {
         Preferences prefs(File());
         EXPECT_EQ(prefs.GetInt("level"), 3);
+        prefs.SetInt("level", 3);
+        prefs.SetString("name", "ball");
+        EXPECT_FALSE(prefs.HasPendingChanges());
+        prefs.Save();
     }
     EXPECT_EQ(ReadFile(File()), saved);
+    {
+        Preferences prefs(File());
+        prefs.SetFloat("zero", 0.0f);
+        prefs.Save();
+        prefs.SetFloat("zero", -0.0f);
+        EXPECT_TRUE(prefs.HasPendingChanges());
+        prefs.SetString("level", "3");
+        prefs.Save();
+    }
+    {
+        Preferences prefs(File());
+        EXPECT_TRUE(std::signbit(prefs.GetFloat("zero", 1.0f)));
+        EXPECT_EQ(prefs.GetString("level"), "3") << "another kind is another value";
+    }
 
     // Our table without the format stamp (made by hand) opens as it is and gets the stamp with
     // the next save.
