@@ -1,5 +1,6 @@
-// Building the meshes of the game's shapes, and drawing a level-sized scene in the window.
-// The drawing benchmark needs a display: run it as
+// Building the meshes of the game's shapes, drawing a level-sized scene in the window, and
+// rendering the share card into its off-screen target (headless in software, and in the window).
+// The window benchmarks need a display: run it as
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/bench_RenderBench
 // to measure Mesa's software renderer at 1280 x 720.
 #include "platform/Camera.h"
@@ -12,6 +13,16 @@
 #include "platform/Window.h"
 
 #include "UiFixture.h"
+
+#include "services/PopupShareMoment.h"
+#include "services/RenderTextureRig.h"
+#include "services/ShareCell.h"
+#include "ui/ScreenManager.h"
+
+#include "platform/Assets.h"
+#include "platform/Templates.h"
+#include "platform/Texture.h"
+#include "platform/ui/ScreenInfo.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/gtc/quaternion.hpp>
@@ -176,6 +187,78 @@ void BM_DrawUiFrame(benchmark::State& state)
     Renderer::SetCurrent(nullptr);
 }
 BENCHMARK(BM_DrawUiFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The share card's picture area (440 x 740) rendered through the render rig, against the floor
+// of the same target cleared by the same camera with the card hidden.
+void RenderShareCard(benchmark::State& state)
+{
+    Assets::SetRoot(ZORBLIT_BINARY_DIR "/assets");
+    ScreenInfo::SetPixelSize(750, 1334);
+    SceneObject* root = SceneObject::Create("RootCanvas");
+    root->AddComponent<Canvas>();
+    root->AddComponent<CanvasScaler>();
+    ScreenManager::Instance()->SetRootCanvas(root);
+    PopupShareMoment::RegisterTemplates();
+    auto picture = std::make_shared<Texture2D>(64, 64);
+    picture->Fill({200, 60, 200, 255});
+    PopupShareMoment::SetScreenShot(picture);
+    PopupShareMoment::SetCharacterImageAndName(picture, "Zorb");
+    PopupShareMoment* popup = PopupShareMoment::ShowPopup(98765, "");
+    RectTransform* area = popup->Cells().at(0)->PartOfCellToBeRendered();
+    SceneObject* rigObject = Templates::Instantiate(RenderTextureRig::PREFAB_NAME);
+    RenderTextureRig* rig = rigObject->GetComponent<RenderTextureRig>();
+    rig->Init(*area->Object(), static_cast<int>(area->Rect().width), static_cast<int>(area->Rect().height));
+    Engine::Get().Step(1.0 / 60.0);
+    SceneObject* copy = rig->Copy();
+    double cardSeconds = 0.0;
+    double floorSeconds = 0.0;
+    for (auto _ : state)
+    {
+        copy->SetActive(true);
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rig->Render());
+        cardSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        copy->SetActive(false);
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rig->Render());
+        floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["card_ms"] = iterations > 0 ? 1000.0 * cardSeconds / iterations : 0.0;
+    state.counters["floor_ms"] = iterations > 0 ? 1000.0 * floorSeconds / iterations : 0.0;
+    state.counters["card_over_floor"] = floorSeconds > 0.0 ? cardSeconds / floorSeconds : 0.0;
+    PopupShareMoment::SetScreenShot(nullptr);
+    PopupShareMoment::SetCharacterImageAndName(nullptr, "");
+}
+
+void BM_RenderShareCardHeadless(benchmark::State& state)
+{
+    Renderer::SetCurrent(nullptr);
+    Engine::Get().Reset();
+    RenderShareCard(state);
+    Engine::Get().Reset();
+}
+BENCHMARK(BM_RenderShareCardHeadless)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_RenderShareCardInWindow(benchmark::State& state)
+{
+    WindowOptions options;
+    options.vsync = false;
+    options.title = "Zorblit share card benchmark";
+    std::string error;
+    std::unique_ptr<Window> window = Window::Open(options, error);
+    if (!window)
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Renderer::SetCurrent(std::make_unique<GlRenderer>(&Window::GetProcAddress));
+    Engine::Get().Reset();
+    RenderShareCard(state);
+    Engine::Get().Reset();
+    Renderer::SetCurrent(nullptr);
+}
+BENCHMARK(BM_RenderShareCardInWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

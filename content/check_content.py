@@ -277,6 +277,22 @@ PRODUCT = document({
 }, optional=("image_url", "currencyCode", "priceCountry", "description", "description_2", "description_3",
              "sub_category", "product_type", "extra_data", "descriptions"))
 
+VALUE_OBJECTIVE = Obj({"description": "string", "generated_id": "string", "objective": "string",
+                       "comparator": "string", "value": "int", "accumulates": "bool"})
+QUEST_REWARD = Obj({"bonus": "int", "value": "int", "resource_code": "string", "resource_object_type": "string"})
+QUEST = document({
+    "description": "string",
+    "category_id": "string",
+    "quest_type": "string",
+    "client_id": "string",
+    "status": "string",
+    "sub_quests": Arr(Obj({"description": "string", "generated_id": "string",
+                           "value_objectives": Arr(VALUE_OBJECTIVE)})),
+    "rewards": Arr(QUEST_REWARD),
+    "unique_id": "string",
+}, optional=("category_id", "quest_type", "client_id", "status", "rewards"))
+QUEST_ORDER = document({"ordered_quest_ids": Arr("string")})
+
 SHAPES = {
     "game": SETTINGS,
     "currency": CURRENCY,
@@ -291,6 +307,8 @@ SHAPES = {
     "level_order": LEVEL_ORDER,
     "palette": PALETTE,
     "palette_order": PALETTE_ORDER,
+    "quest": QUEST,
+    "quest_order": QUEST_ORDER,
 }
 
 
@@ -299,6 +317,7 @@ SHAPES = {
 class Report:
     def __init__(self):
         self.errors = []
+        self.notes = []
 
     def error(self, where, message):
         self.errors.append("%s: %s" % (where, message))
@@ -870,7 +889,9 @@ def check_economy(report, by_id):
     for where, doc in of_type(by_id, "product"):
         names(where, doc, "category_id", "product_category")
         costs = doc.get("costs") or []
-        if not costs and not doc.get("requires_store_receipt"):
+        # A ball skin is unlocked by rewarded videos or a mission, or is the default ball.
+        is_skin = doc.get("category_id") in by_id and by_id[doc["category_id"]][1].get("code") == BALLS
+        if not costs and not doc.get("requires_store_receipt") and not is_skin:
             report.error(where, "a soft-currency product needs a cost")
         for cost in costs:
             if isinstance(cost, dict) and cost.get("related_code") not in currencies:
@@ -882,6 +903,232 @@ def check_economy(report, by_id):
                 report.error(where, "a side effect grants %r, which is no item" % (effect.get("related_code"),))
     return "%d currencies, %d item categories, %d rarities, %d items, %d products" % (
         len(currencies), len(categories), len(rarities), len(items), len(of_type(by_id, "product")))
+
+
+# ---------------------------------------------------------------------------
+# Quests
+
+# The objective events the game reports, each with an int value.
+OBJECTIVE_EVENTS = {
+    "BreakXHoops", "BreakXHoopsAtOnce", "ScoreX", "FinishWithNoCombos", "CompleteWithXTaps",
+    "CompleteXLevelsOneRun", "CompleteXLevels", "UseXShields", "PlayXGames", "GetXGameOverInALevel",
+    "UseXRevives", "PlayXDays", "PlayWithXSkins", "UnlockXSkins",
+}
+COMPARATORS = {">=", "<=", ">", "<", "=="}
+ITEM_REWARD = "inventory_item"
+
+
+def check_quests(report, by_id):
+    """One quest order lists every quest once; unique ids are unique; each quest has sub-quests
+    of value objectives over events the game reports; the keys its progress is stored under (quest
+    id followed directly by a sub-quest or objective id) meet no other's; names carry "{0}" for
+    the target; item rewards name catalogue items. Answers a summary line."""
+    quests = of_type(by_id, "quest")
+    orders = of_type(by_id, "quest_order")
+    if not quests:
+        return "no quests"
+    if len(orders) != 1:
+        report.error("quest orders", "want exactly one quest order, found %d" % len(orders))
+    listed = orders[0][1].get("ordered_quest_ids") or [] if orders else []
+    for oid in listed:
+        if oid not in by_id or by_id[oid][1].get("object_type") != "quest":
+            report.error("quest order", "%r names no quest" % (oid,))
+    if len(set(listed)) != len(listed):
+        report.error("quest order", "lists a quest more than once")
+    items = {doc.get("code") for _, doc in of_type(by_id, "inventory_item")}
+    unique_ids = {}
+    stored_keys = {}
+    rewarded = []
+    for where, doc in quests:
+        oid = doc.get("object_id")
+        if oid not in listed:
+            report.error(where, "the quest order does not list it, so it is never built")
+        uid = doc.get("unique_id")
+        if not isinstance(uid, str) or not uid:
+            report.error(where, "needs a unique_id")
+            continue
+        if uid in unique_ids:
+            report.error(where, "unique_id %r already used by %s" % (uid, unique_ids[uid]))
+        unique_ids[uid] = where
+        name = doc.get("description")
+        if not isinstance(name, str) or "{0}" not in name:
+            report.error(where, "the name shows the first target through \"{0}\"")
+        sub_quests = doc.get("sub_quests") or []
+        if not sub_quests:
+            report.error(where, "a quest without sub-quests is not built")
+        for sub in sub_quests:
+            objectives = sub.get("value_objectives") or [] if isinstance(sub, dict) else []
+            if not objectives:
+                report.error(where, "a sub-quest without value objectives is left out")
+            ids = [sub.get("generated_id") if isinstance(sub, dict) else None]
+            for objective in objectives:
+                if not isinstance(objective, dict):
+                    continue
+                ids.append(objective.get("generated_id"))
+                if objective.get("objective") not in OBJECTIVE_EVENTS:
+                    report.error(where, "objective %r is no event the game reports" % (objective.get("objective"),))
+                if objective.get("comparator") not in COMPARATORS:
+                    report.error(where, "comparator %r is none of %s" % (objective.get("comparator"),
+                                                                         ", ".join(sorted(COMPARATORS))))
+            for element_id in ids:
+                if not isinstance(element_id, str) or not element_id:
+                    report.error(where, "every sub-quest and objective needs a generated_id")
+                    continue
+                key = uid + element_id
+                if key in stored_keys:
+                    report.error(where, "progress key %r is also %s's" % (key, stored_keys[key]))
+                stored_keys[key] = where
+        for reward in doc.get("rewards") or []:
+            if not isinstance(reward, dict) or reward.get("resource_object_type") != ITEM_REWARD:
+                report.error(where, "the game pays only %r rewards" % ITEM_REWARD)
+                continue
+            code = reward.get("resource_code")
+            rewarded.append(code)
+            if items and code not in items:
+                report.error(where, "reward %r is no catalogue item" % (code,))
+    if len(set(rewarded)) != len(rewarded):
+        report.error("quests", "an item is the reward of more than one quest")
+    summary = "%d quests, %d paying an item" % (len(quests), len(rewarded))
+    if not items:
+        summary += " (not checked: no catalogue items packaged)"
+    return summary
+# Ball skins: the table the game compiles in (its descriptors, ball templates and icons)
+
+DEFAULT_BALL = "Character"
+SKIN_PATTERNS = {"plain": None, "cap": None, "band": None, "stripes": (1, 4), "spots": (4, 24), "ring": None}
+MIN_PATTERN_CONTRAST = 1.3  # a pattern in a colour too near the ball's would not show
+MIN_SKINS = 8
+
+SKIN_ROW = Obj({
+    "clientID": "string", "localisationKey": "string", "description": "string", "isDefault": "bool",
+    "m_ball": "string", "displayImage": "string", "colour": "string", "pattern": "string",
+    "patternColour": "string", "patternCount": "int", "m_customiseScreenScale": Arr("float"),
+    "m_customiseRotationSpeed": "float", "m_rotationVector": Arr("float"), "m_directionOfRotation": "string",
+})
+SKIN_TABLE = Obj({"category": "string", "categoryLocalisationKey": "string", "skins": Arr(SKIN_ROW)})
+RELATIVE_PATH = re.compile(r"^[A-Za-z0-9_]+(/[A-Za-z0-9_]+)*$")
+
+
+def load_texts(report, path):
+    """The text keys of a language file ("Group.Key"), or None when it cannot be read."""
+    try:
+        content = strict_json(path.read_text(encoding="utf-8"))
+    except (OSError, ValueError, UnicodeDecodeError) as failure:
+        report.error(path.name, "unreadable: %s" % failure)
+        return None
+    keys = set()
+    for group, texts in (content.get("text") or {}).items():
+        if isinstance(texts, dict):
+            keys.update("%s.%s" % (group, key) for key in texts)
+    return keys
+
+
+def check_skins(report, path, by_id, settings, texts):
+    """The skin table fits the catalogue and the shop: one "balls" item per skin and one shop
+    product granting it; the default ball exists; looks are readable. Answers a summary line."""
+    where = "templates/" + path.name
+    try:
+        table = strict_json(path.read_text(encoding="utf-8"))
+    except (OSError, ValueError, UnicodeDecodeError) as failure:
+        report.error(where, "unreadable: %s" % failure)
+        return "no ball skins"
+    before = len(report.errors)
+    check_kind(report, SKIN_TABLE, table, where)
+    if len(report.errors) > before:
+        return "no ball skins"
+    if table["category"] != BALLS:
+        report.error(where, "the skins' category is %r" % BALLS)
+    if texts is not None and table["categoryLocalisationKey"] not in texts:
+        report.error(where, "no English text for %r" % table["categoryLocalisationKey"])
+
+    items = {doc.get("client_id"): (w, doc) for w, doc in of_type(by_id, "inventory_item")}
+    ball_category = [oid for oid, (_, doc) in by_id.items()
+                     if doc.get("object_type") == "inventory_item_category" and doc.get("code") == BALLS]
+    ball_products = [(w, doc) for w, doc in of_type(by_id, "product")
+                     if doc.get("category_id") in by_id and by_id[doc["category_id"]][1].get("code") == BALLS]
+    seen = {}
+    defaults = []
+    video, mission = [], []
+    for i, skin in enumerate(table["skins"]):
+        row = "%s skin %d %s" % (where, i, skin["clientID"])
+        cid = skin["clientID"]
+        for key in ("clientID", "m_ball", "displayImage"):
+            if (key, skin[key]) in seen:
+                report.error(row, "%s %r is used by %s too" % (key, skin[key], seen[(key, skin[key])]))
+            seen[(key, skin[key])] = row
+        for key in ("m_ball", "displayImage"):
+            if not RELATIVE_PATH.match(skin[key]):
+                report.error(row, "%s must be a relative resource path without extension" % key)
+        if skin["isDefault"]:
+            defaults.append(cid)
+        if texts is not None and skin["localisationKey"] not in texts:
+            report.error(row, "no English text for %r" % skin["localisationKey"])
+        colours = [skin["colour"], skin["patternColour"]]
+        if not all(HEX_COLOUR.match(c) for c in colours):
+            report.error(row, "colours are six hexadecimal digits without '#'")
+        elif skin["pattern"] != "plain" and contrast(*colours) < MIN_PATTERN_CONTRAST:
+            report.error(row, "the pattern colour is too near the ball's (contrast %.2f, needs %.2f)"
+                         % (contrast(*colours), MIN_PATTERN_CONTRAST))
+        if skin["pattern"] not in SKIN_PATTERNS:
+            report.error(row, "no pattern %r (known: %s)" % (skin["pattern"], ", ".join(SKIN_PATTERNS)))
+        elif SKIN_PATTERNS[skin["pattern"]]:
+            low, high = SKIN_PATTERNS[skin["pattern"]]
+            if not low <= skin["patternCount"] <= high:
+                report.error(row, "a %s pattern needs a patternCount of %d to %d" % (skin["pattern"], low, high))
+        if skin["m_directionOfRotation"] not in ("CLOCKWISE", "ANTICLOCKWISE"):
+            report.error(row, "m_directionOfRotation is CLOCKWISE or ANTICLOCKWISE")
+        for key in ("m_customiseScreenScale", "m_rotationVector"):
+            if len(skin[key]) != 3:
+                report.error(row, "%s holds three numbers" % key)
+        if any(v <= 0 for v in skin["m_customiseScreenScale"]):
+            report.error(row, "the preview scale must be above 0 on every axis")
+        if not any(skin["m_rotationVector"]):
+            report.error(row, "the preview spins about no axis")
+
+        # The catalogue item and the shop product that sells it.
+        if cid not in items:
+            report.error(row, "no inventory_item with client_id %r" % cid)
+            continue
+        item_where, item = items[cid]
+        if item.get("item_category_id") not in ball_category:
+            report.error(item_where, "the item of skin %r is not in the category %r" % (cid, BALLS))
+        granting = [(w, p) for w, p in ball_products
+                    if any(e.get("related_code") == item.get("code") for e in p.get("side_effects") or [])]
+        if len(granting) != 1:
+            report.error(row, "%d %r products grant its item %r; the skin screen shows exactly one"
+                         % (len(granting), BALLS, item.get("code")))
+            continue
+        product_where, product = granting[0]
+        if not (product.get("show_in_shop") and product.get("active")):
+            report.error(product_where, "a skin's product is an active shop product, or the skin screen leaves it out")
+        videos = (product.get("extra_data") or {}).get("rewardVideoRequirement", 0)
+        if videos < 0:
+            report.error(product_where, "rewardVideoRequirement is 0 (a mission unlock) or more")
+        elif skin["isDefault"]:
+            if videos:
+                report.error(product_where, "the default ball is owned from the start; it needs no videos")
+        elif videos:
+            video.append("%s %d" % (cid, videos))
+        else:
+            mission.append("%s (%s)" % (cid, item.get("code")))
+    if defaults != [DEFAULT_BALL]:
+        report.error(where, "exactly one default skin, %r; found %s" % (DEFAULT_BALL, defaults or "none"))
+    skin_ids = {skin["clientID"] for skin in table["skins"]}
+    for item_where, item in of_type(by_id, "inventory_item"):
+        if item.get("item_category_id") in ball_category and item.get("client_id") not in skin_ids:
+            report.error(item_where, "a %r item without a skin in the table" % BALLS)
+    orders = [p.get("order") for _, p in ball_products]
+    if len(orders) != len(set(orders)):
+        report.error("products", "two %r products share an order; the skin screen's order would be left to chance"
+                     % BALLS)
+    if len(table["skins"]) < MIN_SKINS:
+        report.error(where, "%d skins, needs %d or more" % (len(table["skins"]), MIN_SKINS))
+    customise = game_block(settings, "xpSystemSettings", "customiseSettings") if settings else None
+    if not any(isinstance(c, dict) and c.get("customiseCategories") == BALLS for c in customise or []):
+        report.error("settings", "xpSystemSettings.customiseSettings does not list %r" % BALLS)
+    report.notes.append("ball skins %d  by videos: %s  by missions: %s"
+                        % (len(table["skins"]), ", ".join(video) or "none", ", ".join(mission) or "none"))
+    return "%d ball skins" % len(table["skins"])
 
 
 def main(argv):
@@ -896,6 +1143,9 @@ def main(argv):
     check_progression(report, rows)
     palette_count = check_palettes(report, by_id)
     economy = check_economy(report, by_id)
+    quests = check_quests(report, by_id)
+    texts = load_texts(report, root.parent / "assets" / "Configs" / "Localisation" / "Localisation_en.json")
+    skins = check_skins(report, root / "templates" / "ball_skins.json", by_id, settings, texts)
 
     for index, oid, kind, rings, difficulty, detail in rows:
         print("level %2d  %-14s %-8s rings %2d  difficulty %6.2f  %s" % (index + 1, oid, kind, rings, difficulty, detail))
@@ -906,13 +1156,15 @@ def main(argv):
             print("endless   (past the order) random   rings %2d  difficulty %6.2f  hard chunks, pattern 1.00"
                   % (endless, endless * expected_score_per_ring(chances, chunks, fractions)))
 
+    for line in report.notes:
+        print(line)
     for line in report.errors:
         print("ERROR " + line)
     if report.errors:
         print("FAILED: %d problem(s)" % len(report.errors))
         return 1
-    print("OK: %d documents, %d levels, %d chunks in %d pools, %d palettes; %s"
-          % (len(by_id), len(rows), len(chunks), len(pools), palette_count, economy))
+    print("OK: %d documents, %d levels, %d chunks in %d pools, %d palettes; %s; %s; %s"
+          % (len(by_id), len(rows), len(chunks), len(pools), palette_count, economy, quests, skins))
     return 0
 
 

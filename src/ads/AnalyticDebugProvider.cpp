@@ -5,6 +5,8 @@
 #include "platform/SceneObject.h"
 #include "platform/TextSink.h"
 #include "platform/Time.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 namespace Core::Analytics
 {
@@ -14,7 +16,7 @@ namespace
 
 AnalyticDebugProvider::TextElementMaker& Maker()
 {
-    static AnalyticDebugProvider::TextElementMaker maker;
+    static AnalyticDebugProvider::TextElementMaker maker = &AnalyticDebugProvider::MakeToolkitText;
     return maker;
 }
 
@@ -23,6 +25,27 @@ AnalyticDebugProvider::TextElementMaker& Maker()
 void AnalyticDebugProvider::SetTextElementMaker(TextElementMaker maker)
 {
     Maker() = std::move(maker);
+}
+
+Platform::TextSink* AnalyticDebugProvider::MakeToolkitText(Platform::SceneObject& object, Platform::SceneObject& canvas)
+{
+    constexpr int FONT_SIZE = 40;
+    Platform::RectTransform& rect = Platform::RectTransform::Ensure(object);
+    glm::vec2 size(0.0f);
+    if (const auto* canvasRect = canvas.GetComponent<Platform::RectTransform>())
+    {
+        // Anchored at the canvas's pivot with no offset: the text's pivot sits on the canvas's.
+        rect.SetAnchors(canvasRect->Pivot(), canvasRect->Pivot());
+        size = glm::vec2(canvasRect->Width(), canvasRect->Height());
+    }
+    const glm::vec3& scale = canvas.GetTransform().LocalScale();
+    rect.SetAnchoredPosition(glm::vec2(0.0f));
+    rect.SetSizeDelta(glm::vec2(size.x * scale.x, size.y * scale.y));
+    auto* text = object.AddComponent<Platform::Text>();
+    text->SetFontSize(FONT_SIZE);
+    text->SetColor(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    text->SetRaycastTarget(false);
+    return text;
 }
 
 void AnalyticDebugProvider::StartSession()

@@ -21,8 +21,9 @@ namespace Core::Analytics
 // it; it shows nothing until EnableOnScreenDebug(true).
 //
 // Without an "AnalyticsDebug" object, one is made under the debug menu's canvas object
-// "DebugPopupCanvas" with a text element from the text-element maker; without that canvas
-// (or maker) the calls are still listed and shown once a text element exists.
+// "DebugPopupCanvas" with a text element from the text-element maker (MakeToolkitText unless
+// another is set); without that canvas (or with no maker) the calls are still listed and shown
+// once a text element exists.
 class AnalyticDebugProvider : public Provider
 {
 public:
@@ -41,7 +42,12 @@ public:
     // Adds the text element to a new "AnalyticsDebug" object under the canvas object: default
     // font, size 40, black, no touch target, at the canvas's place and of its scaled size.
     using TextElementMaker = std::function<Platform::TextSink*(Platform::SceneObject& object, Platform::SceneObject& canvas)>;
+    // Null leaves the provider without a maker.
     static void SetTextElementMaker(TextElementMaker maker);
+    // The default maker: a UI toolkit text in the default font, size 40, black, taking no
+    // touches, its pivot on the canvas's pivot and its size the canvas's rectangle times the
+    // canvas's scale on each axis.
+    static Platform::TextSink* MakeToolkitText(Platform::SceneObject& object, Platform::SceneObject& canvas);
 
     AnalyticDebugProvider() : Provider(std::string(NAME)) {}
 

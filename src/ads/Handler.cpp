@@ -89,17 +89,6 @@ void OfferEvent(const char* call, const std::string& eventName, bool obeysSwitch
     });
 }
 
-// The settings document in hand; asks only a settings manager that already runs.
-std::shared_ptr<GameSettings> CurrentSettings()
-{
-    if (!GameSettingsManager::IsInitialised() || GameSettingsManager::IsQuittingType())
-    {
-        return nullptr;
-    }
-    GameSettingsManager* manager = GameSettingsManager::Instance();
-    return manager != nullptr ? manager->GetGameSettings() : nullptr;
-}
-
 // The texts of a server list; null entries name nothing and are left out.
 std::vector<std::string> Texts(const GrovikObjects::ServerArray<Grovik::ServerString>& list)
 {
@@ -224,7 +213,7 @@ void Handler::SetSampling()
     {
         provider->ClearLists();
     }
-    std::shared_ptr<GameSettings> settings = CurrentSettings();
+    std::shared_ptr<GameSettings> settings = GameSettingsManager::GetRunningGameSettings();
     if (!settings || !settings->analitycsSamplingSettings || !settings->analitycsSamplingSettings->samplingLists)
     {
         return;
@@ -276,7 +265,7 @@ void Handler::SetGrovikMandatoryEvents(GrovikProvider& provider, bool recordEven
     {
         return;
     }
-    std::shared_ptr<GameSettings> settings = CurrentSettings();
+    std::shared_ptr<GameSettings> settings = GameSettingsManager::GetRunningGameSettings();
     if (settings && settings->analitycsSamplingSettings)
     {
         const auto& mandatory = settings->analitycsSamplingSettings->grovikMandatoryEvents;

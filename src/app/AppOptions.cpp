@@ -1,5 +1,7 @@
 #include "app/AppOptions.h"
 
+#include "platform/SimulatedMediationSdk.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -209,6 +211,24 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             }
             options.caFile = text;
         }
+        else if (arg == "--ad-profile")
+        {
+            if (!value(text))
+            {
+                return std::nullopt;
+            }
+            if (!Platform::NamedMediationProfile(text))
+            {
+                std::string names;
+                for (const std::string& name : Platform::MediationProfileNames())
+                {
+                    names += (names.empty() ? "" : ", ") + name;
+                }
+                error = "--ad-profile needs one of " + names + ", got '" + text + "'";
+                return std::nullopt;
+            }
+            options.adProfile = text;
+        }
         else
         {
             error = "unknown option '" + arg + "'";
@@ -232,7 +252,7 @@ std::string AppOptions::Usage()
 {
     return "usage: zorblit [options]\n"
            "  --headless         run without a window even when a display exists\n"
-           "  --size WxH         the window's size in pixels (default 1280x720)\n"
+           "  --size WxH         the window's size in pixels (default 540x960)\n"
            "  --frames N         stop after N frames, then quit as a player closing the app would\n"
            "  --seconds S        stop after S seconds of simulated time, then quit the same way\n"
            "  --fast             run frames as fast as possible instead of at the wall clock's (or display's) pace\n"
@@ -245,5 +265,6 @@ std::string AppOptions::Usage()
            "  --assets DIR       the packaged assets (default: the build's copy)\n"
            "  --backend URL      the backend's base address (https://host:port/), for whichever environment is current\n"
            "  --ca-file FILE     also trust the CA certificates in FILE (PEM) when connecting to the backend\n"
+           "  --ad-profile NAME  how the simulated ad network behaves: default, nofill, slow or flaky\n"
            "  --help             this text\n";
 }

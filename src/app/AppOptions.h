@@ -8,15 +8,16 @@
 // Command-line options of the zorblit executable.
 struct AppOptions
 {
-    static constexpr int DEFAULT_WIDTH = 1280;
-    static constexpr int DEFAULT_HEIGHT = 720;
+    static constexpr int DEFAULT_WIDTH = 540;
+    static constexpr int DEFAULT_HEIGHT = 960;
     static constexpr int MAX_SIDE = 16384;
     // Levels played by itself when no window can be opened and nothing else was asked for.
     static constexpr long long FALLBACK_AUTOPLAY_LEVELS = 5;
 
     // No window even when a display exists.
     bool headless = false;
-    // The window's size (and the screen size a headless run reports) in pixels.
+    // The window's size (and the screen size a headless run reports) in pixels: portrait, as the
+    // game is played on a phone held upright.
     int width = DEFAULT_WIDTH;
     int height = DEFAULT_HEIGHT;
     bool sizeGiven = false;
@@ -40,6 +41,8 @@ struct AppOptions
     std::string backendUrl;
     // A PEM file of CA certificates trusted in addition to the system's.
     std::filesystem::path caFile;
+    // How the simulated ad network behaves (Platform::NamedMediationProfile).
+    std::string adProfile = "default";
 
     // Parses argv; on a bad option answers nothing and fills error.
     static std::optional<AppOptions> Parse(const std::vector<std::string>& args, std::string& error);

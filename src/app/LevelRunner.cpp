@@ -1,62 +1,42 @@
 #include "app/LevelRunner.h"
 
+#include "app/AutoplayPolicy.h"
+#include "ads/AdsManager.h"
+#include "game/ZorblitGameSettingsManager.h"
 #include "game/BallTemplates.h"
 #include "game/GameEvents.h"
 #include "game/LevelManager.h"
-#include "game/PlayerBall.h"
 #include "game/RingSpawner.h"
-#include "game/RingTemplates.h"
 #include "game/ScoreManager.h"
-#include "game/Tags.h"
 #include "ui/ZorblitScreenManager.h"
 
 #include "platform/App.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
-#include "platform/Physics.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
 
-#include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 LevelRunner* LevelRunner::Create(bool autoplay, std::optional<long long> levels, std::ostream& out)
+{
+    return Create(autoplay ? std::make_unique<AutoplayPolicy>() : nullptr, levels, out);
+}
+
+LevelRunner* LevelRunner::Create(std::unique_ptr<TouchPolicy> policy, std::optional<long long> levels,
+                                 std::ostream& out)
 {
     Platform::SceneObject* object = Platform::SceneObject::Create("LevelRunner");
     object->SetPersistent(true);
     object->SetActive(false);
     auto* player = object->AddComponent<LevelRunner>();
-    player->m_autoplay = autoplay;
+    player->m_policy = std::move(policy);
     player->m_levels = levels;
     player->m_out = &out;
     object->SetActive(true);
     return player;
-}
-
-bool LevelRunner::ShouldHold(const glm::vec3& ballPosition, float ballRadius)
-{
-    // Scan straight down from the ball's centre and from both sides of it, across the direction
-    // the rings turn (round the column's axis), so a solid edge under the ball's rim counts.
-    glm::vec3 radial(ballPosition.x, 0.0f, ballPosition.z);
-    const float distance = std::sqrt(radial.x * radial.x + radial.z * radial.z);
-    glm::vec3 side(1.0f, 0.0f, 0.0f);
-    if (distance > 1e-4f)
-    {
-        side = glm::vec3(-radial.z / distance, 0.0f, radial.x / distance);
-    }
-    const glm::vec3 down(0.0f, -1.0f, 0.0f);
-    const float length = ballRadius + LOOK_AHEAD;
-    for (const float offset : {0.0f, -0.8f * ballRadius, 0.8f * ballRadius})
-    {
-        const auto hits = Platform::Physics::RayCastAll(ballPosition + side * offset, down, length,
-                                                         RingTemplates::SEGMENT_LAYER_MASK);
-        if (!hits.empty() && hits.front().object != nullptr && hits.front().object->CompareTag(Tags::TAG_RING_SOLID))
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 void LevelRunner::OnStart()
@@ -88,12 +68,12 @@ void LevelRunner::OnDestroy()
 
 void LevelRunner::SetFinger(bool down)
 {
-    if (!m_autoplay || down == m_fingerDown)
+    if (!m_policy || down == m_fingerDown)
     {
         return;
     }
     m_fingerDown = down;
-    m_fingerDownSince = Platform::Time::TimeSinceStart();
+    m_fingerChanged = Platform::Time::TimeSinceStart();
     Platform::PointerEvent event;
     event.phase = down ? Platform::PointerPhase::Down : Platform::PointerPhase::Up;
     event.pointerId = 0;
@@ -117,6 +97,21 @@ void LevelRunner::StartLevel()
     GameEvents::SendStartPressed();
     ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::GAME_SCREEN);
     m_state = State::Playing;
+    if (m_policy)
+    {
+        m_policy->LevelStarted(PlayState(m_levelStart));
+    }
+}
+
+TouchPolicy::Play LevelRunner::PlayState(double now) const
+{
+    TouchPolicy::Play play;
+    play.now = now;
+    play.levelStart = m_levelStart;
+    play.lastProgress = m_lastProgress;
+    play.fingerDown = m_fingerDown;
+    play.fingerChanged = m_fingerChanged;
+    return play;
 }
 
 void LevelRunner::EndLevel(bool complete)
@@ -139,19 +134,54 @@ void LevelRunner::EndLevel(bool complete)
     }
     m_lastComplete = complete;
 
-    // What the end screens do when they open: the level-end report.
+    // What the end screens do when they open: the level-end report and the interstitial.
     if (LevelManager* levels = LevelManager::Instance())
     {
         levels->SendGameOverEvent(complete);
     }
+    TryInterstitial();
     if (m_levels && m_levelsPlayed >= *m_levels)
     {
+        // The app quits once the last interstitial is gone.
         m_state = State::Done;
-        Platform::App::RequestQuit();
+        if (!m_interstitialShowing)
+        {
+            Platform::App::RequestQuit();
+        }
         return;
     }
     m_state = State::AfterLevel;
     m_wait = BETWEEN_LEVELS_DELAY;
+}
+
+void LevelRunner::TryInterstitial()
+{
+    Core::Ads::AdsManager* ads = Core::Ads::AdsManager::Instance();
+    if (ads == nullptr)
+    {
+        return;
+    }
+    Platform::Ref<LevelRunner> self(this);
+    m_interstitialShowing = true;
+    const bool showing =
+        ads->TryToShowInterstitial(ZorblitGameSettingsManager::INTERSTITAL_GAMEOVER, [self] {
+            if (LevelRunner* runner = self.Get())
+            {
+                runner->m_interstitialShowing = false;
+                if (runner->m_state == State::Done)
+                {
+                    Platform::App::RequestQuit();
+                }
+            }
+        });
+    if (showing)
+    {
+        ++m_interstitialsShown;
+    }
+    else
+    {
+        m_interstitialShowing = false;
+    }
 }
 
 void LevelRunner::NextLevel()
@@ -179,7 +209,7 @@ bool LevelRunner::Touched() const
 
 void LevelRunner::OnFrame()
 {
-    if (m_state == State::Done)
+    if (m_state == State::Done || m_interstitialShowing)
     {
         return;
     }
@@ -191,13 +221,13 @@ void LevelRunner::OnFrame()
     switch (m_state)
     {
     case State::BeforeLevel:
-        if (m_autoplay || Touched())
+        if (m_policy || Touched())
         {
             StartLevel();
         }
         return;
     case State::AfterLevel:
-        if (m_autoplay)
+        if (m_policy)
         {
             NextLevel();
             StartLevel();
@@ -213,7 +243,7 @@ void LevelRunner::OnFrame()
             EndLevel(*m_result);
             return;
         }
-        if (m_autoplay)
+        if (m_policy)
         {
             Play(Platform::Time::TimeSinceStart());
         }
@@ -231,27 +261,5 @@ void LevelRunner::Play(double now)
         EndLevel(false);
         return;
     }
-    RingSpawner* spawner = RingSpawner::Instance();
-    Platform::SceneObject* ball = spawner != nullptr ? spawner->GetPlayerBallObject() : nullptr;
-    if (ball == nullptr)
-    {
-        SetFinger(false);
-        return;
-    }
-    bool hold = ShouldHold(ball->GetTransform().Position(), BallTemplates::BALL_RADIUS);
-    // Rings that turn too slowly (or not at all) may keep a solid segment under the ball:
-    // after a while without progress, go for it.
-    if (!hold && now - m_lastProgress > STUCK_AFTER)
-    {
-        hold = true;
-    }
-    // A held finger only smashes from its press on: a ball that bounced while the finger stayed
-    // down needs the finger lifted and put down again.
-    PlayerBall* playerBall = spawner->GetPlayerBall();
-    if (hold && m_fingerDown && playerBall != nullptr && !playerBall->IsSmashing() &&
-        now - m_fingerDownSince > REPRESS_AFTER)
-    {
-        hold = false;
-    }
-    SetFinger(hold);
+    SetFinger(m_policy->FingerDown(PlayState(now)));
 }

@@ -1,3 +1,4 @@
+#include "app/AdNetworkSetup.h"
 #include "app/AppOptions.h"
 #include "app/LevelRunner.h"
 #include "app/FrameLoop.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv)
     {
         Platform::AudioOutput::AddListener(PrintAudioStart);
     }
+    AdNetworkSetup::Install(options->adProfile);
     ZorblitBootstrap::CreateFirstScene();
     // Until the screens exist, the runner drives the level flow they drive.
     LevelRunner* runner = LevelRunner::Create(options->autoplay, options->levels, std::cout);

@@ -15,6 +15,7 @@
 #include "core/debugging/Debugger.h"
 #include "meta/objects/EconomyServerObjects.h"
 #include "services/GDPRConsentRecord.h"
+#include "services/PostcardData.h"
 #include "core/utils/CoroutineHelper.h"
 #include "core/utils/Crypto.h"
 #include "core/utils/WaitForThreadedTask.h"
@@ -273,6 +274,7 @@ void Server::RegisterServerObjects()
     ServerObjectFactory::RegisterType<GrovikObjects::GameStorage>("player_game_multi_storage");
     ServerObjectFactory::RegisterType<Core::GDPR::GDPRConsentRecord>(Core::GDPR::GDPRConsentRecord::OBJECT_TYPE);
     EconomyServerObjects::RegisterTypes();
+    ServerObjectFactory::RegisterType<GrovikObjects::PostcardData>(GrovikObjects::PostcardData::OBJECT_TYPE);
 }
 
 void Server::SetURLForEnviroment()

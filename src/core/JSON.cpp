@@ -610,7 +610,7 @@ private:
 class Writer
 {
 public:
-    Writer() { m_out.reserve(JSON::BUILDER_CAPACITY); }
+    explicit Writer(std::string_view separator) : m_separator(separator) { m_out.reserve(JSON::BUILDER_CAPACITY); }
 
     bool Write(const JsonValue& value, int depth)
     {
@@ -644,7 +644,7 @@ public:
             {
                 if (!first)
                 {
-                    m_out.append(", ");
+                    m_out.append(m_separator);
                 }
                 first = false;
                 if (!Write(element, depth + 1))
@@ -667,7 +667,7 @@ public:
             {
                 if (!first)
                 {
-                    m_out.append(", ");
+                    m_out.append(m_separator);
                 }
                 first = false;
                 WriteString(key);
@@ -792,8 +792,26 @@ private:
         m_out.push_back('"');
     }
 
+    std::string_view m_separator;
     std::string m_out;
 };
+
+std::optional<std::string> Encode(const JsonValue& json, std::string_view separator)
+{
+    try
+    {
+        Writer writer(separator);
+        if (!writer.Write(json, 0))
+        {
+            return std::nullopt;
+        }
+        return std::move(writer.Text());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -857,17 +875,10 @@ JsonValue JSON::JsonDecode(const std::vector<uint8_t>& json, bool& success)
 
 std::optional<std::string> JSON::JsonEncode(const JsonValue& json)
 {
-    try
-    {
-        Writer writer;
-        if (!writer.Write(json, 0))
-        {
-            return std::nullopt;
-        }
-        return std::move(writer.Text());
-    }
-    catch (const std::bad_alloc&)
-    {
-        return std::nullopt;
-    }
+    return Encode(json, ", ");
+}
+
+std::optional<std::string> JSON::JsonEncodeCompact(const JsonValue& json)
+{
+    return Encode(json, ",");
 }

@@ -57,4 +57,7 @@ public:
 
     // The JSON text of the value, or nothing when some value inside has no JSON form.
     static std::optional<std::string> JsonEncode(const JsonValue& json);
+    // The same without any white space between tokens (elements and members joined by ","
+    // alone): the form of the small local documents of plain records.
+    static std::optional<std::string> JsonEncodeCompact(const JsonValue& json);
 };

@@ -1,10 +1,12 @@
 #include "core/PopupBase.h"
 
 #include "core/events/GeneralEvents.h"
+#include "platform/AnimatorController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
+#include "platform/ui/CanvasGroup.h"
 #include "services/AudioManager.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIAnimator.h"
@@ -13,6 +15,25 @@
 #include <memory>
 
 using Core::Events::GeneralEvents;
+
+void PopupBase::AddAnimator(Platform::SceneObject& root, const std::string& panelPath)
+{
+    using Platform::CurveEase;
+    auto controller = std::make_shared<Platform::AnimatorController>();
+    Platform::AnimationClip intro(INTRO_TIME);
+    intro.SetAlpha({{0.0f, 0.0f, CurveEase::EaseOut}, {0.6f * INTRO_TIME, 1.0f}});
+    intro.SetScale({{0.0f, {0.8f, 0.8f, 1.0f}, CurveEase::BackOut}, {INTRO_TIME, {1.0f, 1.0f, 1.0f}}}, panelPath);
+    controller->AddState(ANIM_INTRO, std::move(intro));
+    Platform::AnimationClip outro(OUTRO_TIME);
+    outro.SetAlpha(Platform::AnimationCurve::Between(1.0f, 0.0f, OUTRO_TIME));
+    outro.SetScale({{0.0f, {1.0f, 1.0f, 1.0f}, CurveEase::EaseIn}, {OUTRO_TIME, {0.85f, 0.85f, 1.0f}}}, panelPath);
+    controller->AddState(ANIM_OUTRO, std::move(outro));
+    if (root.GetComponent<Platform::CanvasGroup>() == nullptr)
+    {
+        root.AddComponent<Platform::CanvasGroup>();
+    }
+    UIAnimator::AddTo(root, std::move(controller));
+}
 
 Platform::SceneObject* PopupBase::OpenPopupObject(const std::string& path)
 {

@@ -22,6 +22,16 @@ public:
     static constexpr const char* ANIM_INTRO = "Intro";
     static constexpr const char* ANIM_OUTRO = "Outro";
     static constexpr const char* AUDIO_CLOSE = "BUTTON_BACK";
+    // Seconds of the popups' opening and closing animations.
+    static constexpr float INTRO_TIME = 0.3f;
+    static constexpr float OUTRO_TIME = 0.2f;
+
+    // Gives a popup template's root its animations: a canvas group (unless it has one) and an
+    // animator whose "Intro" plays as the popup appears (it fades in while its panel grows to
+    // its size with a slight overshoot) and whose "Outro" fades it out while the panel shrinks.
+    // The panel is the child at panelPath ("Panel", "Window/Frame"), or the root itself when
+    // the path is empty; a backdrop beside it only fades, so it keeps covering the screen.
+    static void AddAnimator(Platform::SceneObject& root, const std::string& panelPath = {});
 
     // Creates the popup of the template at path as the last child of the screen manager's root
     // canvas, counts it as open and hooks it to the back key; answers its T component. A missing

@@ -5,9 +5,28 @@
 #include "platform/ui/Text.h"
 #include "ui/UIAnimator.h"
 
+#include "platform/AnimatorController.h"
 #include "platform/SceneObject.h"
 
 #include <string>
+
+UIAnimator* ComboUI::AnimateLabel(Platform::SceneObject& label)
+{
+    using Platform::CurveEase;
+    static const std::shared_ptr<const Platform::AnimatorController> controller = [] {
+        auto made = std::make_shared<Platform::AnimatorController>();
+        made->AddState(ANIM_IDLE, Platform::AnimationClip(0.0f));
+        Platform::AnimationClip comboIn(0.9f);
+        comboIn.SetScale({{0.0f, {0.2f, 0.2f, 1.0f}, CurveEase::BackOut},
+                          {0.2f, {1.0f, 1.0f, 1.0f}},
+                          {0.6f, {1.0f, 1.0f, 1.0f}, CurveEase::EaseIn},
+                          {0.9f, {1.15f, 1.15f, 1.0f}}});
+        comboIn.SetAlpha({{0.0f, 0.0f, CurveEase::EaseOut}, {0.1f, 1.0f}, {0.6f, 1.0f, CurveEase::EaseIn}, {0.9f, 0.0f}});
+        made->AddState(ANIM_COMBOIN, std::move(comboIn));
+        return made;
+    }();
+    return UIAnimator::AddTo(label, controller);
+}
 
 void ComboUI::SetComboText(Platform::Text* comboText)
 {

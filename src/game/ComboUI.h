@@ -16,6 +16,12 @@ class ComboUI : public Core::BaseBehaviour
 {
 public:
     static constexpr const char* ANIM_COMBOIN = "ComboIn";
+    // The label's state before its first combo.
+    static constexpr const char* ANIM_IDLE = "Idle";
+
+    // Gives a combo label its animator: "ComboIn" pops the label in with an overshooting scale,
+    // holds it, then grows and fades it out (0.9 s); "Idle" leaves it as it is.
+    static UIAnimator* AnimateLabel(Platform::SceneObject& label);
 
     // Template content: the combo label's object (with its animator) and its text.
     void SetComboObject(Platform::SceneObject* comboObject) { m_comboObject = comboObject; }

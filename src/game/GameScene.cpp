@@ -3,6 +3,7 @@
 #include "game/BallTemplates.h"
 #include "game/CameraTracker.h"
 #include "game/ComboUI.h"
+#include "game/HoopPoint.h"
 #include "game/InputTouchArea.h"
 #include "game/LevelManager.h"
 #include "game/Pole.h"
@@ -48,6 +49,7 @@ void GameScene::BuildHud(Platform::SceneObject& canvas, ComboUI& combo)
     hud->Object()->AddComponent<ScoreWidget>()->SetTexts(score, best);
     Platform::Text* comboText = HudText("Combo", *hud->Object(), 300.0f, 100.0f, 72);
     comboText->SetColor({1.0f, 0.95f, 0.3f, 1.0f});
+    ComboUI::AnimateLabel(*comboText->Object());
     combo.SetComboObject(comboText->Object());
     combo.SetComboText(comboText);
     // Shown by the counter once a smash of two or more rings ends.
@@ -58,6 +60,7 @@ GameScene::Objects GameScene::Build(Platform::SceneObject* canvas)
 {
     RegisterRingTemplates();
     RegisterBallTemplates();
+    HoopPoint::RegisterTemplate();
 
     // The camera and the level read the settings when they start; the first read takes the
     // document (from the cache on a first start) and asks the backend for a newer one.

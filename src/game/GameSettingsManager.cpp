@@ -191,6 +191,16 @@ void GameSettingsManager::ResetAdHistory()
     m_timeSinceLastInterstitialAtLocation.clear();
 }
 
+std::shared_ptr<GrovikObjects::GameSettings> GameSettingsManager::GetRunningGameSettings()
+{
+    if (!IsInitialised() || IsQuittingType())
+    {
+        return nullptr;
+    }
+    GameSettingsManager* manager = Instance();
+    return manager != nullptr ? manager->GetGameSettings() : nullptr;
+}
+
 const GrovikObjects::GameSettings* GameSettingsManager::CurrentDocument()
 {
     GameSettingsManager* manager = Instance();

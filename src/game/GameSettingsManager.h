@@ -45,6 +45,9 @@ public:
     std::shared_ptr<GrovikObjects::GameSettings> GetGameSettings();
     // The held document without starting a fetch.
     const std::shared_ptr<GrovikObjects::GameSettings>& PeekGameSettings() const { return m_gameSettings; }
+    // GetGameSettings of a manager that already runs; null when none runs (none is made) or the
+    // app quits. For readers that must not start the settings manager themselves.
+    static std::shared_ptr<GrovikObjects::GameSettings> GetRunningGameSettings();
 
     // Starts a fetch: cache time-out GAME_SETTINGS_REQUEST_CACHE_TIME once a document was taken,
     // else 0 (a cached copy is handed over but the request is still sent).

@@ -14,6 +14,13 @@ class HoopPoint : public Platform::Component
 {
 public:
     static constexpr const char* ANIM_HOOPPOINT = "HoopPoint";
+    // The packaged label: a white centred text whose "HoopPoint" pops it in, lifts it by
+    // RISE canvas units from where it was placed and fades it out (0.9 s).
+    static constexpr const char* PREFAB_NAME = "Prefabs/Widgets/HoopPoint";
+    static constexpr float RISE = 140.0f;
+
+    // Registers the label's template (again: registering twice replaces it).
+    static void RegisterTemplate();
 
     void Config(int points);
 

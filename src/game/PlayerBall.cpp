@@ -4,6 +4,7 @@
 #include "core/PopupBase.h"
 #include "core/utils/CoroutineHelper.h"
 #include "game/GameEvents.h"
+#include "game/KillMe.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/settings/ZorblitGameSettings.h"
 #include "game/LevelManager.h"
@@ -12,6 +13,7 @@
 #include "game/RingSmash.h"
 #include "game/RingTimer.h"
 #include "game/Tags.h"
+#include "meta/ObjectiveEvents.h"
 #include "meta/QuestSystem.h"
 #include "meta/TargetValueMetadata.h"
 #include "services/AudioChannels.h"
@@ -25,6 +27,7 @@
 #include "platform/Colliders.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/MeshRenderer.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
@@ -362,6 +365,7 @@ void PlayerBall::Bounce(Platform::SceneObject* other)
             glm::vec3 local = transform.LocalPosition();
             transform.SetLocalPosition(glm::vec3(local.x, SPLAT_HEIGHT / scale.y, local.z));
             transform.SetLocalScale(glm::vec3(SPLAT_SCALE / scale.x));
+            PaintSplat(*splat);
         }
     }
 
@@ -371,6 +375,22 @@ void PlayerBall::Bounce(Platform::SceneObject* other)
         TriggerHaptic(Haptics::LIGHT_IMPACT_HAPTIC());
     }
     PlayAnimation(ANIM_BALL_SQUASH);
+}
+
+void PlayerBall::PaintSplat(Platform::SceneObject& splat) const
+{
+    // The ball leaves its own paint: the splat takes the colour of the ball's model (which the
+    // spawner may have given the level's smashable colour).
+    const Platform::MeshRenderer* ball =
+        m_objectModel != nullptr ? m_objectModel->GetComponentInChildren<Platform::MeshRenderer>() : nullptr;
+    const KillMe* fade = splat.GetComponent<KillMe>();
+    Platform::MeshRenderer* mark = fade != nullptr && fade->GetSplat() != nullptr
+                                       ? fade->GetSplat()
+                                       : splat.GetComponentInChildren<Platform::MeshRenderer>();
+    if (ball != nullptr && mark != nullptr)
+    {
+        mark->GetMaterial().SetColor(Platform::Material::COLOR, ball->GetMaterial().Color());
+    }
 }
 
 void PlayerBall::ShatterRing(Platform::SceneObject* ring)
@@ -528,7 +548,7 @@ void PlayerBall::EquipShield(bool autoShield)
         {
             levels->ShieldUsed();
         }
-        ReportQuest("UseXShields", 1);
+        ReportQuest(Quests::ObjectiveEvents::USE_X_SHIELDS, 1);
     }
 }
 
@@ -559,7 +579,7 @@ void PlayerBall::BreakShield()
 
 void PlayerBall::OnGameStarted()
 {
-    ReportQuest("PlayXGames", 1);
+    ReportQuest(Quests::ObjectiveEvents::PLAY_X_GAMES, 1);
     if (RingTimer* clock = RingTimer::Instance())
     {
         clock->SetSlowMo(1.0f);

@@ -24,8 +24,8 @@ class SceneObject;
 // rings a short downward ray scan counted above the first solid segment. A solid contact while
 // smashing breaks an active shield (and the ring); without a shield a grace delay starts, and a
 // ball still smashing at its end dies. Lifting the finger ends the smash after the next ring; a
-// ball that is not smashing bounces and leaves a paint splat. The finish ring completes the
-// level.
+// ball that is not smashing bounces and leaves a paint splat in the colour of its model. The
+// finish ring completes the level.
 //
 // Presses are latched by the touch handler and taken in the next physics step; contacts are
 // handled as the physics reports them (start and stay of collisions and triggers alike).
@@ -102,6 +102,7 @@ private:
     void Scan(float length);
     void HandleContact(Platform::SceneObject* other);
     void Bounce(Platform::SceneObject* other);
+    void PaintSplat(Platform::SceneObject& splat) const;
     void ShatterRing(Platform::SceneObject* ring);
     void CancelSmash();
     void BreakShield();

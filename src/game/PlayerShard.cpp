@@ -8,28 +8,6 @@
 #include "platform/MeshRenderer.h"
 #include "platform/SceneObject.h"
 
-#include <functional>
-
-namespace
-{
-
-void ForEachRenderer(Platform::SceneObject& object, const std::function<void(Platform::MeshRenderer&)>& visit)
-{
-    for (Platform::MeshRenderer* renderer : object.GetComponents<Platform::MeshRenderer>())
-    {
-        visit(*renderer);
-    }
-    for (Platform::SceneObject* child : object.Children())
-    {
-        if (!child->IsDestroyed())
-        {
-            ForEachRenderer(*child, visit);
-        }
-    }
-}
-
-} // namespace
-
 void PlayerShard::OnCreate()
 {
     Component::OnCreate();
@@ -43,5 +21,6 @@ void PlayerShard::OnCreate()
     {
         return;
     }
-    ForEachRenderer(*Object(), [&](Platform::MeshRenderer& renderer) { renderer.GetMaterial().SetColor(colour); });
+    Platform::ForEachMeshRenderer(*Object(),
+                                  [&](Platform::MeshRenderer& renderer) { renderer.GetMaterial().SetColor(colour); });
 }

@@ -8,6 +8,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/MeshRenderer.h"
 #include "platform/Random.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
@@ -79,6 +80,17 @@ void RingSmash::DoSmash(bool awardPoints)
         if (effect != nullptr)
         {
             effect->GetTransform().SetPosition(position);
+            // The pieces are made of the segment: they show the colours the level's palette
+            // gave it, whatever the template was painted in.
+            if (const Platform::MeshRenderer* segment = GetComponent<Platform::MeshRenderer>())
+            {
+                const glm::vec4 side = segment->GetMaterial().Color();
+                const glm::vec4 top = segment->GetMaterial().TopColor();
+                Platform::ForEachMeshRenderer(*effect, [&](Platform::MeshRenderer& piece) {
+                    piece.GetMaterial().SetColor(Platform::Material::COLOR, side);
+                    piece.GetMaterial().SetColor(Platform::Material::TOP_COLOR, top);
+                });
+            }
             if (!effect->ActiveSelf())
             {
                 effect->SetActive(true);

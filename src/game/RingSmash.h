@@ -30,7 +30,9 @@ private:
 
 // A breakable segment: a child of its ring's object, tagged "RingSmash". Smashing it shatters
 // the whole ring: a shatter effect and a smash sound appear where it stood, RingSmashed is
-// raised and the ring's object is destroyed with all its segments. The smash sound plays at a
+// raised and the ring's object is destroyed with all its segments. Every mesh of the effect
+// takes the segment's own colours (its side and top colour), so the pieces look like the ring
+// they came from in any palette. The smash sound plays at a
 // pitch drawn from [SMASH_PITCH_MIN, SMASH_PITCH_MAX].
 class RingSmash : public Core::BaseBehaviour
 {

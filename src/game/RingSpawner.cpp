@@ -541,10 +541,19 @@ void RingSpawner::HandleRingSmashed(Ring* ring, bool awardPoints)
 
 void RingSpawner::HandleItemEquipped(const InventoryItemAccessor& item)
 {
-    if (const auto* ball = dynamic_cast<const BallThemeAccessor*>(&item))
+    if (item.category != ZorblitThemeUtils::BALL_CATEGORY_ID)
     {
-        SpawnPlayerBall(ball);
+        return;
     }
+    // A ball item without a ball descriptor or a packaged template is a data fault: the equipped
+    // ball (else the category's default) shows instead.
+    const auto* ball = dynamic_cast<const BallThemeAccessor*>(&item);
+    if (ball == nullptr || !Platform::Templates::Exists(ball->m_ball))
+    {
+        Platform::Log::Warning("RingSpawner: '" + item.clientID + "' names no packaged ball; the equipped ball shows");
+        ball = nullptr;
+    }
+    SpawnPlayerBall(ball);
 }
 
 Platform::SceneObject* RingSpawner::GetPlayerBallObject() const
@@ -560,18 +569,21 @@ PlayerBall* RingSpawner::GetPlayerBall() const
 
 void RingSpawner::SpawnPlayerBall(const BallThemeAccessor* descriptor)
 {
+    const BallThemeAccessor* skin = descriptor;
+    if (skin == nullptr)
+    {
+        // The skin service's first use equips the default ball and announces it, which spawns a
+        // ball from inside this call: the ball in play is only looked up after that, so the one
+        // spawned meanwhile is replaced too and never left standing beside the new one.
+        ZorblitThemeUtils* themes = ZorblitThemeUtils::Instance();
+        skin = themes != nullptr ? themes->GetCurrentlyEquippedBall() : nullptr;
+    }
     if (Platform::SceneObject* current = GetPlayerBallObject())
     {
         Platform::SceneObject::Destroy(current);
     }
     m_playerBallId = -1;
 
-    const BallThemeAccessor* skin = descriptor;
-    if (skin == nullptr)
-    {
-        ZorblitThemeUtils* themes = ZorblitThemeUtils::Instance();
-        skin = themes != nullptr ? themes->GetCurrentlyEquippedBall() : nullptr;
-    }
     if (skin == nullptr || skin->m_ball.empty())
     {
         return;

@@ -1,6 +1,7 @@
 #include "game/RingTemplates.h"
 
 #include "core/components/AutoKill.h"
+#include "core/utils/StringExtensions.h"
 #include "game/Ring.h"
 #include "game/RingFinish.h"
 #include "game/RingShard.h"
@@ -17,7 +18,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace
@@ -50,9 +50,8 @@ void Paint(Platform::MeshRenderer& renderer, const glm::vec4& colour)
 
 void BuildSegment(Platform::SceneObject& ring, const RingTemplates::Profile& profile, int index, bool breakable)
 {
-    char name[16];
-    std::snprintf(name, sizeof(name), "Segment%02d", index);
-    Platform::SceneObject* segment = Platform::SceneObject::Create(name, &ring);
+    Platform::SceneObject* segment =
+        Platform::SceneObject::Create("Segment" + Core::Utils::StringExtensions::TwoDigits(index), &ring);
     segment->SetTag(breakable ? Tags::TAG_RING_SMASH : Tags::TAG_RING_SOLID);
     segment->SetLayer(RingTemplates::SEGMENT_LAYER);
 
@@ -112,9 +111,8 @@ void BuildShatterEffect(Platform::SceneObject& root)
     {
         float degrees = (static_cast<float>(i) + 0.5f) * (360.0f / RingTemplates::SHARD_COUNT);
         float radians = glm::radians(degrees);
-        char name[16];
-        std::snprintf(name, sizeof(name), "Shard%02d", i);
-        Platform::SceneObject* piece = Platform::SceneObject::Create(name, &root);
+        Platform::SceneObject* piece =
+            Platform::SceneObject::Create("Shard" + Core::Utils::StringExtensions::TwoDigits(i), &root);
         // Same angle convention as the segments: from +X towards -Z.
         piece->GetTransform().SetLocalPosition(
             glm::vec3(std::cos(radians) * radius, (profile.bottom + profile.top) * 0.5f, -std::sin(radians) * radius));

@@ -6,6 +6,7 @@
 #include "game/LevelManager.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/settings/ZorblitGameSettings.h"
+#include "meta/ObjectiveEvents.h"
 #include "meta/QuestSystem.h"
 #include "meta/TargetValueMetadata.h"
 
@@ -16,6 +17,7 @@ namespace
 {
 
 using Core::Utils::SaveDataManager;
+using Quests::ObjectiveEvents;
 
 void ReportQuest(const char* objective, int value)
 {
@@ -100,8 +102,8 @@ void ScoreManager::AddToScore(int combo)
     {
         return;
     }
-    ReportQuest("BreakXHoops", combo);
-    ReportQuest("BreakXHoopsAtOnce", combo);
+    ReportQuest(ObjectiveEvents::BREAK_X_HOOPS, combo);
+    ReportQuest(ObjectiveEvents::BREAK_X_HOOPS_AT_ONCE, combo);
     ++m_tapsThisRun;
     if (combo >= 2)
     {
@@ -143,7 +145,7 @@ void ScoreManager::OnRestart(bool playerDied)
     }
     m_awardNoComboMission = true;
     m_tapsThisRun = 0;
-    ReportQuest("ScoreX", m_score);
+    ReportQuest(ObjectiveEvents::SCORE_X, m_score);
     m_wasLastScoreHighScore = m_score > 0 && m_score >= m_bestScore && m_bestScore > 0;
     if (playerDied)
     {
@@ -156,9 +158,9 @@ void ScoreManager::OnLevelComplete()
 {
     if (m_awardNoComboMission)
     {
-        ReportQuest("FinishWithNoCombos", 0);
+        ReportQuest(ObjectiveEvents::FINISH_WITH_NO_COMBOS, 0);
     }
-    ReportQuest("CompleteWithXTaps", m_tapsThisRun);
+    ReportQuest(ObjectiveEvents::COMPLETE_WITH_X_TAPS, m_tapsThisRun);
 }
 
 void ScoreManager::SetScore(int score)

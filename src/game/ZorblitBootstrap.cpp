@@ -17,12 +17,14 @@
 #include "game/ZorblitServer.h"
 #include "game/palette/ZorblitPaletteManager.h"
 #include "meta/MutationHistoryManager.h"
+#include "meta/ObjectiveEvents.h"
+#include "meta/ObjectiveTargetValue.h"
 #include "meta/Quest.h"
-#include "meta/QuestElement.h"
 #include "meta/QuestSystem.h"
 #include "meta/QuestSystemGrovik.h"
 #include "meta/SubQuest.h"
 #include "meta/TargetValueMetadata.h"
+#include "meta/ThemeTemplates.h"
 #include "meta/ZorblitThemeUtils.h"
 #include "services/AudioChannels.h"
 #include "services/AudioClips.h"
@@ -31,6 +33,7 @@
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
 #include "ui/ScreenID.h"
+#include "ui/ZembraCanvas.h"
 #include "ui/ZorblitScreenManager.h"
 
 
@@ -40,6 +43,8 @@
 #include "platform/Templates.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 
 #include <utility>
 
@@ -68,14 +73,28 @@ GDPRData& SceneConsentData()
 ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
 {
     RegisterServiceTemplates();
+    RegisterThemeTemplates();
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
-    // The root canvas of every screen and popup, scaled from the portrait reference resolution.
-    Platform::SceneObject* canvas = Platform::SceneObject::Create("Canvas");
-    canvas->AddComponent<Platform::Canvas>();
-    canvas->AddComponent<Platform::CanvasScaler>();
-    canvas->SetPersistent(true);
+    ZorblitScreenManager::RegisterScreenTemplates();
+
+    // The root canvas, scaled from the portrait reference resolution: the canvas background
+    // behind everything, and the safe-area canvas in which the game's touch area, its HUD, every
+    // screen and every popup stand.
+    Platform::SceneObject* root = Platform::SceneObject::Create("Canvas");
+    root->AddComponent<Platform::Canvas>();
+    root->AddComponent<Platform::CanvasScaler>();
+    root->SetPersistent(true);
+    Platform::RectTransform* background = Platform::RectTransform::Create("Background", root);
+    background->Stretch();
+    background->Object()->AddComponent<Platform::Image>()->SetRaycastTarget(false);
+    Platform::RectTransform* safeArea = Platform::RectTransform::Create("SafeArea", root);
+    safeArea->Stretch();
+    auto* zembra = root->AddComponent<ZembraCanvas>();
+    zembra->SetCanvas(safeArea->Object()->AddComponent<Platform::Canvas>());
+    zembra->SetBackgroundImage(background->Object()->GetComponent<Platform::Image>());
+    Platform::SceneObject* canvas = safeArea->Object();
 
     // Built inactive so the designer-set references are in place before its creation hook runs.
     Platform::SceneObject* driverObject = Platform::SceneObject::Create("Bootstrap");
@@ -86,6 +105,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // The audio manager comes from the packaged template the framework's list creates; the
     // scene names no second audio template, as a copy of the same one would only remove itself.
     driver->SetAudioManagerTemplate({});
+    driver->SetThemeManagerTemplate(InventoryItemThemeManager::PREFAB_NAME);
     driverObject->SetActive(true);
     // The game's own objects come after the start-up list has decided the framework singletons'
     // classes: the level manager's set-up already reads the save data and asks the backend.
@@ -185,7 +205,7 @@ void ZorblitBootstrap::InitAdsCanShowInterstitial()
 
 void ZorblitBootstrap::InitQuestSystem()
 {
-    Quests::QuestSystemGrovik::Initialize();
+    Grovik::QuestSystemGrovik::Initialize();
 }
 
 void ZorblitBootstrap::InitAudioManager()
@@ -333,5 +353,6 @@ void ZorblitBootstrap::SetQuestData(int32_t daysPlayed)
     using Core::Utils::SaveDataManager;
     SaveDataManager::SetInt(NUMBER_OF_DAYS_PLAYED, daysPlayed);
     SaveDataManager::SetLong(LAST_DAY_PLAYED, Core::Utils::Date::GetEpochTimeMills());
-    Quests::QuestSystem::Instance()->SendQuestObjectiveEvent(PLAY_X_DAYS, Quests::TargetValueMetadata(1));
+    Quests::QuestSystem::Instance()->SendQuestObjectiveEvent(Quests::ObjectiveEvents::PLAY_X_DAYS,
+                                                             Quests::TargetValueMetadata(1));
 }

@@ -26,8 +26,6 @@ public:
     static constexpr const char* LAST_DAY_PLAYED = "LAST_DAY_PLAYED";
     static constexpr const char* NEW_COMPLETED_MISSIONS_COUNT = "NEW_COMPLETED_MISSIONS_COUNT";
     static constexpr const char* NEW_COMPLETED_MISSIONS = "NEW_COMPLETED_MISSIONS";
-    // The quest objective reported once per day played.
-    static constexpr const char* PLAY_X_DAYS = "PlayXDays";
     // The analytics event of a completed quest.
     static constexpr const char* MISSION_COMPLETE_EVENT = "mission_complete";
     // The reward kind granted as an item.

@@ -98,8 +98,10 @@ void Deliver(State& state, const AudioEvent& event)
         return;
     }
     auto listeners = state.listeners;
-    for (auto& [handle, listener] : listeners)
+    for (auto& entry : listeners)
     {
+        // Named, not a structured binding: clang 14 (the fuzz preset) cannot capture one.
+        auto& listener = entry.second;
         Engine::Guard(nullptr, "audio event listener", [&] { listener(event); });
     }
 }

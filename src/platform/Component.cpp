@@ -18,6 +18,7 @@ void Component::SetEnabled(bool enabled)
         return;
     }
     m_enabled = enabled;
+    Engine::Get().Relist(*this);
     if (m_object == nullptr || !m_object->ActiveInHierarchy() || !m_created)
     {
         return;

@@ -2,9 +2,12 @@
 
 #include "platform/Routine.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -25,7 +28,7 @@ struct Collision;
 //                   OnAppPause(false) once (the start of the first session)
 //   OnFixedStep     every physics step (Time::FixedDeltaTime)
 //   OnFrame         every frame
-//   OnLateFrame     every frame, after all OnFrame calls and routines
+//   OnLateFrame     every frame, after all OnFrame calls, routines and animators
 //   OnDisable       when disabled, when its object goes inactive, and before OnDestroy
 //   OnDestroy       when it or its object is destroyed (memory is released at the end of the frame)
 //   OnAppPause(b)   application paused (true) or resumed (false)
@@ -99,15 +102,121 @@ public:
 private:
     friend class SceneObject;
     friend class Engine;
+    friend class RoutineScheduler;
 
     SceneObject* m_object = nullptr;
     uint64_t m_order = 0;
+    // The per-frame hooks (FrameHooks) this component's type overrides: the engine visits it in
+    // those phases only.
+    uint8_t m_frameHooks = 0;
+    // In the engine's phase lists: started, enabled, on an active object and not destroyed.
+    bool m_listed = false;
+    // Has had a routine or a delayed call: only then is there anything to stop when it goes.
+    bool m_scheduled = false;
     bool m_enabled = true;
     bool m_created = false;
     bool m_enabledCalled = false;
     bool m_started = false;
     bool m_destroyed = false;
 };
+
+// The hooks the engine calls on every frame or physics step, as bits.
+namespace FrameHooks
+{
+inline constexpr uint8_t FIXED_STEP = 1;
+inline constexpr uint8_t FRAME = 2;
+inline constexpr uint8_t LATE_FRAME = 4;
+inline constexpr uint8_t ALL = FIXED_STEP | FRAME | LATE_FRAME;
+
+// Whether T inherits Component's empty hook; a hook T (or a base between) declares, visibly or
+// not, counts as overridden.
+template <class T>
+constexpr bool INHERITS_FIXED_STEP = requires {
+    requires std::is_same_v<decltype(&T::OnFixedStep), void (Component::*)()>;
+};
+template <class T>
+constexpr bool INHERITS_FRAME = requires {
+    requires std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
+};
+template <class T>
+constexpr bool INHERITS_LATE_FRAME = requires {
+    requires std::is_same_v<decltype(&T::OnLateFrame), void (Component::*)()>;
+};
+
+// The per-frame hooks a component of exactly type T overrides.
+template <class T>
+constexpr uint8_t Of()
+{
+    return static_cast<uint8_t>((INHERITS_FIXED_STEP<T> ? 0 : FIXED_STEP) | (INHERITS_FRAME<T> ? 0 : FRAME) |
+                                (INHERITS_LATE_FRAME<T> ? 0 : LATE_FRAME));
+}
+} // namespace FrameHooks
+
+namespace Detail
+{
+// Whether a component is a T. That depends on its most-derived type alone, so dynamic_cast
+// (which compares type names along the hierarchy) is asked once per type and thread.
+template <class T>
+bool IsA(const Component& component)
+{
+    // An open-addressed table keyed by the type's address, never more than half full.
+    struct Known
+    {
+        const std::type_info* type = nullptr;
+        bool isA = false;
+    };
+    thread_local std::vector<Known> table(16);
+    thread_local size_t used = 0;
+    const std::type_info* type = &typeid(component);
+    auto slotOf = [](const std::vector<Known>& in, const std::type_info* key) {
+        size_t at = (reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull >> 32;
+        for (at &= in.size() - 1; in[at].type != nullptr && in[at].type != key; at = (at + 1) & (in.size() - 1))
+        {
+        }
+        return at;
+    };
+    size_t at = slotOf(table, type);
+    if (table[at].type == type)
+    {
+        return table[at].isA;
+    }
+    const bool isA = dynamic_cast<const T*>(&component) != nullptr;
+    if (2 * (used + 1) > table.size())
+    {
+        std::vector<Known> larger(2 * table.size());
+        for (const Known& entry : table)
+        {
+            if (entry.type != nullptr)
+            {
+                larger[slotOf(larger, entry.type)] = entry;
+            }
+        }
+        table.swap(larger);
+        at = slotOf(table, type);
+    }
+    table[at] = Known{type, isA};
+    ++used;
+    return isA;
+}
+} // namespace Detail
+
+// dynamic_cast<T*>(component), cheaper for a T derived from Component (not virtually).
+template <class T>
+T* ComponentCast(Component* component)
+{
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>)
+    {
+        return component;
+    }
+    else if constexpr (requires { static_cast<T*>(std::declval<Component*>()); })
+    {
+        return component != nullptr && Detail::IsA<T>(*component) ? static_cast<T*>(component) : nullptr;
+    }
+    else
+    {
+        return dynamic_cast<T*>(component);
+    }
+}
 
 // A weak reference to a component: empty once the component is destroyed (logically, not only
 // once its memory is released).
@@ -173,7 +282,7 @@ public:
         {
             if (from == original)
             {
-                return dynamic_cast<T*>(to);
+                return ComponentCast<T>(to);
             }
         }
         return original;

@@ -5,24 +5,19 @@
 #include "platform/Time.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Platform
 {
 
-Engine& Engine::Get()
-{
-    static Engine engine;
-    return engine;
-}
-
 void Engine::Reset()
 {
     std::vector<std::shared_ptr<SceneObject>> roots;
-    for (auto& [id, object] : m_objects)
+    for (auto& slot : m_objects)
     {
-        if (object->Parent() == nullptr && !object->IsDestroyed())
+        if (slot.object && slot.object->Parent() == nullptr)
         {
-            roots.push_back(object);
+            roots.push_back(slot.object);
         }
     }
     for (auto& root : roots)
@@ -30,9 +25,31 @@ void Engine::Reset()
         DestroyTree(*root);
     }
     m_routines.Clear();
+    if (m_dispatchDepth > 0)
+    {
+        // A hook running now may belong to what goes: keep the memory until the dispatch ends.
+        for (auto& slot : m_objects)
+        {
+            m_graveObjects.push_back(std::move(slot.object));
+        }
+        std::move(m_deadObjects.begin(), m_deadObjects.end(), std::back_inserter(m_graveObjects));
+        for (auto& slot : m_components)
+        {
+            m_graveComponents.push_back(std::move(slot.component));
+        }
+        m_deadObjects.clear();
+        m_deadComponents.clear();
+    }
     ReleaseDestroyed();
     m_objects.clear();
+    m_liveObjects = 0;
+    m_objectHoles = 0;
     m_components.clear();
+    for (Phase& phase : m_phases)
+    {
+        phase.entries.clear();
+        phase.holes = 0;
+    }
     m_pendingStarts.clear();
     m_fixedAccumulator = 0.0;
     m_quitting = false;
@@ -45,7 +62,8 @@ SceneObject* Engine::CreateObject(const std::string& name, SceneObject* parent)
 {
     auto object = std::make_shared<SceneObject>(m_nextObjectId++, name);
     SceneObject* raw = object.get();
-    m_objects.emplace(raw->Id(), std::move(object));
+    m_objects.push_back(ObjectSlot{raw->Id(), std::move(object)});
+    ++m_liveObjects;
     if (parent != nullptr && !parent->IsDestroyed())
     {
         raw->SetParent(parent, false);
@@ -83,11 +101,16 @@ SceneObject* Engine::Clone(const SceneObject& original, SceneObject* parent)
     {
         parent = nullptr;
     }
-    // The copy's root waits inactive until every part is there and points into the copy.
-    SceneObject* root = CopyTree(original, parent, map, copies, true);
+    // The copy's root waits inactive, and out of the parent (which may lie in the original tree),
+    // until every part is there and points into the copy.
+    SceneObject* root = CopyTree(original, nullptr, map, copies, true);
     for (auto& copy : copies)
     {
         Guard(copy.get(), "RemapReferences", [&] { copy->RemapReferences(map); });
+    }
+    if (parent != nullptr && !parent->IsDestroyed())
+    {
+        root->SetParent(parent, false);
     }
     root->SetActive(original.ActiveSelf());
     return root;
@@ -97,10 +120,13 @@ SceneObject* Engine::CopyTree(const SceneObject& original, SceneObject* parent, 
                               std::vector<std::shared_ptr<Component>>& copies, bool isRoot)
 {
     SceneObject* copy = CreateObject(original.Name(), nullptr);
+    // Under the inactive root from the start, so the cached state never calls the copy active.
     copy->m_activeSelf = !isRoot && original.ActiveSelf();
+    copy->m_activeInHierarchy = false;
     if (parent != nullptr)
     {
-        copy->SetParent(parent, false);
+        copy->m_parent = parent;
+        parent->m_children.push_back(copy);
     }
     copy->m_tag = original.m_tag;
     copy->m_layer = original.m_layer;
@@ -121,8 +147,11 @@ SceneObject* Engine::CopyTree(const SceneObject& original, SceneObject* parent, 
             continue;
         }
         cloned->m_enabled = component->m_enabled;
-        // The copy's root is inactive, so attaching runs no hook yet.
-        Attach(*copy, cloned);
+        // A copy of the same type overrides the same hooks; of another type, it is visited in
+        // every phase (the hooks it does not override do nothing).
+        const uint8_t hooks = typeid(*cloned) == typeid(*component) ? component->m_frameHooks : FrameHooks::ALL;
+        // The copy is inactive, so attaching runs no hook yet.
+        Attach(*copy, cloned, hooks);
         map.Add(component.get(), cloned.get());
         copies.push_back(cloned);
     }
@@ -139,11 +168,11 @@ SceneObject* Engine::CopyTree(const SceneObject& original, SceneObject* parent, 
 void Engine::ChangeScene()
 {
     std::vector<std::shared_ptr<SceneObject>> roots;
-    for (auto& [id, object] : m_objects)
+    for (auto& slot : m_objects)
     {
-        if (object->Parent() == nullptr && !object->IsDestroyed() && !object->IsPersistent())
+        if (slot.object && slot.object->Parent() == nullptr && !slot.object->IsPersistent())
         {
-            roots.push_back(object);
+            roots.push_back(slot.object);
         }
     }
     for (auto& root : roots)
@@ -155,11 +184,12 @@ void Engine::ChangeScene()
 std::vector<SceneObject*> Engine::Objects() const
 {
     std::vector<SceneObject*> result;
-    for (const auto& [id, object] : m_objects)
+    result.reserve(m_liveObjects);
+    for (const auto& slot : m_objects)
     {
-        if (!object->IsDestroyed())
+        if (slot.object)
         {
-            result.push_back(object.get());
+            result.push_back(slot.object.get());
         }
     }
     return result;
@@ -167,11 +197,11 @@ std::vector<SceneObject*> Engine::Objects() const
 
 SceneObject* Engine::FindObject(const std::string& name) const
 {
-    for (const auto& [id, object] : m_objects)
+    for (const auto& slot : m_objects)
     {
-        if (!object->IsDestroyed() && object->ActiveInHierarchy() && object->Name() == name)
+        if (slot.object && slot.object->ActiveInHierarchy() && slot.object->Name() == name)
         {
-            return object.get();
+            return slot.object.get();
         }
     }
     return nullptr;
@@ -179,15 +209,19 @@ SceneObject* Engine::FindObject(const std::string& name) const
 
 SceneObject* Engine::FindObjectById(int id) const
 {
-    auto it = m_objects.find(id);
-    if (it == m_objects.end() || it->second->IsDestroyed())
-    {
-        return nullptr;
-    }
-    return it->second.get();
+    const size_t slot = SlotOf(id);
+    return slot < m_objects.size() ? m_objects[slot].object.get() : nullptr;
 }
 
-void Engine::Attach(SceneObject& object, const std::shared_ptr<Component>& component)
+size_t Engine::SlotOf(int id) const
+{
+    auto it = std::lower_bound(m_objects.begin(), m_objects.end(), id,
+                               [](const ObjectSlot& slot, int wanted) { return slot.id < wanted; });
+    return it != m_objects.end() && it->id == id && it->object ? static_cast<size_t>(it - m_objects.begin())
+                                                                : m_objects.size();
+}
+
+void Engine::Attach(SceneObject& object, const std::shared_ptr<Component>& component, uint8_t frameHooks)
 {
     if (object.IsDestroyed())
     {
@@ -196,12 +230,91 @@ void Engine::Attach(SceneObject& object, const std::shared_ptr<Component>& compo
     }
     component->m_object = &object;
     component->m_order = m_nextComponentOrder++;
+    component->m_frameHooks = frameHooks;
+    if (object.m_components.empty())
+    {
+        object.m_components.reserve(OBJECT_COMPONENTS); // one allocation for most objects
+    }
     object.m_components.push_back(component);
-    m_components.push_back(component);
+    m_components.push_back(ComponentSlot{component->m_order, component});
     if (object.ActiveInHierarchy())
     {
         CreateAndEnable(*component);
     }
+}
+
+void Engine::RefreshActive(SceneObject& object)
+{
+    const bool active = !object.m_destroyed && object.m_activeSelf &&
+                        (object.m_parent == nullptr || object.m_parent->m_activeInHierarchy);
+    if (active == object.m_activeInHierarchy)
+    {
+        return; // nothing below changes either
+    }
+    object.m_activeInHierarchy = active;
+    for (const auto& component : object.m_components)
+    {
+        Relist(*component);
+    }
+    for (SceneObject* child : object.m_children)
+    {
+        RefreshActive(*child);
+    }
+}
+
+void Engine::Relist(Component& component)
+{
+    const bool listed = component.m_started && !component.m_destroyed && component.m_enabled &&
+                        component.m_object != nullptr && component.m_object->m_activeInHierarchy;
+    if (listed == component.m_listed)
+    {
+        return;
+    }
+    component.m_listed = listed;
+    for (size_t phase = 0; phase < PHASE_COUNT; ++phase)
+    {
+        if ((component.m_frameHooks & (1u << phase)) != 0)
+        {
+            listed ? Insert(m_phases[phase], component) : Remove(m_phases[phase], component);
+        }
+    }
+}
+
+void Engine::Insert(Phase& phase, Component& component)
+{
+    auto& entries = phase.entries;
+    auto at = std::lower_bound(entries.begin(), entries.end(), component.m_order,
+                               [](const PhaseEntry& entry, uint64_t order) { return entry.order < order; });
+    if (at != entries.end() && at->order == component.m_order)
+    {
+        at->component = &component; // back in the hole it left
+        --phase.holes;
+        return;
+    }
+    const size_t index = static_cast<size_t>(at - entries.begin());
+    entries.insert(at, PhaseEntry{component.m_order, &component});
+    if (phase.running && index <= phase.cursor)
+    {
+        ++phase.cursor; // joined before the visit's place: its turn has passed
+    }
+}
+
+void Engine::Remove(Phase& phase, Component& component)
+{
+    auto& entries = phase.entries;
+    auto at = std::lower_bound(entries.begin(), entries.end(), component.m_order,
+                               [](const PhaseEntry& entry, uint64_t order) { return entry.order < order; });
+    if (at != entries.end() && at->component == &component)
+    {
+        at->component = nullptr;
+        ++phase.holes;
+    }
+}
+
+void Engine::Compact(Phase& phase)
+{
+    std::erase_if(phase.entries, [](const PhaseEntry& entry) { return entry.component == nullptr; });
+    phase.holes = 0;
 }
 
 void Engine::CreateAndEnable(Component& component)
@@ -226,7 +339,7 @@ void Engine::CreateAndEnable(Component& component)
     }
     if (!component.m_started && !component.m_destroyed)
     {
-        m_pendingStarts.push_back(component.weak_from_this());
+        m_pendingStarts.push_back(PendingStart{component.m_order, component.weak_from_this()});
     }
 }
 
@@ -242,14 +355,15 @@ void Engine::Disable(Component& component)
 
 void Engine::Activate(SceneObject& object)
 {
-    std::vector<std::shared_ptr<Component>> components = object.m_components;
-    for (auto& component : components)
+    // The list only grows before the frame ends; what hooks add is enabled by Attach.
+    const size_t count = object.m_components.size();
+    for (size_t i = 0; i < count; ++i)
     {
         if (!object.ActiveInHierarchy())
         {
             return; // a hook deactivated it again
         }
-        CreateAndEnable(*component);
+        CreateAndEnable(*object.m_components[i]);
     }
     std::vector<SceneObject*> children = object.m_children;
     for (SceneObject* child : children)
@@ -263,12 +377,12 @@ void Engine::Activate(SceneObject& object)
 
 void Engine::Deactivate(SceneObject& object)
 {
-    std::vector<std::shared_ptr<Component>> components = object.m_components;
-    for (auto& component : components)
+    const size_t count = object.m_components.size();
+    for (size_t i = 0; i < count; ++i)
     {
+        Component* component = object.m_components[i].get();
         Disable(*component);
-        m_routines.StopAllOf(component.get());
-        m_routines.CancelAllInvokes(component.get());
+        StopScheduled(*component);
     }
     std::vector<SceneObject*> children = object.m_children;
     for (SceneObject* child : children)
@@ -288,13 +402,26 @@ void Engine::DestroyComponent(Component& component)
     }
     Disable(component);
     component.m_destroyed = true;
-    m_routines.StopAllOf(&component);
-    m_routines.CancelAllInvokes(&component);
+    Relist(component);
+    m_deadComponents.push_back(ComponentSlot{component.m_order, component.shared_from_this()});
+    StopScheduled(component);
     if (component.m_created)
     {
         Guard(&component, "OnDestroy", [&] { component.OnDestroy(); });
     }
-    m_routines.StopAllOf(&component);
+    if (component.m_scheduled)
+    {
+        m_routines.StopAllOf(&component); // what OnDestroy started
+    }
+}
+
+void Engine::StopScheduled(Component& component)
+{
+    if (component.m_scheduled)
+    {
+        m_routines.StopAllOf(&component);
+        m_routines.CancelAllInvokes(&component);
+    }
 }
 
 void Engine::DestroyTree(SceneObject& object)
@@ -304,10 +431,11 @@ void Engine::DestroyTree(SceneObject& object)
         return;
     }
     std::shared_ptr<SceneObject> keep = object.shared_from_this();
-    std::vector<std::shared_ptr<Component>> components = object.m_components;
-    for (auto& component : components)
+    // Components that the hooks add from here on are left out.
+    const size_t count = object.m_components.size();
+    for (size_t i = 0; i < count; ++i)
     {
-        DestroyComponent(*component);
+        DestroyComponent(*object.m_components[i]);
     }
     std::vector<SceneObject*> children = object.m_children;
     for (SceneObject* child : children)
@@ -315,6 +443,7 @@ void Engine::DestroyTree(SceneObject& object)
         DestroyTree(*child);
     }
     object.m_destroyed = true;
+    RefreshActive(object);
     if (object.m_parent != nullptr)
     {
         auto& siblings = object.m_parent->m_children;
@@ -322,52 +451,90 @@ void Engine::DestroyTree(SceneObject& object)
         object.m_parent = nullptr;
     }
     object.m_children.clear();
-    auto it = m_objects.find(object.Id());
-    if (it != m_objects.end())
+    const size_t slot = SlotOf(object.Id());
+    if (slot < m_objects.size())
     {
-        m_deadObjects.push_back(it->second);
-        m_objects.erase(it);
+        m_deadObjects.push_back(std::move(m_objects[slot].object));
+        --m_liveObjects;
+        ++m_objectHoles;
     }
-}
-
-std::vector<std::shared_ptr<Component>> Engine::LiveComponents() const
-{
-    std::vector<std::shared_ptr<Component>> live;
-    live.reserve(m_components.size());
-    for (const auto& component : m_components)
-    {
-        if (!component->m_destroyed)
-        {
-            live.push_back(component);
-        }
-    }
-    return live;
 }
 
 void Engine::RunPendingStarts()
 {
-    std::vector<std::weak_ptr<Component>> pending;
-    pending.swap(m_pendingStarts);
-    std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
-        auto la = a.lock();
-        auto lb = b.lock();
-        uint64_t oa = la ? la->m_order : 0;
-        uint64_t ob = lb ? lb->m_order : 0;
-        return oa < ob;
-    });
-    for (auto& weak : pending)
+    if (m_pendingStarts.empty())
     {
-        auto component = weak.lock();
+        return;
+    }
+    std::vector<PendingStart> pending;
+    pending.swap(m_pendingStarts);
+    // Mostly queued in creation order already.
+    auto byOrder = [](const PendingStart& a, const PendingStart& b) { return a.order < b.order; };
+    if (!std::is_sorted(pending.begin(), pending.end(), byOrder))
+    {
+        std::stable_sort(pending.begin(), pending.end(), byOrder);
+    }
+    for (auto& entry : pending)
+    {
+        auto component = entry.component.lock();
         if (!component || component->m_started || !component->IsActiveAndEnabled())
         {
             continue;
         }
         component->m_started = true;
+        Relist(*component);
         Guard(component.get(), "OnStart", [&] { component->OnStart(); });
         if (!component->m_destroyed)
         {
             Guard(component.get(), "OnAppPause", [&] { component->OnAppPause(false); });
         }
+    }
+}
+
+void Engine::RunPhase(Phase& phase, std::string_view hookName, void (Component::*hook)())
+{
+    phase.running = true;
+    // Entries may come and go while hooks run: the cursor is kept in place by Insert.
+    for (phase.cursor = 0; phase.cursor < phase.entries.size(); ++phase.cursor)
+    {
+        Component* component = phase.entries[phase.cursor].component;
+        if (component != nullptr)
+        {
+            Guard(component, hookName, [&] { (component->*hook)(); });
+        }
+    }
+    phase.running = false;
+    if (phase.holes > 0)
+    {
+        Compact(phase);
+    }
+}
+
+template <class F>
+void Engine::ForEachLiveActive(F&& f)
+{
+    ++m_dispatchDepth;
+    // Components created by the hooks come after `count` and are left out, as are those
+    // destroyed before their turn.
+    const size_t count = m_components.size();
+    for (size_t i = 0; i < count && i < m_components.size(); ++i)
+    {
+        Component* component = m_components[i].component.get();
+        if (!component->m_destroyed && component->m_created && component->m_object != nullptr &&
+            component->m_object->ActiveInHierarchy())
+        {
+            f(*component);
+        }
+    }
+    EndDispatch();
+}
+
+void Engine::EndDispatch()
+{
+    if (--m_dispatchDepth == 0)
+    {
+        m_graveComponents.clear();
+        m_graveObjects.clear();
     }
 }
 
@@ -382,6 +549,13 @@ void Engine::RunSystems(std::vector<std::pair<uint64_t, System>>& systems)
 
 void Engine::Step(double unscaledDelta)
 {
+    if (m_stepping)
+    {
+        Log::Error("Engine::Step called from inside a frame is ignored");
+        return;
+    }
+    m_stepping = true;
+    ++m_dispatchDepth;
     Time::BeginFrame(unscaledDelta);
     Input::BeginFrame();
     RunPendingStarts();
@@ -392,13 +566,7 @@ void Engine::Step(double unscaledDelta)
     while (m_fixedAccumulator + 1e-9 >= fixed && steps < MAX_FIXED_STEPS)
     {
         Time::BeginFixedStep();
-        for (auto& component : LiveComponents())
-        {
-            if (component->m_started && component->IsActiveAndEnabled())
-            {
-                Guard(component.get(), "OnFixedStep", [&] { component->OnFixedStep(); });
-            }
-        }
+        RunPhase(m_phases[FIXED_STEP_PHASE], "OnFixedStep", &Component::OnFixedStep);
         RunSystems(m_fixedSystems);
         Time::EndFixedStep();
         m_fixedAccumulator -= fixed;
@@ -411,24 +579,15 @@ void Engine::Step(double unscaledDelta)
 
     RunSystems(m_frameSystems);
     RunPendingStarts();
-    for (auto& component : LiveComponents())
-    {
-        if (component->m_started && component->IsActiveAndEnabled())
-        {
-            Guard(component.get(), "OnFrame", [&] { component->OnFrame(); });
-        }
-    }
+    RunPhase(m_phases[FRAME_PHASE], "OnFrame", &Component::OnFrame);
     m_routines.RunFramePhase();
-    for (auto& component : LiveComponents())
-    {
-        if (component->m_started && component->IsActiveAndEnabled())
-        {
-            Guard(component.get(), "OnLateFrame", [&] { component->OnLateFrame(); });
-        }
-    }
+    RunSystems(m_animationSystems);
+    RunPhase(m_phases[LATE_FRAME_PHASE], "OnLateFrame", &Component::OnLateFrame);
     RunSystems(m_lateSystems);
     m_routines.RunEndOfFramePhase();
     ReleaseDestroyed();
+    m_stepping = false;
+    EndDispatch();
 }
 
 void Engine::Advance(double seconds, double frameDelta)
@@ -447,22 +606,51 @@ void Engine::Advance(double seconds, double frameDelta)
 
 void Engine::ReleaseDestroyed()
 {
-    bool any = false;
-    for (const auto& component : m_components)
+    for (Phase& phase : m_phases)
     {
-        if (component->m_destroyed)
+        if (phase.holes > 0 && !phase.running)
         {
-            any = true;
-            break;
+            Compact(phase);
         }
     }
-    if (any)
+    if (!m_deadComponents.empty())
     {
-        std::erase_if(m_components, [](const std::shared_ptr<Component>& c) { return c->m_destroyed; });
-        for (auto& [id, object] : m_objects)
+        for (const auto& dead : m_deadComponents)
         {
-            std::erase_if(object->m_components, [](const std::shared_ptr<Component>& c) { return c->m_destroyed; });
+            SceneObject* owner = dead.component->m_object;
+            if (owner != nullptr && !owner->m_destroyed)
+            {
+                std::erase(owner->m_components, dead.component);
+            }
         }
+        // Both lists keep creation order: the dead go in one pass from the first of them,
+        // comparing orders only (a level's worth of live components is not visited).
+        auto byOrder = [](const ComponentSlot& a, const ComponentSlot& b) { return a.order < b.order; };
+        if (!std::is_sorted(m_deadComponents.begin(), m_deadComponents.end(), byOrder))
+        {
+            std::sort(m_deadComponents.begin(), m_deadComponents.end(), byOrder);
+        }
+        auto kept = std::lower_bound(m_components.begin(), m_components.end(), m_deadComponents.front(), byOrder);
+        auto dead = m_deadComponents.begin();
+        for (auto it = kept; it != m_components.end(); ++it)
+        {
+            while (dead != m_deadComponents.end() && dead->order < it->order)
+            {
+                ++dead;
+            }
+            if (dead != m_deadComponents.end() && dead->order == it->order)
+            {
+                continue;
+            }
+            *kept++ = std::move(*it);
+        }
+        m_components.erase(kept, m_components.end());
+        m_deadComponents.clear();
+    }
+    if (m_objectHoles > 0)
+    {
+        std::erase_if(m_objects, [](const ObjectSlot& slot) { return !slot.object; });
+        m_objectHoles = 0;
     }
     for (auto& object : m_deadObjects)
     {
@@ -473,25 +661,15 @@ void Engine::ReleaseDestroyed()
 
 void Engine::RaisePause(bool paused)
 {
-    for (auto& component : LiveComponents())
-    {
-        if (component->m_created && component->m_object != nullptr && component->m_object->ActiveInHierarchy())
-        {
-            Guard(component.get(), "OnAppPause", [&] { component->OnAppPause(paused); });
-        }
-    }
+    ForEachLiveActive([paused](Component& component) {
+        Guard(&component, "OnAppPause", [&] { component.OnAppPause(paused); });
+    });
 }
 
 void Engine::RaiseQuit()
 {
     m_quitting = true;
-    for (auto& component : LiveComponents())
-    {
-        if (component->m_created && component->m_object != nullptr && component->m_object->ActiveInHierarchy())
-        {
-            Guard(component.get(), "OnAppQuit", [&] { component->OnAppQuit(); });
-        }
-    }
+    ForEachLiveActive([](Component& component) { Guard(&component, "OnAppQuit", [&] { component.OnAppQuit(); }); });
 }
 
 uint64_t Engine::AddFixedStepSystem(System system)
@@ -508,6 +686,13 @@ uint64_t Engine::AddFrameSystem(System system)
     return handle;
 }
 
+uint64_t Engine::AddAnimationSystem(System system)
+{
+    uint64_t handle = m_nextSystemHandle++;
+    m_animationSystems.emplace_back(handle, std::move(system));
+    return handle;
+}
+
 uint64_t Engine::AddLateFrameSystem(System system)
 {
     uint64_t handle = m_nextSystemHandle++;
@@ -520,10 +705,11 @@ void Engine::RemoveSystem(uint64_t handle)
     auto match = [handle](const std::pair<uint64_t, System>& entry) { return entry.first == handle; };
     std::erase_if(m_fixedSystems, match);
     std::erase_if(m_frameSystems, match);
+    std::erase_if(m_animationSystems, match);
     std::erase_if(m_lateSystems, match);
 }
 
-void Engine::ReportException(const Component* component, const std::string& hook, std::exception_ptr error)
+void Engine::ReportException(const Component* component, std::string_view hook, std::exception_ptr error)
 {
     std::string what = "unknown exception";
     try
@@ -546,7 +732,7 @@ void Engine::ReportException(const Component* component, const std::string& hook
         std::string objectName = component->Object() != nullptr ? component->Object()->Name() : "<no object>";
         where = objectName + " (" + component->TypeName() + ")";
     }
-    Log::Error("Exception in " + where + " " + hook + ": " + what);
+    Log::Error("Exception in " + where + " " + std::string(hook) + ": " + what);
 }
 
 } // namespace Platform

@@ -260,6 +260,9 @@ struct GlRenderer::State
     std::map<const Texture2D*, GpuTexture> uiTextures;
     UIDrawList uiList;
     std::vector<UIDrawList::Batch> uiBatches;
+    // Inside RenderFrame the UI was laid out and sent for this frame; a camera rendered on its
+    // own (Camera::Render) sends it first.
+    bool inFramePass = false;
 
     GLuint Compile(GLenum kind, const char* source)
     {
@@ -776,11 +779,14 @@ void GlRenderer::Render(Camera& camera)
     gl.ClearDepth(1.0);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     state.DrawScene(camera, !offscreen || target->DepthBits() > 0);
-    if (!offscreen)
+    if (!state.inFramePass)
     {
-        // The camera's own canvases, through its view.
-        state.DrawUi(&camera, camera.ProjectionMatrix() * camera.WorldToCameraMatrix(), width, height);
+        state.PrepareUi();
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.Viewport(0, 0, width, height);
     }
+    // The camera's own canvases, through its view.
+    state.DrawUi(&camera, camera.ProjectionMatrix() * camera.WorldToCameraMatrix(), width, height);
 
     if (offscreen)
     {
@@ -811,7 +817,9 @@ void GlRenderer::RenderFrame()
     gl.ClearDepth(1.0);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     state.PrepareUi();
+    state.inFramePass = true;
     Renderer::RenderFrame();
+    state.inFramePass = false;
     // The screen canvases, over every camera, in screen pixels.
     const int width = Input::ScreenWidth();
     const int height = Input::ScreenHeight();

@@ -17,7 +17,8 @@ class Texture2D;
 // ProjectionMatrix): opaque objects first, then transparent ones blended, by sorting order and
 // from the farthest to the nearest. Surfaces are shaded with the scene's Lighting. A camera
 // without a target texture draws to the screen, whose pixel size is Input's screen size; one
-// with a target draws off screen and its target's pixels are filled from the result.
+// with a target draws off screen, its own canvases included, and its target's pixels are
+// filled from the result.
 // A frame in which no camera draws to the screen shows black.
 //
 // The UI draws after the scene: each frame pass lays the canvases out and draws their draw list
@@ -46,7 +47,7 @@ public:
 
     // The screen's current picture (the frame drawn last, before it is shown), opaque, bottom
     // row first; null when the screen has no pixels.
-    std::unique_ptr<Texture2D> ReadScreen();
+    std::unique_ptr<Texture2D> ReadScreen() override;
     // Waits until the drawing sent so far is done (for honest frame times).
     void Finish();
 

@@ -1,6 +1,8 @@
 #include "platform/LocalNotificationScheduler.h"
 
 #include "platform/App.h"
+#include "platform/AtomicFile.h"
+#include "platform/JsonNode.h"
 #include "platform/Log.h"
 #include "platform/Utf8.h"
 
@@ -28,50 +30,6 @@ int64_t WallClockMs()
 
 // --- writing -------------------------------------------------------------------------------
 
-void WriteString(std::ostream& out, const std::string& text)
-{
-    out << '"';
-    for (unsigned char c : text)
-    {
-        switch (c)
-        {
-        case '"':
-            out << "\\\"";
-            break;
-        case '\\':
-            out << "\\\\";
-            break;
-        case '\n':
-            out << "\\n";
-            break;
-        case '\r':
-            out << "\\r";
-            break;
-        case '\t':
-            out << "\\t";
-            break;
-        case '\b':
-            out << "\\b";
-            break;
-        case '\f':
-            out << "\\f";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f)
-            {
-                char buffer[8];
-                std::snprintf(buffer, sizeof(buffer), "\\u%04x", c);
-                out << buffer;
-            }
-            else
-            {
-                out << static_cast<char>(c);
-            }
-        }
-    }
-    out << '"';
-}
-
 void WriteFloat(std::ostream& out, float value)
 {
     if (!std::isfinite(value))
@@ -83,366 +41,9 @@ void WriteFloat(std::ostream& out, float value)
     out.write(buffer, result.ptr - buffer);
 }
 
-// --- reading: the small subset of JSON this file is written in ----------------------------
-
-struct Node
+bool ReadInt64(const JsonNode* node, int64_t& out)
 {
-    enum class Kind
-    {
-        Null,
-        Bool,
-        Number,
-        String,
-        Array,
-        Object,
-    };
-    Kind kind = Kind::Null;
-    bool boolean = false;
-    double number = 0.0;
-    bool integral = false;
-    int64_t integer = 0;
-    std::string text;
-    std::vector<Node> items;
-    // Member names and values side by side (a pair of an incomplete type is not allowed here).
-    std::vector<std::string> memberNames;
-    std::vector<Node> memberValues;
-
-    const Node* Member(const std::string& name) const
-    {
-        for (size_t i = 0; i < memberNames.size(); ++i)
-        {
-            if (memberNames[i] == name)
-            {
-                return &memberValues[i];
-            }
-        }
-        return nullptr;
-    }
-};
-
-class Reader
-{
-public:
-    explicit Reader(const std::string& text) : m_text(text) {}
-
-    std::optional<Node> ReadDocument()
-    {
-        Node node;
-        if (!ReadValue(node, 0))
-        {
-            return std::nullopt;
-        }
-        SkipSpace();
-        if (m_pos != m_text.size())
-        {
-            return std::nullopt;
-        }
-        return node;
-    }
-
-private:
-    static constexpr int MAX_DEPTH = 32;
-
-    void SkipSpace()
-    {
-        while (m_pos < m_text.size() &&
-               (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\r' || m_text[m_pos] == '\t'))
-        {
-            ++m_pos;
-        }
-    }
-
-    bool Literal(const char* word)
-    {
-        size_t length = std::char_traits<char>::length(word);
-        if (m_text.compare(m_pos, length, word) != 0)
-        {
-            return false;
-        }
-        m_pos += length;
-        return true;
-    }
-
-    bool ReadValue(Node& node, int depth)
-    {
-        if (depth > MAX_DEPTH)
-        {
-            return false;
-        }
-        SkipSpace();
-        if (m_pos >= m_text.size())
-        {
-            return false;
-        }
-        char c = m_text[m_pos];
-        if (c == '{')
-        {
-            return ReadObject(node, depth);
-        }
-        if (c == '[')
-        {
-            return ReadArray(node, depth);
-        }
-        if (c == '"')
-        {
-            node.kind = Node::Kind::String;
-            return ReadString(node.text);
-        }
-        if (Literal("true"))
-        {
-            node.kind = Node::Kind::Bool;
-            node.boolean = true;
-            return true;
-        }
-        if (Literal("false"))
-        {
-            node.kind = Node::Kind::Bool;
-            return true;
-        }
-        if (Literal("null"))
-        {
-            node.kind = Node::Kind::Null;
-            return true;
-        }
-        return ReadNumber(node);
-    }
-
-    bool ReadObject(Node& node, int depth)
-    {
-        node.kind = Node::Kind::Object;
-        ++m_pos;
-        SkipSpace();
-        if (m_pos < m_text.size() && m_text[m_pos] == '}')
-        {
-            ++m_pos;
-            return true;
-        }
-        for (;;)
-        {
-            SkipSpace();
-            std::string name;
-            if (m_pos >= m_text.size() || m_text[m_pos] != '"' || !ReadString(name))
-            {
-                return false;
-            }
-            SkipSpace();
-            if (m_pos >= m_text.size() || m_text[m_pos] != ':')
-            {
-                return false;
-            }
-            ++m_pos;
-            Node value;
-            if (!ReadValue(value, depth + 1))
-            {
-                return false;
-            }
-            node.memberNames.push_back(std::move(name));
-            node.memberValues.push_back(std::move(value));
-            SkipSpace();
-            if (m_pos < m_text.size() && m_text[m_pos] == ',')
-            {
-                ++m_pos;
-                continue;
-            }
-            if (m_pos < m_text.size() && m_text[m_pos] == '}')
-            {
-                ++m_pos;
-                return true;
-            }
-            return false;
-        }
-    }
-
-    bool ReadArray(Node& node, int depth)
-    {
-        node.kind = Node::Kind::Array;
-        ++m_pos;
-        SkipSpace();
-        if (m_pos < m_text.size() && m_text[m_pos] == ']')
-        {
-            ++m_pos;
-            return true;
-        }
-        for (;;)
-        {
-            Node value;
-            if (!ReadValue(value, depth + 1))
-            {
-                return false;
-            }
-            node.items.push_back(std::move(value));
-            SkipSpace();
-            if (m_pos < m_text.size() && m_text[m_pos] == ',')
-            {
-                ++m_pos;
-                continue;
-            }
-            if (m_pos < m_text.size() && m_text[m_pos] == ']')
-            {
-                ++m_pos;
-                return true;
-            }
-            return false;
-        }
-    }
-
-    bool ReadHex4(uint32_t& code)
-    {
-        if (m_pos + 4 > m_text.size())
-        {
-            return false;
-        }
-        code = 0;
-        for (int i = 0; i < 4; ++i)
-        {
-            char h = m_text[m_pos++];
-            code <<= 4;
-            if (h >= '0' && h <= '9')
-            {
-                code |= static_cast<uint32_t>(h - '0');
-            }
-            else if (h >= 'a' && h <= 'f')
-            {
-                code |= static_cast<uint32_t>(h - 'a' + 10);
-            }
-            else if (h >= 'A' && h <= 'F')
-            {
-                code |= static_cast<uint32_t>(h - 'A' + 10);
-            }
-            else
-            {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool ReadString(std::string& out)
-    {
-        ++m_pos; // opening quote
-        while (m_pos < m_text.size())
-        {
-            char c = m_text[m_pos++];
-            if (c == '"')
-            {
-                return true;
-            }
-            if (static_cast<unsigned char>(c) < 0x20)
-            {
-                return false;
-            }
-            if (c != '\\')
-            {
-                out.push_back(c);
-                continue;
-            }
-            if (m_pos >= m_text.size())
-            {
-                return false;
-            }
-            char e = m_text[m_pos++];
-            switch (e)
-            {
-            case '"':
-            case '\\':
-            case '/':
-                out.push_back(e);
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'u':
-            {
-                uint32_t code = 0;
-                if (!ReadHex4(code))
-                {
-                    return false;
-                }
-                if (code >= 0xD800 && code < 0xDC00 && m_text.compare(m_pos, 2, "\\u") == 0)
-                {
-                    m_pos += 2;
-                    uint32_t low = 0;
-                    if (!ReadHex4(low) || low < 0xDC00 || low >= 0xE000)
-                    {
-                        return false;
-                    }
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                }
-                Utf8::Append(out, code);
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-        return false;
-    }
-
-    bool ReadNumber(Node& node)
-    {
-        size_t start = m_pos;
-        if (m_pos < m_text.size() && m_text[m_pos] == '-')
-        {
-            ++m_pos;
-        }
-        bool integral = true;
-        while (m_pos < m_text.size())
-        {
-            char c = m_text[m_pos];
-            if (c >= '0' && c <= '9')
-            {
-                ++m_pos;
-            }
-            else if (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')
-            {
-                integral = false;
-                ++m_pos;
-            }
-            else
-            {
-                break;
-            }
-        }
-        std::string number = m_text.substr(start, m_pos - start);
-        if (number.empty() || number == "-")
-        {
-            return false;
-        }
-        node.kind = Node::Kind::Number;
-        if (integral)
-        {
-            auto result = std::from_chars(number.data(), number.data() + number.size(), node.integer);
-            if (result.ec != std::errc() || result.ptr != number.data() + number.size())
-            {
-                return false;
-            }
-            node.integral = true;
-            node.number = static_cast<double>(node.integer);
-            return true;
-        }
-        auto result = std::from_chars(number.data(), number.data() + number.size(), node.number);
-        return result.ec == std::errc() && result.ptr == number.data() + number.size() && std::isfinite(node.number);
-    }
-
-    const std::string& m_text;
-    size_t m_pos = 0;
-};
-
-bool ReadInt64(const Node* node, int64_t& out)
-{
-    if (node == nullptr || node->kind != Node::Kind::Number || !node->integral)
+    if (node == nullptr || node->kind != JsonNode::Kind::Number || !node->integral)
     {
         return false;
     }
@@ -450,9 +51,9 @@ bool ReadInt64(const Node* node, int64_t& out)
     return true;
 }
 
-std::string ReadText(const Node* node)
+std::string ReadText(const JsonNode* node)
 {
-    return node != nullptr && node->kind == Node::Kind::String ? node->text : std::string();
+    return node != nullptr && node->kind == JsonNode::Kind::String ? node->text : std::string();
 }
 
 NotificationIcon IconFromName(const std::string& name)
@@ -550,9 +151,9 @@ void LocalNotificationScheduler::Load()
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
-    std::optional<Node> document = Reader(text).ReadDocument();
-    const Node* list = document ? document->Member("notifications") : nullptr;
-    if (!document || document->kind != Node::Kind::Object || list == nullptr || list->kind != Node::Kind::Array)
+    std::optional<JsonNode> document = JsonNode::Parse(text);
+    const JsonNode* list = document ? document->Member("notifications") : nullptr;
+    if (!document || document->kind != JsonNode::Kind::Object || list == nullptr || list->kind != JsonNode::Kind::Array)
     {
         std::filesystem::path aside = m_file;
         aside += ".unreadable";
@@ -562,11 +163,11 @@ void LocalNotificationScheduler::Load()
     }
     int64_t nextId = 1;
     ReadInt64(document->Member("next_id"), nextId);
-    for (const Node& item : list->items)
+    for (const JsonNode& item : list->items)
     {
         LocalNotification notification;
         int64_t id = 0;
-        if (item.kind != Node::Kind::Object || !ReadInt64(item.Member("id"), id) || id <= 0 || id > INT32_MAX)
+        if (item.kind != JsonNode::Kind::Object || !ReadInt64(item.Member("id"), id) || id <= 0 || id > INT32_MAX)
         {
             continue;
         }
@@ -575,21 +176,21 @@ void LocalNotificationScheduler::Load()
         notification.title = ReadText(item.Member("title"));
         notification.body = ReadText(item.Member("body"));
         notification.icon = IconFromName(ReadText(item.Member("icon")));
-        if (const Node* color = item.Member("icon_color"); color != nullptr && color->kind == Node::Kind::Array &&
+        if (const JsonNode* color = item.Member("icon_color"); color != nullptr && color->kind == JsonNode::Kind::Array &&
                                                             color->items.size() == 4)
         {
             float* channels[] = {&notification.iconColor.r, &notification.iconColor.g, &notification.iconColor.b,
                                  &notification.iconColor.a};
             for (size_t i = 0; i < 4; ++i)
             {
-                if (color->items[i].kind == Node::Kind::Number)
+                if (color->items[i].kind == JsonNode::Kind::Number)
                 {
                     *channels[i] = static_cast<float>(color->items[i].number);
                 }
             }
         }
-        const Node* silent = item.Member("silent");
-        notification.silent = silent != nullptr && silent->kind == Node::Kind::Bool && silent->boolean;
+        const JsonNode* silent = item.Member("silent");
+        notification.silent = silent != nullptr && silent->kind == JsonNode::Kind::Bool && silent->boolean;
         ReadInt64(item.Member("scheduled_at_ms"), notification.scheduledAtMs);
         ReadInt64(item.Member("fire_at_ms"), notification.fireAtMs);
         nextId = std::max<int64_t>(nextId, id + 1);
@@ -608,11 +209,11 @@ void LocalNotificationScheduler::Write() const
         const LocalNotification& n = m_pending[i];
         out << (i == 0 ? "\n" : ",\n") << "    {\"id\": " << n.id << ", \"delay_seconds\": " << n.delaySeconds
             << ", \"title\": ";
-        WriteString(out, n.title);
+        out << JsonNode::Quoted(n.title);
         out << ", \"body\": ";
-        WriteString(out, n.body);
+        out << JsonNode::Quoted(n.body);
         out << ", \"icon\": ";
-        WriteString(out, NotificationIconName(n.icon));
+        out << JsonNode::Quoted(NotificationIconName(n.icon));
         out << ", \"icon_color\": [";
         WriteFloat(out, n.iconColor.r);
         out << ", ";
@@ -631,22 +232,10 @@ void LocalNotificationScheduler::Write() const
     {
         std::filesystem::create_directories(m_file.parent_path(), ec);
     }
-    std::filesystem::path temporary = m_file;
-    temporary += ".tmp";
+    std::string error;
+    if (!AtomicFile::Write(m_file, out.str(), &error))
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << out.str();
-        file.flush();
-        if (!file)
-        {
-            Log::Error("Could not write the notification listing " + temporary.string());
-            return;
-        }
-    }
-    std::filesystem::rename(temporary, m_file, ec);
-    if (ec)
-    {
-        Log::Error("Could not replace the notification listing " + m_file.string() + ": " + ec.message());
+        Log::Error("Could not write the notification listing: " + error);
     }
 }
 

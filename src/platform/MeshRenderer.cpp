@@ -59,12 +59,31 @@ glm::mat4 MeshRenderer::Placement() const
         return glm::mat4(1.0f);
     }
     const Transform& transform = object->GetTransform();
+    if (m_scaling == Scaling::PerAxis)
+    {
+        return transform.LocalToWorldMatrix();
+    }
     return Mesh::Placement(m_shape, transform.Position(), transform.Rotation(), transform.LossyScale());
 }
 
 bool MeshRenderer::IsDrawn() const
 {
     return !IsDestroyed() && IsActiveAndEnabled();
+}
+
+void ForEachMeshRenderer(SceneObject& object, const std::function<void(MeshRenderer&)>& visit)
+{
+    for (MeshRenderer* renderer : object.GetComponents<MeshRenderer>())
+    {
+        visit(*renderer);
+    }
+    for (SceneObject* child : object.Children())
+    {
+        if (!child->IsDestroyed())
+        {
+            ForEachMeshRenderer(*child, visit);
+        }
+    }
 }
 
 } // namespace Platform

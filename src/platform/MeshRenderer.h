@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,8 +44,10 @@ private:
 
 // Draws one shape on its object with its own material, through whichever renderer runs
 // (the headless one draws nothing). The mesh is placed by the object's world position,
-// rotation and lossy scale exactly as a collider of the same shape is (Mesh::Placement).
-// Only an enabled renderer on an active object is drawn.
+// rotation and lossy scale exactly as a collider of the same shape is (Mesh::Placement), or,
+// with Scaling::PerAxis, stretched by each part of the scale as it is (a sphere becomes an
+// ellipsoid: a shape only drawn, squashed by an animation). Only an enabled renderer on an
+// active object is drawn.
 //
 // Opaque objects are drawn first; transparent ones after them, by sorting order (lower
 // first) and then from the farthest to the nearest.
@@ -62,6 +65,14 @@ public:
     const Material& GetMaterial() const { return m_material; }
     void SetMaterial(const Material& material) { m_material = material; }
 
+    enum class Scaling
+    {
+        LikeCollider,
+        PerAxis,
+    };
+    Scaling GetScaling() const { return m_scaling; }
+    void SetScaling(Scaling scaling) { m_scaling = scaling; }
+
     int SortingOrder() const { return m_sortingOrder; }
     void SetSortingOrder(int order) { m_sortingOrder = order; }
 
@@ -74,6 +85,11 @@ private:
     MeshShape m_shape = BoxShape{};
     Material m_material;
     int m_sortingOrder = 0;
+    Scaling m_scaling = Scaling::LikeCollider;
 };
+
+// Calls visit with every mesh renderer on the object and on the objects below it (destroyed
+// children are skipped), the object's own first, then each child's subtree in order.
+void ForEachMeshRenderer(SceneObject& object, const std::function<void(MeshRenderer&)>& visit);
 
 } // namespace Platform

@@ -370,22 +370,25 @@ void Physics::Refresh(SceneObject& object)
         body->PullState();
     }
     const bool dynamic = body != nullptr && body->Enabled() && !body->m_kinematic;
-    const std::vector<Collider*> colliders = object.GetComponents<Collider>();
+    // The object's colliders, read in place (by index: a log listener may add components).
+    const auto& components = object.Components();
+    auto colliderAt = [&components](size_t i) -> Collider* {
+        Collider* collider = ComponentCast<Collider>(components[i].get());
+        return collider != nullptr && !collider->IsDestroyed() ? collider : nullptr;
+    };
     Collider* shape = nullptr;
-    if (dynamic)
+    for (size_t i = 0; dynamic && shape == nullptr && i < components.size(); ++i)
     {
-        for (Collider* collider : colliders)
+        Collider* collider = colliderAt(i);
+        if (collider != nullptr && collider->m_live && collider->Enabled() && collider->CanBeBody())
         {
-            if (collider->m_live && collider->Enabled() && collider->CanBeBody())
-            {
-                shape = collider;
-                break;
-            }
+            shape = collider;
         }
     }
-    for (Collider* collider : colliders)
+    for (size_t i = 0; i < components.size(); ++i)
     {
-        if (!collider->m_live)
+        Collider* collider = colliderAt(i);
+        if (collider == nullptr || !collider->m_live)
         {
             continue;
         }

@@ -53,7 +53,9 @@ void ValidatePose(const Pose& pose)
     Require(IsFinite(pose.position) && IsFinite(pose.scale), "pose position and scale must be finite");
     const glm::quat& q = pose.rotation;
     Require(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z), "pose rotation must be finite");
-    Require(glm::length(glm::dquat(q)) > 1e-12, "pose rotation must not be a zero quaternion");
+    // |q| > 1e-12, without the square root (this runs for every moving collider every step).
+    const glm::dquat wide(q);
+    Require(glm::dot(wide, wide) > 1e-24, "pose rotation must not be a zero quaternion");
 }
 
 void ValidateShape(const ColliderShape& shape)

@@ -56,6 +56,11 @@ void Renderer::RenderFrame()
     }
 }
 
+std::unique_ptr<Texture2D> Renderer::ReadScreen()
+{
+    return nullptr;
+}
+
 Renderer& Renderer::Current()
 {
     return *CurrentSlot();

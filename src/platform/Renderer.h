@@ -8,6 +8,7 @@ namespace Platform
 {
 
 class Camera;
+class Texture2D;
 
 // The scene's light, shared by every renderer that shades: one directional light plus an even
 // ambient light. A surface shows its colour times (ambient + color * the cosine between its
@@ -34,6 +35,9 @@ public:
     virtual void Render(Camera& camera) = 0;
     // One frame pass over the scene's cameras.
     virtual void RenderFrame();
+    // The screen's current picture (the frame drawn last), opaque, bottom row first; null when
+    // the renderer has no screen picture or the screen has no pixels.
+    virtual std::unique_ptr<Texture2D> ReadScreen();
 
     static Renderer& Current();
     // Installs a renderer (null: a new headless one) and answers the one it replaces.

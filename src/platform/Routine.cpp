@@ -112,6 +112,10 @@ RoutineId RoutineScheduler::Start(Routine routine, Component* owner, std::string
     }
     handle.promise().scheduler = this;
     handle.promise().owner = owner;
+    if (owner != nullptr)
+    {
+        owner->m_scheduled = true;
+    }
     auto entry = std::make_unique<Entry>();
     entry->id = m_nextId++;
     entry->handle = handle;
@@ -168,6 +172,10 @@ bool RoutineScheduler::IsRunning(RoutineId id) const
 void RoutineScheduler::Invoke(Component* owner, const std::string& name, std::function<void()> call, double delay,
                               double repeat)
 {
+    if (owner != nullptr)
+    {
+        owner->m_scheduled = true;
+    }
     auto entry = std::make_unique<InvokeEntry>();
     entry->order = m_nextInvokeOrder++;
     entry->owner = owner;

@@ -23,24 +23,16 @@ void SceneObject::Destroy(SceneObject* object)
     Engine::Get().Destroy(object);
 }
 
-bool SceneObject::ActiveInHierarchy() const
-{
-    if (m_destroyed || !m_activeSelf)
-    {
-        return false;
-    }
-    return m_parent == nullptr || m_parent->ActiveInHierarchy();
-}
-
 void SceneObject::SetActive(bool active)
 {
     if (m_destroyed || m_activeSelf == active)
     {
         return;
     }
-    bool wasActive = ActiveInHierarchy();
+    bool wasActive = m_activeInHierarchy;
     m_activeSelf = active;
-    bool nowActive = ActiveInHierarchy();
+    Engine::Get().RefreshActive(*this);
+    bool nowActive = m_activeInHierarchy;
     if (wasActive == nowActive)
     {
         return;
@@ -90,7 +82,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose)
     }
     glm::vec3 worldPosition = m_transform.Position();
     glm::quat worldRotation = m_transform.Rotation();
-    bool wasActive = ActiveInHierarchy();
+    bool wasActive = m_activeInHierarchy;
     if (m_parent != nullptr)
     {
         auto& siblings = m_parent->m_children;
@@ -106,7 +98,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose)
         m_transform.SetPosition(worldPosition);
         m_transform.SetRotation(worldRotation);
     }
-    bool nowActive = ActiveInHierarchy();
+    Engine::Get().RefreshActive(*this);
+    bool nowActive = m_activeInHierarchy;
     if (wasActive != nowActive)
     {
         if (nowActive)
@@ -189,9 +182,9 @@ SceneObject* SceneObject::FindChild(const std::string& name) const
     return nullptr;
 }
 
-void SceneObject::AttachComponent(const std::shared_ptr<Component>& component)
+void SceneObject::AttachComponent(const std::shared_ptr<Component>& component, uint8_t frameHooks)
 {
-    Engine::Get().Attach(*this, component);
+    Engine::Get().Attach(*this, component, frameHooks);
 }
 
 } // namespace Platform

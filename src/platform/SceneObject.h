@@ -28,8 +28,10 @@ public:
     static SceneObject* Create(const std::string& name, SceneObject* parent = nullptr);
     // Copies a live object with its children (names, tags, layers, active flags, transforms and
     // the components that can be cloned, see Component::Clone) as the last child of parent
-    // (a root object without one). The copy is built inactive, so its creation hooks run once
-    // it is whole. Null for a destroyed original.
+    // (a root object without one; a parent inside the original gets a copy of the tree as it
+    // was before). The copy is built inactive, so its creation hooks run once it is whole; its
+    // components start at the next start pass, in the copies' creation order, as created ones
+    // do. Null for a destroyed original.
     static SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
     // Creates an object with one component of type T and answers the component.
     template <class T, class... Args>
@@ -46,7 +48,9 @@ public:
     void SetLayer(int layer) { m_layer = layer; }
 
     bool ActiveSelf() const { return m_activeSelf; }
-    bool ActiveInHierarchy() const;
+    // Active itself and under active parents, not destroyed (kept up to date by every change of
+    // an active flag, a parent or destruction along the way up).
+    bool ActiveInHierarchy() const { return m_activeInHierarchy; }
     void SetActive(bool active);
 
     bool IsDestroyed() const { return m_destroyed; }
@@ -86,13 +90,15 @@ public:
 
 private:
     friend class Engine;
-    void AttachComponent(const std::shared_ptr<Component>& component);
+    // frameHooks: the per-frame hooks the component's type overrides (FrameHooks).
+    void AttachComponent(const std::shared_ptr<Component>& component, uint8_t frameHooks);
 
     int m_id;
     std::string m_name;
     std::string m_tag = "Untagged";
     int m_layer = 0;
     bool m_activeSelf = true;
+    bool m_activeInHierarchy = true;
     bool m_destroyed = false;
     bool m_persistent = false;
     SceneObject* m_parent = nullptr;
@@ -113,7 +119,7 @@ T* SceneObject::AddComponent(Args&&... args)
 {
     auto component = std::make_shared<T>(std::forward<Args>(args)...);
     T* raw = component.get();
-    AttachComponent(component);
+    AttachComponent(component, FrameHooks::Of<T>());
     return raw;
 }
 
@@ -126,7 +132,7 @@ T* SceneObject::GetComponent() const
         {
             continue;
         }
-        if (T* typed = dynamic_cast<T*>(component.get()))
+        if (T* typed = ComponentCast<T>(component.get()))
         {
             return typed;
         }
@@ -144,7 +150,7 @@ std::vector<T*> SceneObject::GetComponents() const
         {
             continue;
         }
-        if (T* typed = dynamic_cast<T*>(component.get()))
+        if (T* typed = ComponentCast<T>(component.get()))
         {
             result.push_back(typed);
         }

@@ -5,9 +5,9 @@
 namespace Platform
 {
 
-// Whatever shows one line of text on a scene object (a UI text element). Components that fill
-// texts find it among their object's components and only set and read the string; how it is
-// drawn is the element's own business.
+// Whatever shows text on a scene object (the UI toolkit's Text). Components that fill texts
+// find it among their object's components and only set and read the string; how it is drawn
+// is the element's own business.
 class TextSink
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "services/AudioClipGroup.h"
 #include "services/AudioManager.h"
+#include "services/PopupShareMoment.h"
 
 #include "platform/AudioClip.h"
 #include "platform/AudioMixer.h"
@@ -94,4 +95,5 @@ void RegisterServiceTemplates()
                                           {mixer->FindGroup("SFX"), mixer->FindGroup("Bounce"), mixer->FindGroup("Smash")});
                                       manager->SetAudioClips(CreateGameClipGroup());
                                   });
+    PopupShareMoment::RegisterTemplates();
 }

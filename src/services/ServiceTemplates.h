@@ -7,8 +7,8 @@ namespace Platform
 class AudioMixer;
 }
 
-// Registers the packaged object templates of the app services ("Prefabs/AudioManager"); the
-// app start-up calls it once before the start-up driver runs.
+// Registers the packaged object templates of the app services ("Prefabs/AudioManager" and the
+// share card's); the app start-up calls it once before the start-up driver runs.
 void RegisterServiceTemplates();
 
 // The game's mixer: groups Master, Music, SFX, Bounce and Smash (channels 0 to 4; music and

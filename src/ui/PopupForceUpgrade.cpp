@@ -9,7 +9,10 @@
 
 void PopupForceUpgrade::RegisterTemplate()
 {
-    Platform::Templates::Register(PREFAB_NAME, [](Platform::SceneObject& root) { root.AddComponent<PopupForceUpgrade>(); });
+    Platform::Templates::Register(PREFAB_NAME, [](Platform::SceneObject& root) {
+        root.AddComponent<PopupForceUpgrade>();
+        PopupBase::AddAnimator(root);
+    });
 }
 
 void PopupForceUpgrade::OnCreate()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 // The identity of every full-screen view; each screen template carries one value.
 enum class ScreenID : int32_t
@@ -19,3 +21,32 @@ enum class ScreenID : int32_t
     MULTIPLAYER_GAMEOVER_SCREEN = 11,
     NUM = 12,
 };
+
+// The names of the values NONE to MULTIPLAYER_GAMEOVER_SCREEN, by value.
+inline constexpr std::array<std::string_view, static_cast<size_t>(ScreenID::NUM)> SCREEN_ID_NAMES = {
+    "NONE",
+    "START_SCREEN",
+    "GAMEPLAY_SCREEN",
+    "SHOP_SCREEN",
+    "CHALLENGES_SCREEN",
+    "ENDLESS_CUP_SELECTION_SCREEN",
+    "CHALLENGES_MAP_SCREEN",
+    "XP_REWARD_SCREEN",
+    "RESULT_SCREEN",
+    "MULTIPLAYER_LOBBY",
+    "MULTIPLAYER_GAMEPLAY_SCREEN",
+    "MULTIPLAYER_GAMEOVER_SCREEN",
+};
+
+// Whether the value names a screen (NONE to MULTIPLAYER_GAMEOVER_SCREEN); NUM and anything
+// outside the enumeration do not.
+inline constexpr bool IsScreenID(ScreenID id)
+{
+    return static_cast<int32_t>(id) >= 0 && static_cast<int32_t>(id) < static_cast<int32_t>(ScreenID::NUM);
+}
+
+// The value's name, or "INVALID" for a value outside the enumeration.
+inline constexpr std::string_view ScreenIDName(ScreenID id)
+{
+    return IsScreenID(id) ? SCREEN_ID_NAMES[static_cast<size_t>(id)] : std::string_view("INVALID");
+}

@@ -59,14 +59,14 @@ TEST_F(AdsServicesTest, EnableBannerAdsFollowsTheSwitchAndTheSlowDeviceRule)
         bool slowDevice;
         std::vector<bool> calls;
         bool enabled;
-        bool loadingOrShowing;
+        bool waiting; // the run's first banner wait started
     };
     const std::vector<Case> cases = {
         {"already on: nothing changes, nothing loads", false, {true}, true, false},
-        {"off removes the banner", false, {false}, false, false},
-        {"off then on loads the banner", false, {false, true}, true, true},
-        {"a slow device turns banners off", true, {true}, false, false},
-        {"a slow device never turns them on", true, {false, true}, false, false},
+        {"off: the banner is brought up to date", false, {false}, false, true},
+        {"off then on: one first-banner wait", false, {false, true}, true, true},
+        {"a slow device turns banners off", true, {true}, false, true},
+        {"a slow device never turns them on", true, {false, true}, false, true},
     };
     for (const Case& c : cases)
     {
@@ -83,7 +83,8 @@ TEST_F(AdsServicesTest, EnableBannerAdsFollowsTheSwitchAndTheSlowDeviceRule)
             ads->EnableBannerAds(call);
         }
         EXPECT_EQ(ads->AreBannerAdsEnabled(), c.enabled) << c.name;
-        EXPECT_EQ(ads->IsBannerLoadingOrShowing(), c.loadingOrShowing) << c.name;
+        EXPECT_EQ(ads->IsBannerWaitRunning(), c.waiting) << c.name;
+        EXPECT_FALSE(ads->IsBannerLoadingOrShowing()) << c.name << ": nothing loads before the first wait ends";
     }
 }
 

@@ -23,8 +23,8 @@ TEST(AppOptionsTest, WindowOptionsHaveTheirDefaults)
     const auto options = Parse({}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_FALSE(options->headless) << "a window opens whenever a display exists";
-    EXPECT_EQ(options->width, 1280);
-    EXPECT_EQ(options->height, 720);
+    EXPECT_EQ(options->width, 540) << "portrait, as the game is played";
+    EXPECT_EQ(options->height, 960);
     EXPECT_FALSE(options->sizeGiven);
     EXPECT_TRUE(options->screenshot.empty());
     EXPECT_FALSE(options->stats);
@@ -135,4 +135,26 @@ TEST(FrameStatsTest, MeanAndNearestRankPercentile)
     }
     EXPECT_DOUBLE_EQ(run.Percentile(99.0), 0.040);
     EXPECT_EQ(run.Summary(), "frame time: mean 2.54 ms, 99th percentile 40.00 ms over 300 frames");
+}
+
+TEST(AppOptionsTest, AdProfilesByName)
+{
+    std::string error;
+    const auto plain = Parse({}, error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_EQ(plain->adProfile, "default");
+    for (const char* name : {"default", "nofill", "slow", "flaky"})
+    {
+        const auto options = Parse({"--ad-profile", name}, error);
+        ASSERT_TRUE(options) << name << ": " << error;
+        EXPECT_EQ(options->adProfile, name);
+    }
+    for (const char* name : {"NoFill", "", "none"})
+    {
+        EXPECT_FALSE(Parse({"--ad-profile", name}, error)) << name;
+        EXPECT_EQ(error, std::string("--ad-profile needs one of default, nofill, slow, flaky, got '") + name + "'");
+    }
+    EXPECT_FALSE(Parse({"--ad-profile"}, error));
+    EXPECT_EQ(error, "--ad-profile needs a value");
+    EXPECT_NE(AppOptions::Usage().find("--ad-profile NAME"), std::string::npos);
 }

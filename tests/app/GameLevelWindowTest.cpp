@@ -2,16 +2,29 @@
 #include "game/CameraTracker.h"
 #include "game/LevelContentFixture.h"
 
+#include "game/BallTemplates.h"
+#include "game/GameEvents.h"
+#include "game/KillMe.h"
 #include "game/LevelManager.h"
+#include "game/PlayerBall.h"
+#include "game/PlayerShard.h"
+#include "game/BallSkinTable.h"
+#include "meta/PackagedCatalogue.h"
+#include "meta/ZorblitThemeUtils.h"
 #include "game/Ring.h"
+#include "game/RingShard.h"
+#include "game/RingTimer.h"
 #include "game/RingSpawner.h"
 #include "game/Tags.h"
 #include "game/palette/ZorblitPaletteManager.h"
+
+#include "core/savedata/SaveDataManager.h"
 
 #include "platform/Camera.h"
 #include "platform/Colliders.h"
 #include "platform/Engine.h"
 #include "platform/Geometry.h"
+#include "platform/Input.h"
 #include "app/SuiteWindow.h"
 #include "platform/GlRenderer.h"
 #include "platform/ImageEncoding.h"
@@ -20,6 +33,7 @@
 #include "platform/Renderer.h"
 #include "platform/SceneObject.h"
 #include "platform/Texture.h"
+#include "platform/Time.h"
 #include "platform/Window.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -27,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -123,21 +138,9 @@ protected:
         LevelContentFixture::TearDown();
     }
 
-    // Every packaged document in the object cache, as a first start finds them.
-    static void CacheAllPackagedContent()
-    {
-        CachePackagedContent();
-        for (const char* file : {"palettes.json", "palette_order.json", "settings.json"})
-        {
-            for (const JsonValue& source : ReadContentDocuments(file))
-            {
-                Cache(source);
-            }
-        }
-    }
-
-    // The palette the first level plays in: the first one the palette order lists.
-    static PaletteColours FirstLevelPalette()
+    // The palette a level plays in: the palette order's entry at the level's index (the packaged
+    // settings change the palette at every level).
+    static PaletteColours LevelPalette(int level)
     {
         PaletteColours colours;
         const JsonList orders = ReadContentDocuments("palette_order.json");
@@ -147,7 +150,8 @@ protected:
             ADD_FAILURE() << "the packaged palette order lists no palette";
             return colours;
         }
-        colours.id = orders[0]["ordered_palette_ids"].AsList()[0].AsString();
+        const JsonList& ids = orders[0]["ordered_palette_ids"].AsList();
+        colours.id = ids[static_cast<size_t>(level) % ids.size()].AsString();
         for (const JsonValue& palette : ReadContentDocuments("palettes.json"))
         {
             if (palette["object_id"].AsString() == colours.id)
@@ -216,6 +220,23 @@ protected:
         else if (const auto* slab = std::get_if<SectorSlabShape>(&shape))
         {
             solid = *slab;
+        }
+        if (solid && renderer.GetScaling() == MeshRenderer::Scaling::PerAxis)
+        {
+            // Drawn stretched by each part of the scale (a squashing ball): met in the frame of
+            // its unscaled shape, where the ray's parameter stays the same.
+            const glm::dmat4 toLocal = glm::inverse(glm::translate(glm::dmat4(1.0), glm::dvec3(transform.Position())) *
+                                                    glm::dmat4(glm::mat4_cast(glm::dquat(transform.Rotation()))) *
+                                                    glm::scale(glm::dmat4(1.0), glm::dvec3(transform.LossyScale())));
+            const glm::dvec3 o = glm::dvec3(toLocal * glm::dvec4(from, 1.0));
+            const glm::dvec3 d = glm::dvec3(toLocal * glm::dvec4(motion, 0.0));
+            const auto posed = Geometry::PosedShape::Make(*solid, Pose{glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(1.0f)});
+            const auto hit = posed.Sweep(o, d, 0.0);
+            if (!hit)
+            {
+                return std::nullopt;
+            }
+            return std::pair{hit->t, glm::dvec3(hit->normal)};
         }
         if (solid)
         {
@@ -417,21 +438,64 @@ protected:
         return {tops, sides};
     }
 
-    // Draws FRAMES frames and reads the last one back (also kept as PNG beside the build).
-    std::unique_ptr<Texture2D> Screenshot(const std::string& name)
+    // Draws `frames` frames and reads the last one back (also kept as PNG beside the build).
+    std::unique_ptr<Texture2D> Screenshot(const std::string& name, int frames = FRAMES)
     {
-        Frames(FRAMES);
-        std::unique_ptr<Texture2D> screen = SuiteWindow::Renderer()->ReadScreen();
-        SuiteWindow::Get()->Present();
-        if (!screen)
+        Frames(frames);
+        return SuiteWindow::Shot(name);
+    }
+
+    // The game's scene on a packaged level (0-based), everything packaged in the cache, in the
+    // flat light that shows every surface in its own colour.
+    GameScene::Objects BuildLevel(int level)
+    {
+        CacheAllPackagedContent();
+        Core::Utils::SaveDataManager::SetInt(LevelManager::CURRENT_LEVEL, level);
+        // As the start-up does: the palettes are asked for before the game's objects exist.
+        EXPECT_NE(ZorblitPaletteManager::Instance(), nullptr);
+        const GameScene::Objects scene = GameScene::Build();
+        EXPECT_NE(scene.spawner, nullptr);
+        m_camera = scene.camera != nullptr ? scene.camera->GetComponent<Camera>() : nullptr;
+        EXPECT_NE(m_camera, nullptr);
+        Renderer::SetLighting(SuiteWindow::Flat());
+        return scene;
+    }
+
+    // Puts a finger on the screen's middle and keeps it there for frames until `done` (at most
+    // `limit` frames); answers whether it came.
+    bool HoldFingerUntil(const std::function<bool()>& done, int limit)
+    {
+        Input::QueuePointer({PointerPhase::Down, 0, WIDTH / 2.0f, HEIGHT / 2.0f});
+        for (int frame = 0; frame < limit && !done(); ++frame)
         {
-            ADD_FAILURE() << "no screen image";
-            return nullptr;
+            Frames(1);
         }
-        const std::vector<uint8_t> png = ImageEncoding::EncodePng(*screen);
-        std::ofstream(std::string(ZORBLIT_BINARY_DIR) + "/" + name + ".png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        return screen;
+        return done();
+    }
+
+    // The pixel of a world point, when the picture shows that renderer there unhidden.
+    std::optional<std::pair<int, int>> ShownAt(const glm::vec3& world, const MeshRenderer& renderer) const
+    {
+        const glm::vec2 at = ToPixel(world);
+        const int x = static_cast<int>(std::floor(at.x));
+        const int y = static_cast<int>(std::floor(at.y));
+        if (x < 3 || y < 3 || x >= WIDTH - 3 || y >= HEIGHT - 3)
+        {
+            return std::nullopt;
+        }
+        const std::optional<Hit> hit = ClearSurface(x, y);
+        if (!hit || hit->renderer != &renderer)
+        {
+            return std::nullopt;
+        }
+        return std::pair{x, y};
+    }
+
+    // The colour a renderer's face shows in the flat light.
+    static glm::vec3 FaceColour(const Hit& hit)
+    {
+        const Material& material = hit.renderer->GetMaterial();
+        return glm::vec3(hit.top ? material.TopColor() : material.Color());
     }
 
     Lighting m_lighting;
@@ -443,20 +507,13 @@ protected:
 
 TEST_F(GameLevelWindowTest, FirstLevelShowsItsPaletteAndTheBallOnTheTopRing)
 {
-    CacheAllPackagedContent();
-    const PaletteColours palette = FirstLevelPalette();
+    const PaletteColours palette = LevelPalette(0);
     ASSERT_FALSE(palette.id.empty());
-
-    // As the start-up does: the palettes are asked for before the game's objects exist.
-    ASSERT_NE(ZorblitPaletteManager::Instance(), nullptr);
-    const GameScene::Objects scene = GameScene::Build();
+    const GameScene::Objects scene = BuildLevel(0);
     ASSERT_NE(scene.spawner, nullptr);
-    ASSERT_NE(scene.camera, nullptr);
-    m_camera = scene.camera->GetComponent<Camera>();
     ASSERT_NE(m_camera, nullptr);
     ASSERT_EQ(Camera::Main(), m_camera);
 
-    Renderer::SetLighting(SuiteWindow::Flat());
     const std::unique_ptr<Texture2D> image = Screenshot("game_level_window");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->Width(), WIDTH);
@@ -522,5 +579,307 @@ TEST_F(GameLevelWindowTest, FirstLevelShowsItsPaletteAndTheBallOnTheTopRing)
         EXPECT_TRUE(Near(image->GetPixel(x, y), glm::vec3(palette.background)))
             << "corner " << x << ", " << y << ": got " << Describe(image->GetPixel(x, y)) << ", expected "
             << Describe(glm::vec3(palette.background)) << " (background of " << palette.id << ")";
+    }
+}
+
+// The pieces of a smashed ring, in the frame it shatters (before they fly): the colours of the
+// level's palette, on a level whose palette is not the rings' back-up colours.
+TEST_F(GameLevelWindowTest, ShardsOfASmashedRingShowItsPaletteColours)
+{
+    constexpr int LEVEL = 1;
+    const PaletteColours palette = LevelPalette(LEVEL);
+    ASSERT_NE(Color32::FromColor(palette.smashable), Color32::FromColor(glm::vec4(0x5f / 255.0f, 0x28 / 255.0f, 0xea / 255.0f, 1.0f)))
+        << "the level's palette should differ from the back-up colours";
+    BuildLevel(LEVEL);
+    ASSERT_EQ(LevelManager::Instance()->GetLevel(), LEVEL);
+    Frames(30);
+
+    int smashed = 0;
+    const auto id = GameEvents::RingSmashed.Subscribe([&](Ring*, bool) { ++smashed; });
+    const bool smash = HoldFingerUntil([&] { return smashed > 0; }, 120);
+    GameEvents::RingSmashed.Unsubscribe(id);
+    ASSERT_TRUE(smash) << "holding the finger smashed nothing";
+    // The frame of the smash, as drawn: the pieces stand where the ring stood.
+    const std::unique_ptr<Texture2D> image = Screenshot("game_level_window_shards", 0);
+    ASSERT_NE(image, nullptr);
+    CollectDrawn();
+
+    int compared = 0;
+    int mismatchCount = 0;
+    std::ostringstream mismatches;
+    for (RingShard* shard : Engine::Get().FindComponentsOfType<RingShard>())
+    {
+        const auto* renderer = shard->GetComponent<MeshRenderer>();
+        const auto* box = renderer != nullptr ? std::get_if<BoxShape>(&renderer->Shape()) : nullptr;
+        if (box == nullptr || !renderer->IsDrawn())
+        {
+            continue;
+        }
+        const Transform& transform = shard->Object()->GetTransform();
+        const glm::vec3 h = box->halfExtents;
+        // The top face's middle and two of its corners' insides, and the middle of the outer side.
+        for (const glm::vec3& local : {glm::vec3(0.0f, h.y, 0.0f), glm::vec3(0.5f * h.x, h.y, 0.5f * h.z),
+                                       glm::vec3(-0.5f * h.x, h.y, -0.5f * h.z), glm::vec3(h.x, 0.0f, 0.0f)})
+        {
+            const auto at = ShownAt(transform.Position() + transform.Rotation() * (local * transform.LossyScale()), *renderer);
+            if (!at)
+            {
+                continue;
+            }
+            const Hit hit = Trace(at->first, at->second);
+            const glm::vec3 expected(hit.top ? Darker(palette.smashable) : palette.smashable);
+            const Color32 pixel = image->GetPixel(at->first, at->second);
+            if (!Near(pixel, expected) && ++mismatchCount <= 8)
+            {
+                mismatches << "\n  " << shard->Object()->Name() << (hit.top ? " top" : " side") << " at pixel "
+                           << at->first << ", " << at->second << ": got " << Describe(pixel) << ", expected "
+                           << Describe(expected);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 6) << "too few unhidden points on the shards";
+    EXPECT_EQ(mismatchCount, 0) << mismatchCount << " of " << compared << " shard points are not the " << palette.id
+                                << " palette's breakable colour, e.g.:" << mismatches.str();
+}
+
+// The mark a bounce leaves: round, in the ball's colour, opaque for a second, then fading to
+// nothing over the next one.
+TEST_F(GameLevelWindowTest, ASplatIsARoundMarkInTheBallsColourThatFades)
+{
+    const GameScene::Objects scene = BuildLevel(1);
+    Frames(1);
+    SceneObject* ballObject = scene.spawner->GetPlayerBallObject();
+    ASSERT_NE(ballObject, nullptr);
+    const glm::vec3 ballColour(ballObject->GetComponentInChildren<MeshRenderer>()->GetMaterial().Color());
+
+    // The first bounce's splat. Then the ball goes and the rings stand still, so that only the
+    // fade changes what the picture shows.
+    KillMe* splat = nullptr;
+    for (int frame = 0; frame < 120 && splat == nullptr; ++frame)
+    {
+        Frames(1);
+        const auto splats = Engine::Get().FindComponentsOfType<KillMe>();
+        splat = splats.empty() ? nullptr : splats.front();
+    }
+    ASSERT_NE(splat, nullptr) << "the ball left no splat";
+    const double created = Time::TimeSinceStart();
+    ballObject->SetActive(false);
+    RingTimer::Instance()->SetSlowMo(0.0f);
+    const MeshRenderer* mark = splat->GetSplat();
+    ASSERT_NE(mark, nullptr);
+    const Transform& transform = mark->Object()->GetTransform();
+    const glm::vec3 centre = transform.Position();
+    // The disc's radius in the world; the mark lies flat on the ring's top.
+    const float radius = BallTemplates::SPLAT_RADIUS * PlayerBall::SPLAT_SCALE;
+    ASSERT_NEAR(transform.LossyScale().x, PlayerBall::SPLAT_SCALE, 1e-4);
+    std::weak_ptr<SceneObject> weak = mark->Object()->weak_from_this();
+
+    struct Moment
+    {
+        double age;  // seconds since the splat appeared
+        float alpha; // how much of the mark covers what lies under it
+    };
+    for (const Moment& moment : {Moment{0.5, 1.0f}, Moment{1.5, 0.5f}, Moment{2.2, 0.0f}})
+    {
+        SCOPED_TRACE("at " + std::to_string(moment.age) + " s");
+        const int frames = static_cast<int>(std::lround((created + moment.age - Time::TimeSinceStart()) * 60.0));
+        const std::unique_ptr<Texture2D> image =
+            Screenshot("game_level_window_splat_" + std::to_string(std::lround(moment.age * 10)), frames);
+        ASSERT_NE(image, nullptr);
+        // What lies under the mark, seen without it; nothing else may come in between.
+        CollectDrawn();
+        m_drawn.erase(std::remove(m_drawn.begin(), m_drawn.end(), mark), m_drawn.end());
+        EXPECT_EQ(moment.alpha == 0.0f, weak.expired() || weak.lock()->IsDestroyed()) << "the splat lives about 2 s";
+        // Every pixel around the mark: where its ray meets the mark's plane within the disc, the
+        // mark's colour over what lies under; in the corners of the square around it, only what
+        // lies under.
+        const glm::vec3 planeNormal(0.0f, 1.0f, 0.0f);
+        // The pixels of the square round the mark.
+        glm::vec2 low(WIDTH, HEIGHT);
+        glm::vec2 high(0.0f);
+        for (const glm::vec3& corner : {glm::vec3(-radius, 0.0f, -radius), glm::vec3(radius, 0.0f, -radius),
+                                        glm::vec3(radius, 0.0f, radius), glm::vec3(-radius, 0.0f, radius)})
+        {
+            low = glm::min(low, ToPixel(centre + corner));
+            high = glm::max(high, ToPixel(centre + corner));
+        }
+        int inside = 0;
+        int corners = 0;
+        int mismatchCount = 0;
+        std::ostringstream mismatches;
+        for (int y = std::max(3, static_cast<int>(low.y) - 2); y < std::min(HEIGHT - 3, static_cast<int>(high.y) + 2); ++y)
+        {
+            for (int x = std::max(3, static_cast<int>(low.x) - 2); x < std::min(WIDTH - 3, static_cast<int>(high.x) + 2); ++x)
+            {
+                const auto [from, motion] = Ray(x, y);
+                const double t = glm::dot(glm::dvec3(centre) - from, glm::dvec3(planeNormal)) / glm::dot(motion, glm::dvec3(planeNormal));
+                const glm::dvec3 offset = from + motion * t - glm::dvec3(centre);
+                const double along = std::max(std::abs(offset.x), std::abs(offset.z));
+                const double distance = glm::length(glm::dvec2(offset.x, offset.z));
+                const bool inDisc = distance < 0.85 * radius;
+                const bool inCorner = distance > 1.1 * radius && along < radius;
+                if (!inDisc && !inCorner)
+                {
+                    continue;
+                }
+                const std::optional<Hit> under = ClearSurface(x, y);
+                if (!under || under->renderer == nullptr || std::abs(under->t - t) > 0.01)
+                {
+                    continue;
+                }
+                const glm::vec3 expected = inDisc ? glm::mix(FaceColour(*under), ballColour, moment.alpha) : FaceColour(*under);
+                const Color32 pixel = image->GetPixel(x, y);
+                const glm::vec3 actual(pixel.r / 255.0f, pixel.g / 255.0f, pixel.b / 255.0f);
+                const glm::vec3 error = glm::abs(actual - expected);
+                // The fade moves a frame's worth of alpha between two frames.
+                const float tolerance = TOLERANCE + (moment.alpha > 0.0f && moment.alpha < 1.0f ? 0.03f : 0.0f);
+                if (std::max({error.r, error.g, error.b}) > tolerance && ++mismatchCount <= 8)
+                {
+                    mismatches << "\n  " << (inDisc ? "disc" : "corner") << " pixel " << x << ", " << y << ": got "
+                               << Describe(pixel) << ", expected " << Describe(expected);
+                }
+                (inDisc ? inside : corners)++;
+            }
+        }
+        EXPECT_GE(inside, 50) << "too few unhidden pixels inside the mark";
+        EXPECT_GE(corners, 10) << "too few unhidden pixels in the corners around the mark";
+        EXPECT_EQ(mismatchCount, 0) << mismatchCount << " of " << inside + corners << " pixels differ, e.g.:"
+                                    << mismatches.str();
+    }
+}
+
+// A ball held onto a solid segment breaks: its pieces spread round the spot and are still in
+// view when the game over comes, a second later.
+TEST_F(GameLevelWindowTest, ABrokenBallStaysInViewUntilTheGameOver)
+{
+    const GameScene::Objects scene = BuildLevel(0);
+    Frames(30);
+    bool died = false;
+    const auto id = GameEvents::PlayerSmashed.Subscribe([&] { died = true; });
+    HoldFingerUntil([&] { return died; }, 60 * 30);
+    GameEvents::PlayerSmashed.Unsubscribe(id);
+    ASSERT_TRUE(died) << "holding on never broke the ball";
+    const glm::vec3 spot = scene.spawner->GetPlayerBallObject()->GetTransform().Position();
+
+    const int frames = static_cast<int>((PlayerBall::GAME_OVER_DELAY - 0.05) * 60.0);
+    const std::unique_ptr<Texture2D> image = Screenshot("game_level_window_death", frames);
+    ASSERT_NE(image, nullptr);
+    CollectDrawn();
+    int pieces = 0;
+    int shown = 0;
+    std::ostringstream missing;
+    for (PlayerShard* piece : Engine::Get().FindComponentsOfType<PlayerShard>())
+    {
+        const MeshRenderer* renderer = piece->Object()->GetComponentInChildren<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        ++pieces;
+        const glm::vec3 at = renderer->Object()->GetTransform().Position();
+        EXPECT_GT(glm::length(at - spot), BallTemplates::BALL_RADIUS) << "the pieces should have come apart";
+        const auto pixel = ShownAt(at, *renderer);
+        if (pixel && Near(image->GetPixel(pixel->first, pixel->second), glm::vec3(renderer->GetMaterial().Color())))
+        {
+            ++shown;
+        }
+        else
+        {
+            const glm::vec2 p = ToPixel(at);
+            missing << "\n  " << piece->Object()->Name() << " at pixel " << p.x << ", " << p.y;
+        }
+    }
+    EXPECT_EQ(pieces, BallTemplates::SHARD_COUNT);
+    EXPECT_GE(shown * 2, pieces) << "only " << shown << " of " << pieces << " pieces show, missing:" << missing.str();
+}
+
+namespace
+{
+
+bool InTree(const SceneObject* object, const SceneObject* root)
+{
+    for (; object != nullptr; object = object->Parent())
+    {
+        if (object == root)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Every packaged skin, equipped, shows in its own colours and pattern on the ball in play.
+TEST_F(GameLevelWindowTest, TheEquippedSkinShowsItsColoursOnTheBallInPlay)
+{
+    CacheAllPackagedContent();
+    ASSERT_NE(ZorblitPaletteManager::Instance(), nullptr);
+    const GameScene::Objects scene = GameScene::Build();
+    ASSERT_NE(scene.spawner, nullptr);
+    m_camera = scene.camera->GetComponent<Camera>();
+    ASSERT_NE(m_camera, nullptr);
+    HandPackagedCatalogue();
+    Renderer::SetLighting(SuiteWindow::Flat());
+
+    for (const BallSkinTable::Skin& skin : BallSkinTable::Packaged().skins)
+    {
+        ZorblitThemeUtils::Instance()->EquipItem(skin.clientID);
+        const std::unique_ptr<Texture2D> image = Screenshot("skin_" + skin.clientID);
+        ASSERT_NE(image, nullptr);
+        SceneObject* ball = scene.spawner->GetPlayerBallObject();
+        ASSERT_NE(ball, nullptr) << skin.clientID;
+        ASSERT_EQ(ball->Name(), skin.ballTemplate.substr(skin.ballTemplate.rfind('/') + 1));
+        CollectDrawn();
+
+        // Points over the ball's disc where the ball shows unhidden in one colour (the same two
+        // pixels away on every side), each compared with that colour. A belt is a stack of thin
+        // shapes of one colour, so the colour, not the shape, is what must agree around a point.
+        auto colourAt = [&](double x, double y) -> std::optional<glm::vec3>
+        {
+            const Hit hit = Trace(x, y);
+            if (hit.renderer == nullptr || !InTree(hit.renderer->Object(), ball))
+            {
+                return std::nullopt;
+            }
+            const Material& material = hit.renderer->GetMaterial();
+            return glm::vec3(hit.top ? material.TopColor() : material.Color());
+        };
+        const glm::vec3 centre = ball->GetTransform().Position();
+        const glm::vec2 middle = ToPixel(centre);
+        const float radius = glm::length(ToPixel(centre + glm::vec3(BallTemplates::BALL_RADIUS, 0.0f, 0.0f)) - middle);
+        ASSERT_GT(radius, 5.0f) << "the ball is too small to look at";
+        int own = 0;
+        int pattern = 0;
+        int mismatches = 0;
+        std::ostringstream examples;
+        for (float dy = -radius; dy <= radius; dy += 1.0f)
+        {
+            for (float dx = -radius; dx <= radius; dx += 1.0f)
+            {
+                const int x = static_cast<int>(std::floor(middle.x + dx));
+                const int y = static_cast<int>(std::floor(middle.y + dy));
+                const std::optional<glm::vec3> expected = colourAt(x, y);
+                bool clear = expected.has_value();
+                for (const auto& [ox, oy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}})
+                {
+                    clear = clear && colourAt(x + ox, y + oy) == expected;
+                }
+                if (!clear)
+                {
+                    continue;
+                }
+                if (!Near(image->GetPixel(x, y), *expected) && ++mismatches <= 4)
+                {
+                    examples << "\n  pixel " << x << ", " << y << ": got " << Describe(image->GetPixel(x, y))
+                             << ", expected " << Describe(*expected);
+                }
+                (Color32::FromColor(glm::vec4(*expected, 1.0f)) == Color32::FromColor(skin.colour) ? own : pattern)++;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << skin.clientID << ":" << examples.str();
+        EXPECT_GT(own, 10) << skin.clientID << ": its own colour hardly shows";
+        if (skin.pattern != BallSkinTable::Pattern::PLAIN)
+        {
+            EXPECT_GT(pattern, 0) << skin.clientID << ": its pattern does not show";
+        }
     }
 }

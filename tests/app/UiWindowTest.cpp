@@ -196,9 +196,7 @@ TEST_F(UiWindowTest, FixtureCanvasDrawsEachElementInItsRectangleAndTakesTheMouse
     EXPECT_GT(white, 1500) << "the label's strokes";
     EXPECT_GT(edge, 150) << "antialiased edges";
     // The picture for people to look at.
-    const std::vector<uint8_t> png = ImageEncoding::EncodePng(*shot);
-    std::ofstream(ZORBLIT_BINARY_DIR "/ui_window_test.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    SuiteWindow::Keep(*shot, "ui_window_test");
 
     // A click of the mouse on the button runs its handler (window y runs down).
     const glm::ivec2 centre = Inside(buttonImage->GetRectTransform());

@@ -341,9 +341,7 @@ protected:
             ADD_FAILURE() << "no screen image";
             return nullptr;
         }
-        const std::vector<uint8_t> png = ImageEncoding::EncodePng(*screen);
-        std::ofstream(std::string(ZORBLIT_BINARY_DIR) + "/" + name + ".png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        const std::vector<uint8_t> png = SuiteWindow::Keep(*screen, name);
         ImageDecoding::Result decoded = ImageDecoding::Decode(png.data(), png.size());
         EXPECT_TRUE(decoded) << decoded.error;
         return decoded.texture;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lets the game play its first packaged levels by itself, headless, and checks the per-level
-# report: one line per level, the first levels completed, a clean exit; and the sound trace:
-# the music from the start, a smash for every ring broken, the bounces.
+# report: one line per level, the first levels completed, a clean exit; the sound trace: the
+# music from the start, a smash for every ring broken, the bounces; and the interstitial the
+# results screens try, shown once the packaged start delays have passed (none without fill).
 set -euo pipefail
 game="$1"
 levels=3
@@ -29,4 +30,17 @@ broken=$(awk '/^level / { split($7, rings, "/"); sum += rings[1] } END { print s
 smashes=$(grep -c '^audio [0-9.]*s Smash RING_SMASH gain ' "$data/stdout.txt" || true)
 [ "$smashes" -ge "$broken" ] || { echo "$broken rings broken but $smashes smashes heard"; exit 1; }
 grep -q '^audio [0-9.]*s Bounce BALL_BOUNCE gain ' "$data/stdout.txt" || { echo "no bounce heard"; exit 1; }
-echo "autoplay ok ($smashes smashes heard)"
+shown=$(grep -c 'Ad network: interstitial on screen at placement interstitial_gameover' "$data/zorblit.log" || true)
+[ "$shown" -ge 1 ] || { echo "no interstitial at the results"; grep 'Ad network' "$data/zorblit.log"; exit 1; }
+grep -q 'Ad network: interstitial at placement interstitial_gameover closed' "$data/zorblit.log" \
+  || { echo "the interstitial did not end by itself"; exit 1; }
+
+nofill="$data/nofill"
+mkdir "$nofill"
+"$game" --headless --autoplay --levels "$levels" --fast --ad-profile nofill --data-dir "$nofill" > "$nofill/stdout.txt" 2>&1 \
+  || { echo "zorblit --ad-profile nofill exited with $?"; cat "$nofill/stdout.txt"; exit 1; }
+grep -q "^autoplay: $levels of $levels levels completed$" "$nofill/stdout.txt" || { echo "nofill: no summary line"; exit 1; }
+if grep -q 'Ad network: interstitial on screen' "$nofill/zorblit.log"; then
+  echo "an interstitial without fill"; exit 1
+fi
+echo "autoplay ok ($smashes smashes heard, $shown interstitial shown)"

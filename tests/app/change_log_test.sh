@@ -6,8 +6,11 @@
 #
 #   change_log_test.sh <zorblit> <test_backend>
 #
-# A run of the game makes no bank or item change of its own yet, so the script writes three
-# pending changes into the data folder's change log, as a run that earned them leaves them.
+# The first start makes one change of its own, the grant of the default ball, which waits in the
+# log while the backend creates the player; the script writes three more pending changes after it,
+# as a run that earned them leaves them. So that the runs make no other change of their own,
+# every packaged mission is stored as completed before the first start (a completed mission pays
+# its skin).
 set -euo pipefail
 game="$1"
 backend="$2"
@@ -24,6 +27,16 @@ trap cleanup EXIT
 fail() { echo "$1"; echo "--- backend"; cat "$work/backend.log"; tail -n 30 "$work/data/zorblit.log" 2>/dev/null; exit 1; }
 
 mkdir -p "$work/folder" "$work/data"
+# The quests bucket as a plain table: "questComplete" + unique id of every packaged mission.
+python3 - "$work/data/preferences.db" "$(dirname "$0")/../../content/documents/quests.json" <<'EOF'
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
+completed = {"questComplete" + quest["unique_id"]: 1 for quest in json.load(open(sys.argv[2]))}
+db.execute("INSERT OR REPLACE INTO preferences(key, kind, value) VALUES ('BUCKET_QUESTS', 'string', ?)",
+           (json.dumps(completed),))
+db.commit()
+EOF
 "$backend" --folder "$work/folder" --ca-out "$work/ca.pem" --hold-upload-replies 1 > "$work/backend.log" 2>&1 &
 backend_pid=$!
 for _ in $(seq 100); do grep -q '^backend address' "$work/backend.log" && break; sleep 0.1; done
@@ -42,9 +55,12 @@ for key, value in db.execute("SELECT key, value FROM preferences WHERE key LIKE 
 EOF
 }
 
-# 1. The first start: the backend creates the player.
+# 1. The first start: the backend creates the player; the default ball's grant is pending.
 play --fast > "$work/run1.txt" 2>&1 || fail "the first run failed"
 grep -q '^POST users$' "$work/backend.log" || fail "no player was created"
+own=$(change_log | grep -c '^transhist_transaction_[0-9]' || true)
+[ "$own" -eq 1 ] && change_log | grep -q '"objectKey":"ball_character"' || fail "the first start did not log the default ball's grant"
+total=$((own + 3))
 
 # 2. Three pending changes at the log's next indexes.
 python3 - "$db" <<'EOF'
@@ -64,23 +80,23 @@ db.execute("INSERT OR REPLACE INTO preferences(key, kind, value) VALUES ('transh
 db.commit()
 print(first)
 EOF
-[ "$(change_log | grep -c '^transhist_transaction_[0-9]')" -eq 3 ] || fail "the changes were not written"
+[ "$(change_log | grep -c '^transhist_transaction_[0-9]')" -eq "$total" ] || fail "the changes were not written"
 
 # 3. The second start uploads them; the backend applies them and holds its reply; the game is
 #    killed before it hears.
 play > "$work/run2.txt" 2>&1 &
 game_pid=$!
-for _ in $(seq 200); do [ "$(grep -c ' applied$' "$work/backend.log" || true)" -ge 3 ] && break; sleep 0.1; done
-[ "$(grep -c ' applied$' "$work/backend.log" || true)" -eq 3 ] || fail "the backend did not apply three changes"
+for _ in $(seq 200); do [ "$(grep -c ' applied$' "$work/backend.log" || true)" -ge "$total" ] && break; sleep 0.1; done
+[ "$(grep -c ' applied$' "$work/backend.log" || true)" -eq "$total" ] || fail "the backend did not apply $total changes"
 kill -KILL "$game_pid"
 wait "$game_pid" 2>/dev/null || true
 game_pid=""
-[ "$(change_log | grep -c '^transhist_transaction_[0-9]')" -eq 3 ] || fail "the killed run lost its pending changes"
+[ "$(change_log | grep -c '^transhist_transaction_[0-9]')" -eq "$total" ] || fail "the killed run lost its pending changes"
 
 # 4. The third start sends the same changes again; none is applied twice and the log empties.
 play > "$work/run3.txt" 2>&1 || fail "the third run failed"
-[ "$(grep -c ' already applied$' "$work/backend.log" || true)" -eq 3 ] || fail "the changes did not go out once more"
-[ "$(grep -c ' applied$' "$work/backend.log" | head -1)" -eq 6 ] || fail "unexpected changes were uploaded"
+[ "$(grep -c ' already applied$' "$work/backend.log" || true)" -eq "$total" ] || fail "the changes did not go out once more"
+[ "$(grep -c ' applied$' "$work/backend.log" | head -1)" -eq $((2 * total)) ] || fail "unexpected changes were uploaded"
 for index in $(awk '/^change / && / applied$/ && !/already/ {print $3}' "$work/backend.log"); do
   [ "$(grep -c "^change [^ ]* $index .* applied$" "$work/backend.log")" -eq 2 ] || fail "change $index was not sent twice"
   [ "$(grep "^change [^ ]* $index " "$work/backend.log" | grep -vc 'already applied$')" -eq 1 ] || fail "change $index was applied twice"

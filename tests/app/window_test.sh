@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window under a virtual X display with the software OpenGL renderer: the window tests draw
-# a fixed scene and the game's first level and check their pixels; then the game opens its
-# window for a fixed number of frames, writes the last one as PNG and reports its frame times.
+# a fixed scene, the game's first level and its animations and check their pixels; then the game
+# opens its window for a fixed number of frames, writes the last one as PNG and reports its frame
+# times.
 # Without a display the game runs headless and refuses a screenshot.
 set -euo pipefail
 game="$1"
@@ -18,28 +19,37 @@ xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$work/no-session-bus}"
 fail() { echo "$1"; [ -f "${2:-}" ] && cat "$2"; exit 1; }
 
+# Runs one window suite under Xvfb: it must pass with none of its tests skipped, and every
+# test the filter lists must have run.
+window_suite() {
+  local name="$1" filter="$2" log="$work/$1.txt"
+  local listed
+  listed=$("$tests" --gtest_list_tests --gtest_filter="$filter" | grep -c '^  ' || true)
+  [ "$listed" -gt 0 ] || fail "no $name window tests match $filter"
+  xvfb "$tests" --gtest_filter="$filter" > "$log" 2>&1 || fail "$name window tests failed:" "$log"
+  if grep -q '\[  SKIPPED \]' "$log"; then
+    fail "$name window tests were skipped under Xvfb:" "$log"
+  fi
+  grep -q "\[  PASSED  \] $listed tests\?\." "$log" || fail "not every $name window test ran (want $listed):" "$log"
+}
+
 # 1. The fixed scene, pixel by pixel.
-xvfb "$tests" --gtest_filter='WindowScene*' > "$work/scene.txt" 2>&1 || fail "window scene tests failed:" "$work/scene.txt"
-if grep -q '\[  SKIPPED \]' "$work/scene.txt"; then
-  fail "window scene tests were skipped under Xvfb:" "$work/scene.txt"
-fi
-grep -q '\[  PASSED  \] 4 tests' "$work/scene.txt" || fail "not every window scene test ran:" "$work/scene.txt"
-
-# 2. The game's first packaged level, pixel by pixel.
-xvfb "$tests" --gtest_filter='GameLevelWindow*' > "$work/level.txt" 2>&1 || fail "game level window tests failed:" "$work/level.txt"
-if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
-  fail "game level window tests were skipped under Xvfb:" "$work/level.txt"
-fi
-grep -q '\[  PASSED  \] 1 test\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
-
+window_suite scene 'WindowScene*'
+# 2. The game's first packaged level and every ball skin on it, pixel by pixel.
+window_suite level 'GameLevelWindow*'
 # 3. The UI toolkit's fixture canvas, pixel by pixel, with the mouse's click and wheel.
-xvfb "$tests" --gtest_filter='UiWindow*' > "$work/ui.txt" 2>&1 || fail "UI window tests failed:" "$work/ui.txt"
-if grep -q '\[  SKIPPED \]' "$work/ui.txt"; then
-  fail "UI window tests were skipped under Xvfb:" "$work/ui.txt"
-fi
-grep -q '\[  PASSED  \] 1 test\.' "$work/ui.txt" || fail "not every UI window test ran:" "$work/ui.txt"
+window_suite ui 'UiWindow*'
+# 3b. The share card rendered through the off-screen target, its JPEG checked.
+window_suite share 'ShareCardWindow*'
+# 4. The game's animations (ball, combo and points labels, popup) frame by frame.
+window_suite anim 'AnimationWindow*'
+# 4b. The ads over the game's first level, pixel by pixel: an interstitial covers the frame, the
+# banner strip sits at the bottom.
+window_suite ads 'AdsWindow*'
+# 4c. The screens in the window: the start screen fills the safe area.
+window_suite screens 'ScreenWindow*'
 
-# 4. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
+# 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
 # records its sound instead: with a sound thread alive while the resolver loads its libraries,
 # the leak checker's own thread scan crashes at exit (a fault of the checker; the device itself
@@ -71,7 +81,25 @@ width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
 height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
 [ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
 
-# 5. No display: headless as before, and no screenshot.
+# 5b. The game playing by itself in its window reaches the interstitial of the results, shown in
+# the window and gone by itself.
+autoplay="$work/autoplay"
+mkdir "$autoplay"
+SDL_AUDIODRIVER="$driver" xvfb "$game" --autoplay --frames 900 --size 360x640 --screenshot "$work/autoplay.png" \
+  --data-dir "$autoplay" > "$work/autoplay.txt" 2>&1 || fail "zorblit --autoplay in a window exited with $?:" "$work/autoplay.txt"
+grep -q 'Ad network: interstitial on screen at placement interstitial_gameover' "$autoplay/zorblit.log" \
+  || fail "no interstitial in the window:" "$autoplay/zorblit.log"
+grep -q 'Ad network: interstitial at placement interstitial_gameover closed' "$autoplay/zorblit.log" \
+  || fail "the interstitial in the window did not end:" "$autoplay/zorblit.log"
+
+# 6. Without --size the window stands upright, as a phone is held.
+upright="$work/upright"
+mkdir "$upright"
+xvfb "$game" --frames 5 --fast --data-dir "$upright" > "$work/upright.txt" 2>&1 \
+  || fail "zorblit in its default window exited with $?:" "$work/upright.txt"
+grep -q 'Window of 540 x 960 pixels' "$upright/zorblit.log" || fail "the default window is not 540 x 960:" "$upright/zorblit.log"
+
+# 7. No display: headless as before, and no screenshot.
 headless="$work/headless"
 mkdir "$headless"
 env -u DISPLAY -u WAYLAND_DISPLAY "$game" --frames 5 --fast --data-dir "$headless" > "$work/headless.txt" 2>&1 \

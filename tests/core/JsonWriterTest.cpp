@@ -78,6 +78,17 @@ TEST(JsonWriterTest, SeparatorsAndTableOrder)
     EXPECT_EQ(Write(JsonTable{}), "{}");
 }
 
+TEST(JsonWriterTest, CompactFormHasNoWhiteSpaceBetweenTokens)
+{
+    JsonTable table;
+    table.Set("m_list", JsonList{JsonTable{{"catagory", "balls"}, {"itemID", "a b"}}, JsonList{}, 1.5, JsonValue()});
+    table.Set("k", JsonTable{{"z", true}, {"y", "\xC3\xA9"}});
+    EXPECT_EQ(JSON::JsonEncodeCompact(table).value_or("<nothing>"),
+              R"({"m_list":[{"catagory":"balls","itemID":"a b"},[],1.5,null],"k":{"z":true,"y":"\u00e9"}})");
+    EXPECT_EQ(JSON::JsonEncodeCompact(JsonTable{}).value_or("<nothing>"), "{}");
+    EXPECT_FALSE(JSON::JsonEncodeCompact(JsonList{std::nan("")}).has_value());
+}
+
 TEST(JsonWriterTest, SameTablesBuiltTheSameWayGiveTheSameText)
 {
     auto build = [] {

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
+#include "platform/ui/CanvasGroup.h"
 #include "support/KernelFixture.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIAnimator.h"
@@ -71,7 +72,7 @@ protected:
         Platform::Templates::Register(PLAIN, [](Platform::SceneObject& root) { root.AddComponent<TestPopup>(); });
         Platform::Templates::Register(ANIMATED, [](Platform::SceneObject& root) {
             root.AddComponent<TestPopup>();
-            root.AddComponent<UIAnimator>()->AddState(PopupBase::ANIM_OUTRO);
+            PopupBase::AddAnimator(root);
         });
         Platform::Templates::Register(EMPTY, [](Platform::SceneObject&) {});
         Platform::Templates::Register(OTHER, [](Platform::SceneObject& root) { root.AddComponent<OtherPopup>(); });
@@ -194,11 +195,20 @@ TEST_F(PopupBaseTest, BackKeyClosesOnlyTheOnlyOpenPopup)
     EXPECT_EQ(second->m_closeCalls, 1) << "closed popups no longer hear the key";
 }
 
-TEST_F(PopupBaseTest, AnimatedPopupLivesUntilItsOutroEnds)
+TEST_F(PopupBaseTest, AnimatedPopupPlaysItsIntroAndLivesUntilItsOutroEnds)
 {
     TestPopup* popup = PopupBase::ShowPopup<TestPopup>(ANIMATED);
     ASSERT_NE(popup, nullptr);
     Platform::Ref<TestPopup> ref(popup);
+    const auto* group = popup->GetComponent<Platform::CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    const Platform::Transform& pose = popup->Object()->GetTransform();
+    EXPECT_FLOAT_EQ(group->Alpha(), 0.0f) << "never shown for a frame before its intro";
+    EXPECT_LT(pose.LocalScale().x, 1.0f);
+    Platform::Engine::Get().Advance(PopupBase::INTRO_TIME + 2 * FRAME, FRAME);
+    EXPECT_FLOAT_EQ(group->Alpha(), 1.0f);
+    EXPECT_NEAR(pose.LocalScale().x, 1.0f, 1e-5f);
+    EXPECT_EQ(popup->GetComponent<UIAnimator>()->GetCurrentAnim(), PopupBase::ANIM_INTRO);
 
     Back();
     EXPECT_EQ(popup->m_closeCalls, 1);
@@ -207,7 +217,11 @@ TEST_F(PopupBaseTest, AnimatedPopupLivesUntilItsOutroEnds)
 
     Back();
     EXPECT_EQ(popup->m_closeCalls, 1) << "the back key during the outro does not close again";
-    Frames(2);
+    Frames(6);
+    ASSERT_NE(ref.Get(), nullptr) << "still fading out";
+    EXPECT_LT(group->Alpha(), 1.0f);
+    EXPECT_GT(group->Alpha(), 0.0f);
+    Platform::Engine::Get().Advance(PopupBase::OUTRO_TIME, FRAME);
     EXPECT_EQ(ref.Get(), nullptr) << "destroyed at the end of the outro";
 }
 

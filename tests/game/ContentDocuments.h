@@ -2,12 +2,15 @@
 
 #include "backend/CacheSnapshotBuilder.h"
 #include "core/JSON.h"
+#include "platform/Assets.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -56,6 +59,34 @@ inline std::string BuildPackagedSnapshot(const std::vector<std::pair<std::string
     }
     return builder.Build();
 }
+
+// Points the packaged assets at the build's first-start snapshot (made from content/documents
+// into a temporary folder when the assets were not built) for its lifetime.
+class PackagedSnapshotAssets
+{
+public:
+    PackagedSnapshotAssets() : m_previous(Platform::Assets::Root())
+    {
+        const std::filesystem::path built = std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets";
+        if (std::filesystem::exists(built / "Configs" / "grovik_cache_serialized"))
+        {
+            Platform::Assets::SetRoot(built);
+            return;
+        }
+        m_made = std::make_unique<TempDir>("zorblit-assets");
+        const std::filesystem::path output = m_made->Path() / "Configs" / "grovik_cache_serialized";
+        std::filesystem::create_directories(output.parent_path());
+        std::ofstream(output, std::ios::binary) << BuildPackagedSnapshot();
+        Platform::Assets::SetRoot(m_made->Path());
+    }
+    ~PackagedSnapshotAssets() { Platform::Assets::SetRoot(m_previous); }
+    PackagedSnapshotAssets(const PackagedSnapshotAssets&) = delete;
+    PackagedSnapshotAssets& operator=(const PackagedSnapshotAssets&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+    std::unique_ptr<TempDir> m_made;
+};
 
 inline JsonValue DecodeOrFail(const std::string& text)
 {

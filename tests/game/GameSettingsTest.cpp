@@ -282,7 +282,7 @@ TEST(GameSettingsReaders, MissingBlocksReadAsSafeValues)
         EXPECT_FALSE(camera.wideScreen || camera.standarScreen || camera.longScreen);
         const auto& gameplay = ZorblitGameSettings::GetGameplaySettings(settings);
         EXPECT_FLOAT_EQ(gameplay.ballSmashSpeed, 4.0f);
-        EXPECT_EQ(gameplay.godHandDelay, 200);
+        EXPECT_EQ(gameplay.godHandDelay, 120);
         EXPECT_FLOAT_EQ(gameplay.GetScoreSettings().levelMultiplier, 1.0f);
     }
 

@@ -3,16 +3,19 @@
 #include "game/BallTemplates.h"
 #include "game/ContentDocuments.h"
 #include "game/RingTemplates.h"
+#include "game/ZorblitSaveManager.h"
 #include "game/ZorblitServerObjects.h"
 
 #include "backend/Server.h"
 #include "backend/ServerCache.h"
 #include "backend/objects/ServerObjectFactory.h"
 #include "core/Date.h"
+#include "meta/ThemeTemplates.h"
 
 #include "platform/App.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
+#include "platform/Templates.h"
 #include "support/KernelFixture.h"
 #include "support/TempDir.h"
 
@@ -23,8 +26,8 @@
 #include <string>
 
 // A fresh data folder, store and backend cache per test, no network, a clock set by hand, the
-// game's document types and the packaged ring and ball templates. Level content reaches the
-// game through the object cache, as on a first start.
+// game's document types, the packaged ring and ball templates and the ball skins' descriptors.
+// Level content reaches the game through the object cache, as on a first start.
 class LevelContentFixture : public KernelFixture
 {
 public:
@@ -49,6 +52,17 @@ protected:
         ZorblitServerObjects::RegisterGameTypes();
         RegisterRingTemplates();
         RegisterBallTemplates();
+        RegisterThemeTemplates();
+        CreateThemeManager();
+    }
+
+    // The ball skins' descriptors, as the start-up list's theme-manager step creates them (again
+    // after an engine reset): after the game's save store, whose class the manager's first read
+    // would otherwise decide.
+    static void CreateThemeManager()
+    {
+        ZorblitSaveManager::Instance();
+        Platform::Templates::Instantiate(InventoryItemThemeManager::PREFAB_NAME);
     }
 
     void TearDown() override
@@ -83,6 +97,20 @@ protected:
     static void CachePackagedContent()
     {
         for (const char* file : {"levels.json", "level_chunks.json", "level_order.json"})
+        {
+            for (const JsonValue& source : ReadContentDocuments(file))
+            {
+                Cache(source);
+            }
+        }
+    }
+
+    // Every packaged document in the object cache, as a first start finds them: the level
+    // content, the palettes and the settings document.
+    static void CacheAllPackagedContent()
+    {
+        CachePackagedContent();
+        for (const char* file : {"palettes.json", "palette_order.json", "settings.json"})
         {
             for (const JsonValue& source : ReadContentDocuments(file))
             {

@@ -43,32 +43,16 @@ protected:
     {
         BackendFixture::SetUp();
         Grovik::Server::SetEnvironmentAddresses(UNREACHABLE, UNREACHABLE);
-        m_previousAssets = Platform::Assets::Root();
-
-        const std::filesystem::path built = std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets";
-        if (std::filesystem::exists(built / "Configs" / "grovik_cache_serialized"))
-        {
-            Platform::Assets::SetRoot(built);
-        }
-        else
-        {
-            m_assets = std::make_unique<TempDir>("zorblit-assets");
-            const std::filesystem::path output = m_assets->Path() / "Configs" / "grovik_cache_serialized";
-            std::filesystem::create_directories(output.parent_path());
-            std::ofstream(output, std::ios::binary) << BuildPackagedSnapshot();
-            Platform::Assets::SetRoot(m_assets->Path());
-        }
+        m_assets = std::make_unique<PackagedSnapshotAssets>();
     }
 
     void TearDown() override
     {
         BackendFixture::TearDown();
-        Platform::Assets::SetRoot(m_previousAssets);
         m_assets.reset();
     }
 
-    std::filesystem::path m_previousAssets;
-    std::unique_ptr<TempDir> m_assets;
+    std::unique_ptr<PackagedSnapshotAssets> m_assets;
 };
 
 TEST_F(PackagedSnapshotTest, FirstStartAnswersSettingsLevelsAndPalettesOffline)

@@ -724,6 +724,17 @@ TEST_F(PlayerBallTest, BounceLeavesASplatScaledToTheRing)
         EXPECT_NEAR(glm::length(glm::vec2(at.x - ballAt.x, at.z - ballAt.z)), 0.0f, 0.05f);
         Frames(1);
         EXPECT_EQ(CurrentAnim(ball), PlayerBall::ANIM_BALL_SQUASH);
+        // Squashed flat and wide on the ring, then round again.
+        const Platform::Transform& model = ball->GetObjectModel()->GetTransform();
+        float flattest = 1.0f;
+        for (int i = 0; i < 12; ++i)
+        {
+            flattest = std::min(flattest, model.LocalScale().y / model.LocalScale().x);
+            Frames(1);
+        }
+        EXPECT_LT(flattest, 0.6f);
+        Frames(12);
+        EXPECT_NEAR(model.LocalScale().y, 1.0f, 1e-4f);
         // Splats fade out by themselves.
         std::weak_ptr<Platform::SceneObject> weak = splat->weak_from_this();
         Frames(150);
@@ -1040,9 +1051,20 @@ TEST_F(PlayerBallTest, GameStartedStretchesTheBall)
 {
     // Nothing below: the ball falls freely and plays nothing else.
     PlayerBall* ball = SpawnBall();
-    GameEvents::SendGameStartedEvent();
     Frames(1);
-    EXPECT_EQ(CurrentAnim(ball), PlayerBall::ANIM_BALL_STRETCH);
+    const Platform::Transform& model = ball->GetObjectModel()->GetTransform();
+    EXPECT_EQ(model.LocalScale(), glm::vec3(1.0f)) << "round at rest";
+    GameEvents::SendGameStartedEvent();
+    Frames(2);
+    EXPECT_EQ(CurrentAnim(ball), PlayerBall::ANIM_BALL_STRETCH) << "seen in the state machine the frame after";
+    float longest = 1.0f;
+    for (int i = 0; i < 30; ++i)
+    {
+        longest = std::max(longest, model.LocalScale().y / model.LocalScale().x);
+        Frames(1);
+    }
+    EXPECT_GT(longest, 1.5f) << "pulled long";
+    EXPECT_NEAR(model.LocalScale().y, 1.0f, 1e-4f) << "and round again";
 }
 
 } // namespace

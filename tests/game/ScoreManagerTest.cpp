@@ -19,11 +19,13 @@
 #include "services/TextManager.h"
 #include "ui/UIAnimator.h"
 
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
 #include "platform/SceneObject.h"
+#include "platform/Templates.h"
 #include "support/KernelFixture.h"
 #include "support/TempDir.h"
 
@@ -142,7 +144,7 @@ protected:
         Platform::SceneObject* root = Platform::SceneObject::Create("Combo");
         root->SetActive(false);
         Platform::SceneObject* label = Platform::SceneObject::Create("ComboLabel", root);
-        label->AddComponent<UIAnimator>()->AddState(ComboUI::ANIM_COMBOIN);
+        ComboUI::AnimateLabel(*label);
         auto* combo = root->AddComponent<ComboUI>();
         combo->SetComboObject(label);
         combo->SetComboText(label->AddComponent<Platform::Text>());
@@ -262,8 +264,25 @@ TEST_F(ScoreManagerTest, TheComboCounterCreditsFinishedSmashesOnly)
     Smash(3);
     EXPECT_EQ(combo->GetComboText()->GetText(), "x3");
     EXPECT_TRUE(label->ActiveSelf());
-    Frames(1);
+    Frames(2);
     EXPECT_EQ(label->GetComponent<UIAnimator>()->GetCurrentAnim(), ComboUI::ANIM_COMBOIN);
+    // It pops in (small, then a little past its size), shows, and fades out by the end.
+    const Platform::Transform& pose = label->GetTransform();
+    Platform::Text* text = combo->GetComboText();
+    EXPECT_LT(pose.LocalScale().x, 0.5f);
+    float biggest = 0.0f;
+    float clearest = 0.0f;
+    for (int i = 0; i < 30; ++i)
+    {
+        biggest = std::max(biggest, pose.LocalScale().x);
+        clearest = std::max(clearest, text->Color().a);
+        Frames(1);
+    }
+    EXPECT_GT(biggest, 1.02f);
+    EXPECT_FLOAT_EQ(clearest, 1.0f);
+    Frames(30);
+    EXPECT_FLOAT_EQ(text->Color().a, 0.0f) << "faded out";
+    EXPECT_TRUE(label->GetComponent<UIAnimator>()->ActiveAnimHasFinished());
 
     // A fatal smash raises no SmashEnded: its rings are dropped at the next start.
     Smash(4, false);
@@ -446,33 +465,46 @@ TEST_F(ScoreManagerTest, ScoreWidgetHidesTheBestScoreDuringARun)
     EXPECT_EQ(current->GetText(), "0");
 }
 
-TEST_F(ScoreManagerTest, HoopPointShowsThePointsThenGoes)
+TEST_F(ScoreManagerTest, HoopPointShowsThePointsRisesAndGoes)
 {
-    struct Case
+    HoopPoint::RegisterTemplate();
+    Platform::RectTransform* spawn = Platform::RectTransform::Create("Spawn", nullptr);
+    Platform::SceneObject* object = Platform::Templates::Instantiate(HoopPoint::PREFAB_NAME, spawn->Object());
+    ASSERT_NE(object, nullptr);
+    Platform::RectTransform::Ensure(*object).SetAnchoredPosition({30.0f, 200.0f});
+    HoopPoint* label = object->GetComponent<HoopPoint>();
+    label->Config(12);
+    Platform::Text* text = label->GetPointText();
+    EXPECT_EQ(text->GetText(), "+12");
+    std::weak_ptr<Platform::SceneObject> weak = object->weak_from_this();
+
+    // Rising from where it was put, and fading out on the way.
+    float highest = 0.0f;
+    float faintest = 1.0f;
+    glm::vec3 position(0.0f);
+    for (int frame = 0; frame < 80 && !object->IsDestroyed(); ++frame)
     {
-        bool animator;
-        int framesToGo;
-    };
-    const Case cases[] = {{true, 1}, {false, 0}};
-    for (const Case& c : cases)
-    {
-        Platform::SceneObject* object = Platform::SceneObject::Create("HoopPoint");
-        UIAnimator* anim = nullptr;
-        if (c.animator)
+        Frames(1);
+        if (!object->IsDestroyed())
         {
-            anim = object->AddComponent<UIAnimator>();
-            anim->AddState(HoopPoint::ANIM_HOOPPOINT);
+            position = object->GetTransform().LocalPosition();
+            highest = std::max(highest, position.y);
+            faintest = std::min(faintest, text->Color().a);
         }
-        auto* text = object->AddComponent<Platform::Text>();
-        auto* label = object->AddComponent<HoopPoint>();
-        label->SetParts(anim, text);
-        label->Config(12);
-        EXPECT_EQ(text->GetText(), "+12");
-        std::weak_ptr<Platform::SceneObject> weak = object->weak_from_this();
-        EXPECT_EQ(object->IsDestroyed(), c.framesToGo == 0);
-        Frames(c.framesToGo + 1);
-        EXPECT_TRUE(weak.expired() || weak.lock()->IsDestroyed());
     }
+    EXPECT_TRUE(weak.expired() || weak.lock()->IsDestroyed()) << "gone when the state ends";
+    EXPECT_NEAR(highest, 200.0f + HoopPoint::RISE, 1.0f);
+    EXPECT_FLOAT_EQ(position.x, 30.0f) << "straight up";
+    EXPECT_LT(faintest, 0.05f);
+
+    // Without an animator there is nothing to wait for.
+    Platform::SceneObject* bare = Platform::SceneObject::Create("HoopPoint");
+    auto* bareText = bare->AddComponent<Platform::Text>();
+    auto* bareLabel = bare->AddComponent<HoopPoint>();
+    bareLabel->SetParts(nullptr, bareText);
+    bareLabel->Config(3);
+    EXPECT_EQ(bareText->GetText(), "+3");
+    EXPECT_TRUE(bare->IsDestroyed());
 }
 
 TEST(ScoreDisplayerTest, FillNumberReplacesOnlyTheLiteralPlaceholder)

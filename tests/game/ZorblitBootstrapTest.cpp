@@ -16,7 +16,8 @@
 #include "game/palette/ZorblitPaletteManager.h"
 #include "meta/MutationHistoryManager.h"
 #include "meta/Quest.h"
-#include "meta/QuestElement.h"
+#include "meta/ObjectiveTargetValue.h"
+#include "meta/ObjectiveWaitEvent.h"
 #include "meta/QuestSystem.h"
 #include "meta/SubQuest.h"
 #include "meta/ZorblitThemeUtils.h"
@@ -475,9 +476,9 @@ TEST_F(ZorblitBootstrapTest, CompletedQuestGrantsOnlyItemsCountsTheMissionAndRep
     quest->AddReward(Quests::Reward(5, "ball_red", "inventory_item"));
     quest->AddReward(Quests::Reward(100, "coins", "currency"));
     quest->AddReward(Quests::Reward(2, "ball_blue", "inventory_item"));
-    Quests::SubQuest& sub = quest->AddSubquest(std::make_unique<Quests::SubQuest>("sub-1", ""));
-    sub.AddElement(std::make_unique<Quests::QuestElement>("plain"));
-    sub.AddElement(std::make_unique<Quests::ObjectiveTargetValue>("obj-1", "BreakXHoops", ">=", 50, true));
+    Quests::SubQuest& sub = quest->AddSubquest("sub-1");
+    sub.Add<Quests::ObjectiveWaitEvent>("wait", "PlayXGames");
+    sub.Add<Quests::ObjectiveTargetValue>("obj-1", "", "BreakXHoops", ">=", 50, true);
 
     Core::Events::QuestEvents::SendQuestCompletedEvent(*quest);
 

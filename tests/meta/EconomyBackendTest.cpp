@@ -35,8 +35,7 @@ namespace
 // Nothing listens here: a request that did go out would fail.
 constexpr const char* UNREACHABLE = "https://127.0.0.1:9/";
 
-// A skin and the product selling it, as the game's content will package them next to the
-// economy documents.
+// A skin and the product selling it, added to the packaged ones.
 constexpr const char* SKIN_DOCUMENTS = R"([
   {"object_id": "item_ball_red", "object_type": "inventory_item", "created_on": 1798329600000,
    "updated_on": 1798329600000, "deleted_on": 0, "name": "Red", "client_id": "Red", "code": "ball_red",
@@ -140,11 +139,14 @@ TEST_F(EconomyBackendTest, AFirstStartOfflineUsesThePackagedDocumentsThenTheBack
     EXPECT_TRUE(m_heard.inventories.empty());
     EXPECT_EQ(m_heard.banks, 0);
     InventoryItemManager* inventory = InventoryItemManager::Instance();
-    ASSERT_EQ(inventory->GetInventoryItemsByCategory("balls").size(), 1u);
+    // The packaged skins and the added one.
+    const size_t skins = ReadContentDocuments("inventory_items.json").size() + 1;
+    ASSERT_EQ(inventory->GetInventoryItemsByCategory("balls").size(), skins);
     EXPECT_EQ(inventory->GetInventoryItemRarietyWithClientID("Red")->code, Grovik::ServerString("rare"));
     EXPECT_EQ(inventory->GetItemRarities().size(), 3u);
     EXPECT_FLOAT_EQ(inventory->GetInventoryItemRarietyWithID("item_rarity_common")->weight, 70.0f);
-    ASSERT_EQ(ProductManager::Instance()->GetAllShopProducts("balls", false).size(), 1u);
+    ASSERT_EQ(ProductManager::Instance()->GetAllShopProducts("balls", false).size(),
+              ReadContentDocuments("products.json").size() + 1);
     EXPECT_FALSE(inventory->HasInventory());
     EXPECT_EQ(BankManager::Instance()->GetBankObjectFromCache(), nullptr);
 

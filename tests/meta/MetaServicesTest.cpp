@@ -3,7 +3,7 @@
 #include "core/savedata/SaveDataManager.h"
 #include "meta/MutationHistoryManager.h"
 #include "meta/Quest.h"
-#include "meta/QuestElement.h"
+#include "meta/ObjectiveTargetValue.h"
 #include "meta/QuestSystem.h"
 #include "meta/TargetValueMetadata.h"
 #include "meta/ZorblitThemeUtils.h"
@@ -109,8 +109,8 @@ TEST_F(MetaServicesTest, QuestReadsItsFirstTargetValueObjective)
 {
     Quests::Quest quest("q1", "Break {0} hoops");
     quest.AddReward(Quests::Reward(1, "ball_red", "inventory_item"));
-    Quests::SubQuest& sub = quest.AddSubquest(std::make_unique<Quests::SubQuest>("s1", ""));
-    sub.AddElement(std::make_unique<Quests::ObjectiveTargetValue>("o1", "BreakXHoops", ">=", 25, true));
+    Quests::SubQuest& sub = quest.AddSubquest("s1");
+    sub.Add<Quests::ObjectiveTargetValue>("o1", "", "BreakXHoops", ">=", 25, true);
 
     ASSERT_NE(quest.GetSubQuest(0), nullptr);
     EXPECT_EQ(quest.GetSubQuest(1), nullptr);

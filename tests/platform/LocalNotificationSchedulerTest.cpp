@@ -3,6 +3,7 @@
 #include "core/JSON.h"
 
 #include "platform/App.h"
+#include "platform/AtomicFile.h"
 
 #include "support/TempDir.h"
 
@@ -76,7 +77,7 @@ TEST_F(LocalNotificationSchedulerTest, TheListingIsRewrittenOnEveryChangeWithEsc
     EXPECT_NE(text.find("\"icon\": \"bell\""), std::string::npos);
     EXPECT_NE(text.find("\"icon_color\": [0, 0, 0, 0]"), std::string::npos);
     EXPECT_NE(text.find("\"silent\": true"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(File().string() + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(File().string() + Platform::AtomicFile::TEMPORARY_SUFFIX));
 
     scheduler.CancelAll();
     text = ReadAll(File());

@@ -285,4 +285,14 @@ TEST_F(MeshRendererTest, PlacementFollowsTheWorldPoseAndDrawingTheEnabledFlags)
     MeshRenderer loose;
     EXPECT_EQ(loose.Placement(), glm::mat4(1.0f));
     EXPECT_FALSE(loose.IsDrawn());
+
+    // A sphere scaled unevenly: round like its collider, or squashed when drawn per axis.
+    SceneObject* model = SceneObject::Create("Model", parent);
+    model->GetTransform().SetLocalScale({1.5f, 0.5f, 1.0f});
+    MeshRenderer* sphere = model->AddComponent<MeshRenderer>(SphereShape{1.0f});
+    const auto extent = [&](const glm::vec3& local) { return glm::length(glm::vec3(sphere->Placement() * glm::vec4(local, 0.0f))); };
+    EXPECT_NEAR(extent({0.0f, 1.0f, 0.0f}), 3.0f, 1e-5f) << "the largest part of the scale";
+    sphere->SetScaling(MeshRenderer::Scaling::PerAxis);
+    EXPECT_NEAR(extent({0.0f, 1.0f, 0.0f}), 1.0f, 1e-5f);
+    EXPECT_NEAR(extent({1.0f, 0.0f, 0.0f}), 3.0f, 1e-5f);
 }

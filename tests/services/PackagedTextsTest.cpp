@@ -1,7 +1,10 @@
 #include "core/JSON.h"
 #include "platform/Assets.h"
+#include "platform/SceneObject.h"
+#include "platform/ui/Text.h"
 #include "services/LocalisationManager.h"
 #include "services/TextManager.h"
+#include "services/UITextLookup.h"
 #include "support/KernelFixture.h"
 
 #include <gtest/gtest.h>
@@ -179,4 +182,18 @@ TEST_F(PackagedTextsTest, EveryPackagedTextIsNonEmpty)
     };
     walk(document["text"].AsTable(), "");
     EXPECT_GT(count, GAME_KEYS.size());
+}
+
+TEST_F(PackagedTextsTest, ALookupShowsTheEnglishTextInAToolkitText)
+{
+    Platform::SceneObject* object = Platform::SceneObject::Create("Hint");
+    object->SetActive(false);
+    auto* text = object->AddComponent<Platform::Text>("designer text");
+    auto* lookup = object->AddComponent<Core::Localisation::UITextLookup>("StartScreen.TapAndHold");
+    object->SetActive(true);
+    EXPECT_EQ(text->GetText(), "Tap and hold to smash") << "filled when created";
+
+    lookup->SetText("GameOver.Complete");
+    EXPECT_EQ(text->GetText(), TextManager::Get("GameOver.Complete"));
+    EXPECT_NE(text->GetText(), TextManager::FALLBACK_TEXT);
 }

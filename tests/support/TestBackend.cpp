@@ -117,11 +117,15 @@ JsonTable PlayerRecord(const std::string& id, int64_t time)
                      {"object_id", JsonValue(id)},
                      {"created_on", JsonValue(time)},
                      {"updated_on", JsonValue(time)},
-                     {"deleted_on", JsonValue(int64_t{0})}};
+                     {"deleted_on", JsonValue(int64_t{0})},
+                     // A live backend records every event of its players unless told otherwise.
+                     {"record_analytics", JsonValue(true)}};
 }
 
-// A folder file for an endpoint; nothing for endpoints that would leave the folder.
-std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& folder, const std::string& endpoint)
+// A folder file for an endpoint (with the suffix appended); nothing for endpoints that would
+// leave the folder.
+std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& folder, const std::string& endpoint,
+                                                const std::string& suffix = ".json")
 {
     std::string relative = endpoint;
     while (!relative.empty() && relative.front() == '/')
@@ -140,7 +144,13 @@ std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& fol
             return std::nullopt;
         }
     }
-    return folder / (relative + ".json");
+    return folder / (relative + suffix);
+}
+
+bool IsBundleFile(const std::string& endpoint)
+{
+    const std::string suffix = ".bundle";
+    return endpoint.size() > suffix.size() && endpoint.compare(endpoint.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace
@@ -500,12 +510,13 @@ struct TestBackend::State
         return reply;
     }
 
-    // The economy endpoints; nothing for other calls (and for a catalogue endpoint without
-    // documents set, so a folder may answer it).
+    // The economy endpoints and the quests; nothing for other calls (and for a catalogue
+    // endpoint without documents set, so a folder may answer it).
     std::optional<TestReply> EconomyCall(const BackendCall& call, int64_t now)
     {
         const std::string& endpoint = call.endpoint;
-        const bool catalogue = endpoint == "currencies" || endpoint == "inventory-items" || endpoint == "products";
+        const bool catalogue = endpoint == "currencies" || endpoint == "inventory-items" || endpoint == "products" ||
+                               endpoint == "quests";
         const bool player = (endpoint == "bank" || endpoint == "inventory") && call.http.method == "GET";
         const bool uploadCall = endpoint == "partial-online-data" && call.http.method == "POST";
         if (!catalogue && !player && !uploadCall)
@@ -594,6 +605,19 @@ struct TestBackend::State
         {
             std::lock_guard<std::mutex> lock(mutex);
             folderCopy = folder;
+        }
+        if (!folderCopy.empty() && call.http.method == "GET" && IsBundleFile(call.endpoint))
+        {
+            // Asset bundles are plain files, as a file server hands them out.
+            auto file = FolderFile(folderCopy, call.endpoint, "");
+            std::ifstream in(file.value_or(std::filesystem::path()), std::ios::binary);
+            if (!file || !in)
+            {
+                return TestReply::Text(404, "no such bundle");
+            }
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            return TestReply::Text(200, bytes.str(), "application/octet-stream");
         }
         if (!folderCopy.empty() && call.http.method == "GET")
         {

@@ -110,7 +110,9 @@ struct UploadBehaviour
 //     highest index applied, plus the new bank and inventory as helper objects when
 //     "returned_object_types" names them; GET "currencies", "inventory-items" and "products"
 //     answer the catalogue documents set for them (else the folder's file, else no hits);
+//   GET "quests": the quest documents and the quest order set for it, likewise;
 //   GET <endpoint> with a folder set: "<folder>/<endpoint>.json" holds the reply's resources;
+//     a path ending in ".bundle" is answered with the bytes of "<folder>/<path>" as they are;
 //   anything else: content code 404.
 // A call that carries a signature which does not verify, or a call of a known player without
 // one, is answered with content code 401 (unless verification is switched off).
@@ -163,7 +165,8 @@ public:
     std::vector<MutationRecord> MutationRecords() const;
     void SetUploadBehaviour(const UploadBehaviour& behaviour);
     // The documents (and helper objects) GET <endpoint> answers: "currencies",
-    // "inventory-items" or "products". Each answer stamps them with a new "updated_on".
+    // "inventory-items", "products" or "quests" (quests as hits, the quest order as a helper).
+    // Each answer stamps them with a new "updated_on".
     void SetCatalogue(const std::string& endpoint, const JsonList& documents, const JsonList& helpers = {});
     // Serves GET requests from JSON files.
     void ServeFolder(const std::filesystem::path& folder);

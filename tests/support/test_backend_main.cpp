@@ -4,7 +4,9 @@
 //   zorblit --backend <printed address> --ca-file <printed CA file>
 //
 // GET requests are answered from DIR/<endpoint>.json, which holds the reply's "resources"
-// ({"hits": {...}, "order": [...], "helper_objects": {...}}); POST "users" creates players;
+// ({"hits": {...}, "order": [...], "helper_objects": {...}}); paths ending in ".bundle" are
+// answered with DIR/<path> as it stands (tools/postcard_bundle_tool writes sample postcards and
+// their bundles); POST "users" creates players;
 // each player has a bank and an inventory that uploads to "partial-online-data" change. Every
 // call is printed, and every uploaded change with what became of it:
 //   change <player> #<index> <bank|base_inventory> <code> <amount> applied
@@ -42,6 +44,7 @@ int Usage(const char* error)
     }
     std::cerr << "usage: test_backend --folder DIR [--ca-out FILE] [--no-verify] [--hold-upload-replies N]\n"
                  "  --folder DIR    serve GET <endpoint> from DIR/<endpoint>.json (the reply's resources)\n"
+                 "                  and GET <path>.bundle from DIR/<path>.bundle as it is\n"
                  "  --ca-out FILE   also copy the CA certificate to FILE (for zorblit --ca-file)\n"
                  "  --no-verify     accept request signatures it cannot check (players made by an earlier run)\n"
                  "  --hold-upload-replies N\n"

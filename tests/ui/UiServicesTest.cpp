@@ -8,7 +8,6 @@
 #include "ui/FTUE.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
-#include "ui/UIAnimator.h"
 #include "ui/ZorblitScreenManager.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +40,6 @@ protected:
     static void RegisterScreen(const std::string& path, ScreenID id)
     {
         Platform::Templates::Register(path, [id](Platform::SceneObject& root) { root.AddComponent<Screen>()->SetScreenID(id); });
-    }
-
-    static UIAnimator* AnimatorWith(const std::string& stateName)
-    {
-        UIAnimator* animator = Platform::SceneObject::CreateWith<UIAnimator>("Element");
-        animator->AddState(stateName);
-        return animator;
     }
 };
 
@@ -100,52 +92,12 @@ TEST_F(UiServicesTest, PushedAndReplacedScreensLiveUnderTheRootCanvas)
     ASSERT_NE(over, nullptr);
     EXPECT_EQ(screens->GetScreenStackCount(), 1);
     EXPECT_EQ(screens->GetCurrentScreen(), over);
-    EXPECT_TRUE(start->IsDestroyed());
-    EXPECT_TRUE(game->IsDestroyed());
-}
-
-TEST_F(UiServicesTest, AnimatorOnAnInactiveObjectFinishesAtOnce)
-{
-    UIAnimator* animator = AnimatorWith("Outro");
-    animator->Object()->SetActive(false);
-    int calls = 0;
-
-    animator->PlayAnimation("Outro", [&calls] { ++calls; });
-    EXPECT_EQ(calls, 1) << "a popup closed while hidden is still destroyed";
-    Frames(2);
-    EXPECT_EQ(calls, 1);
-}
-
-TEST_F(UiServicesTest, AnimatorCallsBackOnceWhenTheStateHasFinished)
-{
-    UIAnimator* animator = AnimatorWith("BallSquash");
-    int first = 0;
-    int second = 0;
-
-    animator->PlayAnimation("BallSquash", [&first] { ++first; });
-    animator->PlayAnimation("BallSquash", [&second] { ++second; });
-    EXPECT_EQ(second, 0) << "a known state finishes in a later frame";
-    Frames(3);
-    EXPECT_EQ(first, 0) << "only the last pending callback is kept";
-    EXPECT_EQ(second, 1);
-    EXPECT_EQ(animator->GetCurrentAnim(), "BallSquash");
-
-    int unknown = 0;
-    animator->PlayAnimation("NoSuchState", [&unknown] { ++unknown; });
-    EXPECT_EQ(unknown, 1) << "a missing state completes at once";
-}
-
-TEST_F(UiServicesTest, AnimatorCheckIsPlayingFirstKeepsThePendingCallback)
-{
-    UIAnimator* animator = AnimatorWith("ComboIn");
-    int first = 0;
-    int repeated = 0;
-
-    animator->PlayAnimation("ComboIn", [&first] { ++first; });
-    animator->PlayAnimation("ComboIn", [&repeated] { ++repeated; }, 0.0f, true);
+    EXPECT_FALSE(game->Object()->ActiveSelf()) << "the old top is hidden at once";
+    const Platform::Ref<Screen> startRef(start);
+    const Platform::Ref<Screen> gameRef(game);
     Frames(1);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(repeated, 0) << "the repeated request is neither kept nor called";
+    EXPECT_EQ(startRef.Get(), nullptr) << "the replaced screens go at the end of the frame";
+    EXPECT_EQ(gameRef.Get(), nullptr);
 }
 
 TEST_F(UiServicesTest, FirstPlayFlagComesFromSaveData)

@@ -2,6 +2,7 @@
 
 #include "platform/Component.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -72,10 +73,18 @@ private:
 
 // One event of a static hub: an ordered list of handlers called synchronously by Send.
 //
-// The list is immutable: subscribing and unsubscribing build a new list and install it with a
-// compare-and-swap on the event's slot, retried until no other change came between, so no lock
-// is taken and changes from several threads do not lose each other. Send reads the slot once
-// and calls the handlers of that list in subscription order: a handler that subscribes or
+// No lock is taken, by senders or by writers. The subscriptions sit in the slots of an
+// append-only block; the event's slot holds an immutable list (a block and how many of its slots
+// belong to the list), replaced with a compare-and-swap that is retried until no other change
+// came between, so changes from several threads do not lose each other. Subscribing claims the
+// block's next slot when no other list took it and installs a list one longer, or else copies the
+// live subscriptions into a block twice their number; unsubscribing stamps the subscription with
+// a tick of the event's removal clock, and once half of a list is removed its live subscriptions
+// move to a new block. Both are O(1) amortised; finding a subscription by its id is a binary
+// search (ids rise along a block).
+//
+// Send reads the slot and the removal clock once and calls the handlers of that list in
+// subscription order, except those removed before it began: a handler that subscribes or
 // unsubscribes during a send changes only later sends. A send without subscribers does nothing.
 //
 // A subscription may belong to a scene component (its owner): once the owner is destroyed the
@@ -132,18 +141,16 @@ public:
 
     bool Unsubscribe(SubscriptionId id)
     {
-        return Replace([id](const List& list, List& next) {
-            for (auto it = list.begin(); it != list.end(); ++it)
-            {
-                if ((*it)->id == id)
-                {
-                    next.assign(list.begin(), it);
-                    next.insert(next.end(), it + 1, list.end());
-                    return true;
-                }
-            }
+        std::shared_ptr<const List> list = m_list.load(std::memory_order_acquire);
+        if (!list || id == NO_SUBSCRIPTION)
+        {
             return false;
-        });
+        }
+        const auto& ids = list->block->ids;
+        const auto end = ids.begin() + static_cast<std::ptrdiff_t>(list->length);
+        const auto found = std::lower_bound(ids.begin(), end, id);
+        return found != end && *found == id &&
+               Remove(*list, *list->block->slots[static_cast<size_t>(found - ids.begin())]);
     }
     template <class T, class C>
     bool Unsubscribe(T* target, void (C::*method)(Args...))
@@ -167,33 +174,24 @@ public:
     size_t UnsubscribeAll(const T* object)
     {
         const void* address = Detail::ObjectAddress(object);
-        size_t removed = 0;
-        if (address == nullptr)
+        std::shared_ptr<const List> list = m_list.load(std::memory_order_acquire);
+        if (!list || address == nullptr)
         {
             return 0;
         }
-        Replace([&](const List& list, List& next) {
-            removed = 0;
-            for (const auto& subscription : list)
+        size_t removed = 0;
+        for (size_t i = 0; i < list->length; ++i)
+        {
+            Subscription& subscription = *list->block->slots[i];
+            if ((subscription.target == address || subscription.ownerAddress == address) && Remove(*list, subscription))
             {
-                if (subscription->target == address || subscription->ownerAddress == address)
-                {
-                    ++removed;
-                }
-                else
-                {
-                    next.push_back(subscription);
-                }
+                ++removed;
             }
-            return removed > 0;
-        });
+        }
         return removed;
     }
 
-    void Clear()
-    {
-        Replace([](const List& list, List&) { return !list.empty(); });
-    }
+    void Clear() { m_list.store(nullptr, std::memory_order_release); }
 
     // Calls the handlers subscribed when the send begins, in subscription order.
     void Send(Args... args) const
@@ -203,45 +201,51 @@ public:
         {
             return;
         }
-        for (const auto& subscription : *list)
+        const uint64_t now = m_removals.load(std::memory_order_acquire);
+        // The list holds its block, and the block its subscriptions, until the send returns.
+        const auto& slots = list->block->slots;
+        for (size_t i = 0; i < list->length; ++i)
         {
-            std::shared_ptr<const Platform::Component> owner;
-            if (subscription->owned)
+            const Subscription& subscription = *slots[i];
+            if (subscription.RemovedBy(now))
             {
-                owner = subscription->owner.lock();
+                continue;
+            }
+            std::shared_ptr<const Platform::Component> owner;
+            if (subscription.owned)
+            {
+                owner = subscription.owner.lock();
                 if (!owner || owner->IsDestroyed())
                 {
                     continue;
                 }
             }
-            subscription->handler(args...);
+            subscription.handler(args...);
         }
     }
 
-    // Subscriptions in the list, whether or not their owners still live.
+    // Subscriptions a send would call now: not removed, their owners (if any) not destroyed.
     size_t SubscriberCount() const
     {
-        std::shared_ptr<const List> list = m_list.load(std::memory_order_acquire);
-        return list ? list->size() : 0;
+        size_t count = 0;
+        ForEachCallable([&count](const Subscription&) {
+            ++count;
+            return true;
+        });
+        return count;
     }
-    bool HasSubscribers() const { return SubscriberCount() > 0; }
-    // A send would call someone: a subscription whose owner, if it has one, still lives.
+    // A send would call someone: a subscription not removed whose owner, if it has one, still
+    // lives. The subscriber count leaves out the others too, so HasSubscribers answers the same.
     bool HasLiveSubscribers() const
     {
-        std::shared_ptr<const List> list = m_list.load(std::memory_order_acquire);
-        if (!list)
-        {
+        bool any = false;
+        ForEachCallable([&any](const Subscription&) {
+            any = true;
             return false;
-        }
-        for (const auto& subscription : *list)
-        {
-            if (!subscription->OwnerGone())
-            {
-                return true;
-            }
-        }
-        return false;
+        });
+        return any;
     }
+    bool HasSubscribers() const { return HasLiveSubscribers(); }
 
 private:
     struct Owner
@@ -260,7 +264,16 @@ private:
         std::weak_ptr<const Platform::Component> owner;
         const void* ownerAddress = nullptr;
         bool owned = false;
+        // The tick of the event's removal clock that unsubscribed it; 0 while subscribed.
+        std::atomic<uint64_t> removedAt{0};
 
+        // Removed before a send that read the removal clock at `now`.
+        bool RemovedBy(uint64_t now) const
+        {
+            const uint64_t removed = removedAt.load(std::memory_order_acquire);
+            return removed != 0 && removed <= now;
+        }
+        bool Removed() const { return removedAt.load(std::memory_order_acquire) != 0; }
         bool OwnerGone() const
         {
             if (!owned)
@@ -271,7 +284,41 @@ private:
             return !locked || locked->IsDestroyed();
         }
     };
-    using List = std::vector<std::shared_ptr<const Subscription>>;
+
+    struct Block;
+
+    // Immutable once installed: the first `length` slots of the block. Lists live in their
+    // block (a list handed out shares the block's ownership), so a subscription allocates none.
+    struct List
+    {
+        Block* block = nullptr;
+        size_t length = 0;
+    };
+
+    // Slots shared by successive lists. A slot (its subscription, its id and the list that ends
+    // with it) is written once, by the writer that claimed it, before a list holding it is
+    // installed; lists hold no slot past their length.
+    struct Block
+    {
+        explicit Block(size_t capacity) : slots(capacity), ids(capacity), lists(capacity + 1) {}
+        std::vector<std::shared_ptr<Subscription>> slots;
+        std::vector<SubscriptionId> ids; // the slots' ids, rising, for the search by id
+        std::vector<List> lists;         // lists[n]: the first n slots
+        std::atomic<size_t> claimed{0};
+        // Subscriptions of this block unsubscribed so far.
+        std::atomic<size_t> removed{0};
+    };
+
+    // The list of the first `length` slots of block, sharing the block's ownership.
+    static std::shared_ptr<const List> ListOf(const std::shared_ptr<Block>& block, size_t length)
+    {
+        List& list = block->lists[length];
+        list.block = block.get();
+        list.length = length;
+        return std::shared_ptr<const List>(block, &list);
+    }
+
+    static constexpr size_t MIN_CAPACITY = 8;
 
     static Owner OwnerOf(const Platform::Component* component)
     {
@@ -313,75 +360,146 @@ private:
         {
             throw std::invalid_argument("HubEvent: cannot subscribe an empty handler");
         }
-        auto subscription = std::make_shared<Subscription>();
-        subscription->id = Detail::NextSubscriptionId();
-        subscription->handler = std::move(handler);
-        subscription->target = target;
-        subscription->key = std::move(key);
-        subscription->owner = std::move(owner.component);
-        subscription->ownerAddress = owner.address;
-        subscription->owned = owner.owned;
-        std::shared_ptr<const Subscription> added = std::move(subscription);
-        Replace([&added](const List& list, List& next) {
-            // Subscriptions whose owners are gone can never be called again: drop them here.
-            next.reserve(list.size() + 1);
-            for (const auto& existing : list)
+        auto added = std::make_shared<Subscription>();
+        added->handler = std::move(handler);
+        added->target = target;
+        added->key = std::move(key);
+        added->owner = std::move(owner.component);
+        added->ownerAddress = owner.address;
+        added->owned = owner.owned;
+        std::shared_ptr<const List> current = m_list.load(std::memory_order_acquire);
+        while (true)
+        {
+            std::shared_ptr<const List> next;
+            size_t free = current ? current->length : 0;
+            if (current && free < current->block->slots.size() &&
+                current->block->claimed.compare_exchange_strong(free, free + 1, std::memory_order_acq_rel))
             {
-                if (!existing->OwnerGone())
+                // The id is drawn once the slot is ours, after the ids of the slots before it.
+                Block& block = *current->block;
+                added->id = Detail::NextSubscriptionId();
+                block.slots[free] = added;
+                block.ids[free] = added->id;
+                block.lists[free + 1] = List{&block, free + 1};
+                // The new list shares the block's ownership through the current one's.
+                next = std::shared_ptr<const List>(current, &block.lists[free + 1]);
+            }
+            else
+            {
+                next = Rebuild(current.get(), added);
+            }
+            if (m_list.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire))
+            {
+                return added->id;
+            }
+            // Another change came first; a slot claimed above stays unused.
+        }
+    }
+
+    // A list in a new block: the subscriptions of `from` that can still be called, then `added`
+    // (when given). Null when that leaves nothing.
+    static std::shared_ptr<const List> Rebuild(const List* from, const std::shared_ptr<Subscription>& added)
+    {
+        std::vector<size_t> kept;
+        if (from != nullptr)
+        {
+            kept.reserve(from->length);
+            for (size_t i = 0; i < from->length; ++i)
+            {
+                // Subscriptions of gone owners can never be called again: they go here too.
+                const Subscription& subscription = *from->block->slots[i];
+                if (!subscription.Removed() && !subscription.OwnerGone())
                 {
-                    next.push_back(existing);
+                    kept.push_back(i);
                 }
             }
-            next.push_back(added);
-            return true;
-        });
-        return added->id;
+        }
+        const size_t length = kept.size() + (added ? 1 : 0);
+        if (length == 0)
+        {
+            return nullptr;
+        }
+        auto block = std::make_shared<Block>(std::max(MIN_CAPACITY, 2 * length));
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            block->slots[i] = from->block->slots[kept[i]];
+            block->ids[i] = from->block->ids[kept[i]];
+        }
+        if (added)
+        {
+            added->id = Detail::NextSubscriptionId();
+            block->slots[kept.size()] = added;
+            block->ids[kept.size()] = added->id;
+        }
+        block->claimed.store(length, std::memory_order_relaxed);
+        return ListOf(block, length);
+    }
+
+    // Stamps the subscription, found in list, as removed; false when it already was.
+    bool Remove(const List& list, Subscription& subscription)
+    {
+        const uint64_t tick = m_removals.fetch_add(1, std::memory_order_acq_rel) + 1;
+        uint64_t subscribed = 0;
+        if (!subscription.removedAt.compare_exchange_strong(subscribed, tick, std::memory_order_acq_rel))
+        {
+            return false;
+        }
+        const size_t removed = list.block->removed.fetch_add(1, std::memory_order_acq_rel) + 1;
+        if (2 * removed > list.length)
+        {
+            Compact();
+        }
+        return true;
+    }
+
+    // Moves the live subscriptions to a new block once half of the list is removed.
+    void Compact()
+    {
+        std::shared_ptr<const List> current = m_list.load(std::memory_order_acquire);
+        while (current && 2 * current->block->removed.load(std::memory_order_acquire) > current->length)
+        {
+            std::shared_ptr<const List> next = Rebuild(current.get(), nullptr);
+            if (m_list.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire))
+            {
+                return;
+            }
+        }
     }
 
     bool RemoveLatest(const void* target, const Detail::HandlerKey& key)
     {
-        return Replace([&](const List& list, List& next) {
-            for (size_t i = list.size(); i-- > 0;)
-            {
-                const Subscription& candidate = *list[i];
-                if (candidate.target == target && candidate.key && candidate.key->Equals(key))
-                {
-                    next.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
-                    next.insert(next.end(), list.begin() + static_cast<std::ptrdiff_t>(i) + 1, list.end());
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-
-    // change(current, next) fills next and answers whether anything changed; the new list is
-    // installed only if the slot still holds the list it was built from, else it is rebuilt.
-    template <class Change>
-    bool Replace(Change&& change)
-    {
-        static const List EMPTY;
-        std::shared_ptr<const List> current = m_list.load(std::memory_order_acquire);
-        while (true)
+        std::shared_ptr<const List> list = m_list.load(std::memory_order_acquire);
+        for (size_t i = list ? list->length : 0; i-- > 0;)
         {
-            List next;
-            if (!change(current ? *current : EMPTY, next))
-            {
-                return false;
-            }
-            std::shared_ptr<const List> replacement;
-            if (!next.empty())
-            {
-                replacement = std::make_shared<const List>(std::move(next));
-            }
-            if (m_list.compare_exchange_weak(current, replacement, std::memory_order_acq_rel, std::memory_order_acquire))
+            Subscription& candidate = *list->block->slots[i];
+            if (!candidate.Removed() && candidate.target == target && candidate.key && candidate.key->Equals(key) &&
+                Remove(*list, candidate))
             {
                 return true;
+            }
+        }
+        return false;
+    }
+
+    // Calls visit(subscription) for each subscription a send would call now, while it answers true.
+    template <class Visit>
+    void ForEachCallable(Visit&& visit) const
+    {
+        std::shared_ptr<const List> list = m_list.load(std::memory_order_acquire);
+        const uint64_t now = m_removals.load(std::memory_order_acquire);
+        for (size_t i = 0; list && i < list->length; ++i)
+        {
+            const Subscription& subscription = *list->block->slots[i];
+            if (!subscription.RemovedBy(now) && !subscription.OwnerGone() && !visit(subscription))
+            {
+                return;
             }
         }
     }
 
     std::atomic<std::shared_ptr<const List>> m_list;
+    // Ticks once per unsubscription; a send skips what was removed at or before the tick it read.
+    std::atomic<uint64_t> m_removals{0};
 };
 
 } // namespace Core::Events

@@ -1,5 +1,7 @@
 #include "core/native/AndroidNativeShare.h"
 
+#include "core/utils/StringExtensions.h"
+
 #include "core/Date.h"
 #include "core/utils/DateTime.h"
 
@@ -9,7 +11,6 @@
 #include "platform/SceneObject.h"
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -23,13 +24,6 @@ const NativeDelegate::Callback& DoNothing()
 {
     static const NativeDelegate::Callback callback = [](const JsonTable*) {};
     return callback;
-}
-
-std::string TwoDigits(int value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
 }
 
 int64_t LastWriteEpochMills(const std::filesystem::path& file, std::error_code& error)
@@ -137,8 +131,10 @@ bool AndroidNativeShare::PostImage(const std::string& url, const std::vector<uin
 std::string AndroidNativeShare::SharedImageFileName()
 {
     Utils::DateTime now = Utils::DateTime::LocalNow();
-    return std::to_string(now.Year()) + "-" + TwoDigits(now.Month()) + "-" + TwoDigits(now.Day()) + "-"
-           + TwoDigits(now.Hour()) + TwoDigits(now.Minute()) + TwoDigits(now.Second()) + ".jpg";
+    using Core::Utils::StringExtensions;
+    return std::to_string(now.Year()) + "-" + StringExtensions::TwoDigits(now.Month()) + "-" +
+           StringExtensions::TwoDigits(now.Day()) + "-" + StringExtensions::TwoDigits(now.Hour()) +
+           StringExtensions::TwoDigits(now.Minute()) + StringExtensions::TwoDigits(now.Second()) + ".jpg";
 }
 
 bool AndroidNativeShare::IsSharedImageFileName(const std::string& fileName)

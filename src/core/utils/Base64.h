@@ -1,24 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
+// Base64 lives in the platform layer, which decodes files of its own with it too.
+#include "platform/Base64.h"
 
 namespace Core::Utils
 {
 
-// Base64 with the standard alphabet and "=" padding, no line breaks.
-class Base64
-{
-public:
-    static std::string Encode(std::string_view bytes);
-    static std::string Encode(const std::vector<uint8_t>& bytes);
-    // Nothing when the text is not canonical Base64: a length that is not a multiple of four,
-    // a character outside the alphabet (white space included) or misplaced padding.
-    static std::optional<std::vector<uint8_t>> Decode(std::string_view text);
-    static std::optional<std::string> DecodeToString(std::string_view text);
-};
+using Platform::Base64;
 
 } // namespace Core::Utils

@@ -2,6 +2,8 @@
 
 #include "core/utils/Utf8.h"
 
+#include "platform/AtomicFile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,34 +53,7 @@ std::optional<std::string> FileUtils::ReadTextFile(const std::string& sFileName)
 
 bool FileUtils::WriteTextFile(const std::string& sFilePathAndName, std::string_view sTextContents)
 {
-    const std::filesystem::path target(sFilePathAndName);
-    std::filesystem::path temporary = target;
-    temporary += ".writing";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-        {
-            return false;
-        }
-        out.write(sTextContents.data(), static_cast<std::streamsize>(sTextContents.size()));
-        out.flush();
-        if (!out)
-        {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error)
-    {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    return Platform::AtomicFile::Write(sFilePathAndName, sTextContents);
 }
 
 } // namespace Utils

@@ -115,16 +115,6 @@ std::string DigestHex(const EVP_MD* kind, std::string_view bytes)
     return out;
 }
 
-std::string TwoDigits(int64_t value)
-{
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    if (digits.size() < 2)
-    {
-        digits.insert(0, 1, '0');
-    }
-    return value < 0 ? "-" + digits : digits;
-}
-
 } // namespace
 
 std::string StringExtensions::CalculateMD5Hash(std::string_view input)
@@ -234,6 +224,16 @@ std::string StringExtensions::AddCommas(std::string_view text)
         out.append(characters[i]);
     }
     return out;
+}
+
+std::string StringExtensions::TwoDigits(int64_t value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    if (digits.size() < 2)
+    {
+        digits.insert(0, 1, '0');
+    }
+    return value < 0 ? "-" + digits : digits;
 }
 
 std::string StringExtensions::MilisecondsToHoursAndMinutesString(int64_t milliseconds)

@@ -31,6 +31,8 @@ public:
     // "," before every group of three characters from the end, not before the first character
     // and not between a leading minus sign and the digits: 1234567 gives 1,234,567, -1234 gives -1,234.
     static std::string AddCommas(std::string_view text);
+    // The number with at least two digits, a 0 in front of one digit: 7 gives 07, -7 gives -07.
+    static std::string TwoDigits(int64_t value);
     // Hours and minutes of a duration as "HH:MM" (at least two digits each): 3660000 gives 01:01.
     static std::string MilisecondsToHoursAndMinutesString(int64_t milliseconds);
 };

@@ -89,8 +89,9 @@ std::shared_ptr<const ZorblitGameSettings::GameplaySettings> ZorblitGameSettings
         gameplay->levelsCompleteBeforeCameraButtonFTUE = 3;
         gameplay->autoShieldTimes = autoShield;
         gameplay->ballSmashSpeed = 4.0f;
-        gameplay->ballSameColorAsSmashable = true;
-        gameplay->godHandDelay = 200;
+        // The ball shows the equipped skin's own colours.
+        gameplay->ballSameColorAsSmashable = false;
+        gameplay->godHandDelay = 120;
         gameplay->EnsureMappings();
         return std::shared_ptr<const GameplaySettings>(gameplay);
     }();

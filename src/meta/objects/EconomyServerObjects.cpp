@@ -12,6 +12,8 @@
 #include "meta/objects/Product.h"
 #include "meta/objects/ProductCategory.h"
 #include "meta/objects/PurchaseRule.h"
+#include "meta/objects/Quest.h"
+#include "meta/objects/QuestOrder.h"
 
 using Grovik::ServerObjectFactory;
 using namespace GrovikObjects;
@@ -29,4 +31,6 @@ void EconomyServerObjects::RegisterTypes()
     ServerObjectFactory::RegisterType<Product>(Product::OBJECT_TYPE);
     ServerObjectFactory::RegisterType<ProductCategory>(ProductCategory::OBJECT_TYPE);
     ServerObjectFactory::RegisterType<PurchaseRule>(PurchaseRule::OBJECT_TYPE);
+    ServerObjectFactory::RegisterType<GrovikObjects::Quest>(GrovikObjects::Quest::OBJECT_TYPE);
+    ServerObjectFactory::RegisterType<QuestOrder>(QuestOrder::OBJECT_TYPE);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
+#include "platform/Texture.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/EventSystem.h"
@@ -153,7 +154,13 @@ const Camera* Canvas::DrawingCamera() const
         return nullptr;
     }
     const Camera* camera = m_camera.Get();
-    return camera != nullptr && camera->IsActiveAndEnabled() ? camera : nullptr;
+    if (camera == nullptr || camera->Object() == nullptr || !camera->Object()->ActiveInHierarchy())
+    {
+        return nullptr;
+    }
+    // A disabled camera with a target still renders when asked (Camera::Render).
+    const bool rendersOnDemand = camera->TargetTexture() && camera->TargetTexture()->IsCreated();
+    return camera->Enabled() || rendersOnDemand ? camera : nullptr;
 }
 
 glm::vec2 Canvas::WorldToScreen(const glm::vec3& world) const
@@ -169,7 +176,23 @@ glm::vec2 Canvas::WorldToScreen(const glm::vec3& world) const
         return glm::vec2(NAN);
     }
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    return (ndc * 0.5f + 0.5f) * glm::vec2(static_cast<float>(ScreenInfo::PixelWidth()), static_cast<float>(ScreenInfo::PixelHeight()));
+    return (ndc * 0.5f + 0.5f) * PixelSize();
+}
+
+bool Canvas::DrawsOffScreen() const
+{
+    const Camera* camera = DrawingCamera();
+    return camera != nullptr && camera->TargetTexture() && camera->TargetTexture()->IsCreated();
+}
+
+glm::vec2 Canvas::PixelSize() const
+{
+    if (DrawsOffScreen())
+    {
+        const Camera* camera = DrawingCamera();
+        return {static_cast<float>(camera->PixelWidth()), static_cast<float>(camera->PixelHeight())};
+    }
+    return {static_cast<float>(ScreenInfo::PixelWidth()), static_cast<float>(ScreenInfo::PixelHeight())};
 }
 
 void Canvas::OnCreate()
@@ -213,13 +236,13 @@ std::vector<Canvas*> Canvas::RootCanvases()
 
 void Canvas::UpdateAll()
 {
-    if (ScreenInfo::IsEmpty())
-    {
-        return;
-    }
     for (Canvas* canvas : RootCanvases())
     {
-        canvas->UpdateLayout();
+        // A canvas drawn into a target is laid out in the target's pixels, screen or no screen.
+        if (!ScreenInfo::IsEmpty() || canvas->DrawsOffScreen())
+        {
+            canvas->UpdateLayout();
+        }
     }
 }
 
@@ -258,13 +281,12 @@ void Canvas::Place(float screenWidth, float screenHeight)
 
 void Canvas::UpdateLayout()
 {
-    const int width = ScreenInfo::PixelWidth();
-    const int height = ScreenInfo::PixelHeight();
-    if (width <= 0 || height <= 0 || Object() == nullptr)
+    const glm::vec2 pixels = PixelSize();
+    if (!(pixels.x > 0.0f) || !(pixels.y > 0.0f) || Object() == nullptr)
     {
         return;
     }
-    Place(static_cast<float>(width), static_cast<float>(height));
+    Place(pixels.x, pixels.y);
     auto layout = [](SceneObject& object, const WalkState&) {
         if (RectTransform* rect = object.GetComponent<RectTransform>())
         {
@@ -348,6 +370,10 @@ std::vector<Graphic*> Canvas::RaycastAll(const glm::vec2& screenPoint)
     }
     for (Canvas* canvas : RootCanvases())
     {
+        if (canvas->DrawsOffScreen())
+        {
+            continue; // not on the screen, so not under the pointer
+        }
         auto test = [&](SceneObject& object, const WalkState& state) {
             if (!state.blocksRaycasts || (state.clipped && !state.clip.Contains(screenPoint)))
             {
@@ -389,7 +415,7 @@ std::optional<glm::vec2> Canvas::ScreenToLocal(const RectTransform& element, con
     glm::vec3 direction(0.0f, 0.0f, 1.0f);
     if (const Camera* camera = canvas->DrawingCamera())
     {
-        const glm::vec2 screen(static_cast<float>(ScreenInfo::PixelWidth()), static_cast<float>(ScreenInfo::PixelHeight()));
+        const glm::vec2 screen = canvas->PixelSize();
         if (!(screen.x > 0.0f) || !(screen.y > 0.0f))
         {
             return std::nullopt;

@@ -29,6 +29,9 @@ class UIDrawList;
 // SortingOrder (then creation), the elements of one canvas in hierarchy order: a parent before
 // its children, children in sibling order. Hits go to the front-most.
 //
+// A camera canvas whose camera renders into a target texture is laid out in the target's pixel
+// size instead of the screen's and draws only there (an off-screen picture): it takes no hit.
+//
 // A disabled canvas draws nothing and takes no hit. Enabling or disabling one tells the
 // components below it (OnHierarchyChanged).
 //
@@ -59,11 +62,17 @@ public:
     // The canvas's size in canvas units.
     glm::vec2 Size() const;
     bool IsRootCanvas() const;
-    // The camera it draws through: the world camera of a camera canvas when it is live, else null.
+    // The camera it draws through: the world camera of a camera canvas when it is live (on an
+    // active object and enabled, or rendering into a target when asked), else null.
     const Camera* DrawingCamera() const;
 
-    // World space (screen pixels for an overlay) to screen pixels from the bottom-left.
+    // World space (screen pixels for an overlay) to screen pixels from the bottom-left (the
+    // target's pixels for a canvas drawn off screen).
     glm::vec2 WorldToScreen(const glm::vec3& world) const;
+    // Whether it draws through a camera that renders into a target texture.
+    bool DrawsOffScreen() const;
+    // The pixel size it is laid out in: its camera's target's, else the screen's.
+    glm::vec2 PixelSize() const;
 
     // Active, enabled root canvases in drawing order.
     static std::vector<Canvas*> RootCanvases();

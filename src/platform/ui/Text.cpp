@@ -22,9 +22,9 @@ bool SameSettings(const TextLayout::Settings& a, const TextLayout::Settings& b)
 
 } // namespace
 
-void Text::SetText(std::string text)
+void Text::SetText(const std::string& text)
 {
-    m_text = std::move(text);
+    m_text = text;
     SetVerticesDirty();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/TextSink.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/TextAnchor.h"
 #include "platform/ui/TextLayout.h"
@@ -15,15 +16,16 @@ class Font;
 // A graphic showing a string in its colour, laid out inside its rectangle: font size in canvas
 // units, alignment, line breaks at "\n" and (with Wrap) at the rectangle's width. Text outside
 // the rectangle still draws. Invalid UTF-8 shows replacement characters. Whether it is seen
-// follows its object's active flag and its own enabled flag, like every graphic.
-class Text : public Graphic
+// follows its object's active flag and its own enabled flag, like every graphic. It is the text
+// sink that components filling texts (localised lookups, debug overlays) find on their object.
+class Text : public Graphic, public TextSink
 {
 public:
     Text() = default;
     explicit Text(std::string text) : m_text(std::move(text)) {}
 
-    const std::string& GetText() const { return m_text; }
-    void SetText(std::string text);
+    const std::string& GetText() const override { return m_text; }
+    void SetText(const std::string& text) override;
 
     int FontSize() const { return m_fontSize; }
     // At least 0; pixel sizes are capped by the font.

@@ -5,7 +5,11 @@
 
 #include "platform/SceneObject.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -208,6 +212,205 @@ TEST_F(HubEventTest, OwnerDestroyedEarlierInTheSameSendIsSkipped)
     EXPECT_EQ(calls, (std::vector<std::string>{"destroyer", "free"}));
     event.Subscribe([] {});
     EXPECT_EQ(event.SubscriberCount(), 3u);
+}
+
+// A long random run of subscribes, unsubscribes, owner destructions and sends, some of the
+// changes made by a handler in the middle of a send, checked against a plain list: the lists
+// grow into new blocks and are compacted many times over.
+TEST_F(HubEventTest, SendTimeListsHoldThroughGrowthAndCompaction)
+{
+    HubEvent<> event;
+    std::vector<std::string> calls;
+    struct Entry
+    {
+        SubscriptionId id;
+        std::string label;
+        CountingComponent* owner; // null: not owned
+    };
+    std::vector<Entry> model;
+    std::vector<CountingComponent*> owners;
+    std::vector<SubscriptionId> removed;
+    std::mt19937 random(20240611u);
+    int next = 0;
+
+    auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    auto subscribe = [&] {
+        Entry entry{Core::Events::NO_SUBSCRIPTION, "s" + std::to_string(next++), nullptr};
+        if (!owners.empty() && random() % 3 == 0)
+        {
+            entry.owner = owners[pick(owners.size())];
+        }
+        const std::string label = entry.label;
+        auto handler = [&calls, label] { calls.push_back(label); };
+        entry.id = entry.owner != nullptr ? event.Subscribe(entry.owner, handler) : event.Subscribe(handler);
+        model.push_back(entry);
+    };
+    auto unsubscribe = [&] {
+        if (model.size() <= 1)
+        {
+            return;
+        }
+        const size_t at = 1 + pick(model.size() - 1); // the driver at 0 stays
+        EXPECT_TRUE(event.Unsubscribe(model[at].id)) << model[at].label;
+        removed.push_back(model[at].id);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    auto destroyOwner = [&] {
+        if (owners.empty())
+        {
+            return;
+        }
+        const size_t at = pick(owners.size());
+        CountingComponent* owner = owners[at];
+        Platform::Engine::Get().Destroy(owner);
+        owners.erase(owners.begin() + static_cast<std::ptrdiff_t>(at));
+        std::erase_if(model, [owner](const Entry& entry) { return entry.owner == owner; });
+    };
+    auto labels = [](const std::vector<Entry>& entries) {
+        std::vector<std::string> out;
+        for (const Entry& entry : entries)
+        {
+            out.push_back(entry.label);
+        }
+        return out;
+    };
+
+    // The driver: first in the list, it makes a batch of changes inside a send when armed.
+    std::function<void()> batch;
+    model.push_back(Entry{event.Subscribe([&] {
+                              calls.push_back("driver");
+                              if (batch)
+                              {
+                                  auto once = std::move(batch);
+                                  batch = nullptr;
+                                  once();
+                              }
+                          }),
+                          "driver", nullptr});
+
+    for (int round = 0; round < 400; ++round)
+    {
+        if (owners.size() < 4)
+        {
+            owners.push_back(Platform::SceneObject::CreateWith<CountingComponent>("owner"));
+        }
+        // Growing for 50 rounds, then shrinking for 50.
+        const unsigned subscribeShare = (round / 50) % 2 == 0 ? 4 : 1;
+        for (int i = static_cast<int>(random() % 12); i > 0; --i)
+        {
+            random() % 5 < subscribeShare ? subscribe() : unsubscribe();
+        }
+        if (random() % 4 == 0)
+        {
+            destroyOwner();
+        }
+        const std::vector<Entry> before = model;
+        const bool inSend = random() % 2 == 0;
+        if (inSend)
+        {
+            batch = [&] {
+                for (int i = static_cast<int>(random() % 40); i > 0; --i)
+                {
+                    const unsigned what = random() % 8;
+                    what < 4 ? subscribe() : what < 7 ? unsubscribe() : destroyOwner();
+                }
+            };
+        }
+        calls.clear();
+        event.Send();
+        // A send calls its starting list, less what lost its owner before its turn.
+        std::vector<Entry> expected;
+        for (const Entry& entry : before)
+        {
+            if (entry.owner == nullptr || std::find(owners.begin(), owners.end(), entry.owner) != owners.end())
+            {
+                expected.push_back(entry);
+            }
+        }
+        ASSERT_EQ(calls, labels(expected)) << "round " << round << (inSend ? " (changed during the send)" : "");
+        ASSERT_EQ(event.SubscriberCount(), model.size()) << "round " << round;
+        if (round % 50 == 0)
+        {
+            Frames(1); // the destroyed owners' memory goes
+        }
+    }
+    calls.clear();
+    event.Send();
+    EXPECT_EQ(calls, labels(model));
+    for (SubscriptionId id : removed)
+    {
+        EXPECT_FALSE(event.Unsubscribe(id)); // once is enough, wherever the list has moved since
+    }
+    event.Clear();
+}
+
+// Whether a send would call anyone, through removals still in the list, owners destroyed with
+// their memory held or released, and an owner destroyed by its own handler.
+TEST_F(HubEventTest, LiveSubscribersAreThoseASendWouldCall)
+{
+    HubEvent<> event;
+    auto* first = Platform::SceneObject::CreateWith<CountingComponent>("first");
+    auto* second = Platform::SceneObject::CreateWith<CountingComponent>("second");
+    auto* third = Platform::SceneObject::CreateWith<CountingComponent>("third");
+    SubscriptionId free = Core::Events::NO_SUBSCRIPTION;
+    std::vector<bool> heardLive;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool live;
+        size_t count;
+    };
+    const std::vector<Step> steps = {
+        {"no subscription", [] {}, false, 0},
+        {"a method of first", [&] { event.Subscribe(first, &CountingComponent::OnPing); }, true, 1},
+        {"a handler owned by second", [&] { event.Subscribe(second, [&] { second->OnPing(); }); }, true, 2},
+        {"a free handler", [&] { free = event.Subscribe([] {}); }, true, 3},
+        {"the free handler removed, its slot kept", [&] { event.Unsubscribe(free); }, true, 2},
+        {"first destroyed, its memory held", [&] { Platform::SceneObject::Destroy(first->Object()); }, true, 1},
+        {"second destroyed: only gone owners are left", [&] { Platform::Engine::Get().Destroy(second); }, false, 0},
+        {"their memory released", [&] { Frames(1); }, false, 0},
+        {"a handler of third that destroys third and asks",
+         [&] {
+             event.Subscribe(third, [&] {
+                 Platform::Engine::Get().Destroy(third);
+                 heardLive.push_back(event.HasLiveSubscribers());
+             });
+         },
+         true, 1},
+        {"sent once", [&] { event.Send(); }, false, 0},
+        {"a free handler after the gone ones", [&] { event.Subscribe([] {}); }, true, 1},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        EXPECT_EQ(event.HasLiveSubscribers(), step.live) << step.what;
+        EXPECT_EQ(event.HasSubscribers(), step.live) << step.what;
+        EXPECT_EQ(event.SubscriberCount(), step.count) << step.what;
+    }
+    EXPECT_EQ(heardLive, (std::vector<bool>{false})) << "asked from the handler";
+}
+
+TEST_F(HubEventTest, UnsubscribingEverythingLeavesNoSubscriberAndTheEventWorksAgain)
+{
+    HubEvent<int> event;
+    int total = 0;
+    std::vector<SubscriptionId> ids;
+    for (int i = 0; i < 1000; ++i)
+    {
+        ids.push_back(event.Subscribe([&total](int value) { total += value; }));
+    }
+    // From the front, as a level's segments go.
+    for (SubscriptionId id : ids)
+    {
+        ASSERT_TRUE(event.Unsubscribe(id));
+    }
+    EXPECT_FALSE(event.HasSubscribers());
+    event.Send(1);
+    EXPECT_EQ(total, 0);
+    event.Subscribe([&total](int value) { total += value; });
+    event.Send(5);
+    EXPECT_EQ(total, 5);
 }
 
 TEST_F(HubEventTest, UnsubscribeAllRemovesWhatAnObjectOwnsOrIsBoundTo)

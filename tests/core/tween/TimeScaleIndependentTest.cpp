@@ -1,5 +1,6 @@
 #include "core/tween/TimeScaleIndependentAnimation.h"
 #include "core/tween/TimeScaleIndependentUpdate.h"
+#include "platform/Animator.h"
 
 #include "support/KernelFixture.h"
 
@@ -294,3 +295,34 @@ TEST_F(AnimationTest, MissingAnimatorIsReportedAndNothingPlays)
 }
 
 } // namespace
+
+// The platform's state machine serves the animation: with the game stopped it plays on in real
+// time and writes its pose, unless the component pauses with the game.
+static_assert(Core::StateAnimator<Platform::Animator>);
+
+TEST_F(TimeScaleIndependentTest, TheStateMachinePlaysOnWhileTheGameIsStopped)
+{
+    auto controller = std::make_shared<Platform::AnimatorController>();
+    controller->AddState("Idle", Platform::AnimationClip(0.0f));
+    controller->AddState("Spin", Platform::AnimationClip(0.5f).SetCurve(Platform::AnimatedProperty::PositionX,
+                                                                       Platform::AnimationCurve::Between(0.0f, 8.0f, 0.5f)));
+    for (bool pause : {true, false})
+    {
+        SCOPED_TRACE(pause);
+        Platform::Engine::Get().Reset();
+        SceneObject* object = SceneObject::Create("spinner");
+        auto* animator = object->AddComponent<Platform::Animator>(controller);
+        auto* animation = object->AddComponent<Core::TimeScaleIndependentAnimation<Platform::Animator>>();
+        animation->SetPauseWhenGameIsPaused(pause);
+        Step();
+        Time::SetTimeScale(0.0f);
+        int completions = 0;
+        animation->Play("Spin", [&] { ++completions; });
+        Step(3);
+        EXPECT_TRUE(animator->CurrentState().IsName("Spin"));
+        EXPECT_FLOAT_EQ(object->GetTransform().LocalPosition().x, pause ? 0.0f : 4.0f) << "two frames of 1/8 s played";
+        Step(3);
+        EXPECT_EQ(completions, pause ? 0 : 1);
+        Time::SetTimeScale(1.0f);
+    }
+}

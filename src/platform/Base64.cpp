@@ -1,10 +1,10 @@
-#include "core/utils/Base64.h"
+#include "platform/Base64.h"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
 
-namespace Core::Utils
+namespace Platform
 {
 
 namespace
@@ -125,4 +125,4 @@ std::optional<std::string> Base64::DecodeToString(std::string_view text)
     return std::string(bytes->begin(), bytes->end());
 }
 
-} // namespace Core::Utils
+} // namespace Platform

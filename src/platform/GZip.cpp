@@ -1,4 +1,4 @@
-#include "core/utils/GZip.h"
+#include "platform/GZip.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace Core::Utils
+namespace Platform
 {
 
 namespace
@@ -168,4 +168,4 @@ std::optional<std::string> GZip::Decompress(std::string_view member, size_t maxO
     return out;
 }
 
-} // namespace Core::Utils
+} // namespace Platform
