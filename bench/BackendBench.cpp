@@ -4,9 +4,12 @@
 //
 //   bench_BackendBench --benchmark_counters_tabular=true
 //
-// RoundTrip/N keeps N distinct requests in flight at once; items_per_second is requests per
-// second through the whole road. The loopback backend lives in the test support library, which
-// this program needs to be linked with.
+// RoundTrip/N keeps N distinct requests in flight at once; road_requests_per_s is requests per
+// second through the whole road, road_over_goal its ratio to 1000 a second, and
+// road_over_bare_http its time against bare GETs over the same client in the same run. (More
+// than 8 in flight measures the loopback server's thread pool, which keeps one thread per
+// kept-alive connection.) The loopback backend lives in the test support library, which this
+// program needs to be linked with.
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +78,8 @@ public:
         return request;
     }
 
+    std::string PlainUrl() const { return m_backend->BaseUrl() + "/plain"; }
+
     // Drives frames and transfers until `done` holds; false after 10 s.
     bool Pump(const std::function<bool()>& done)
     {
@@ -122,6 +127,7 @@ private:
             JsonTable resources{{"hits", JsonValue(JsonTable{{id, JsonValue(hit)}})}, {"order", JsonValue(JsonList{JsonValue(id)})}};
             return TestSupport::TestBackend::Content(TestSupport::ContentReply::Ok(resources), 1);
         });
+        m_backend->Http().SetHandler("GET", "/plain", [](const TestSupport::RecordedRequest&) { return TestSupport::TestReply::Text(200, "ok"); });
         m_backend->Start();
 
         Grovik::ServerObjectFactory::RegisterType<BenchDocument>("bench_document");
@@ -167,16 +173,26 @@ void BM_BuildAndSignRequest(benchmark::State& state)
 }
 BENCHMARK(BM_BuildAndSignRequest);
 
+// Requests a second the road must carry with one request in flight.
+constexpr double GOAL_REQUESTS_PER_SECOND = 1000.0;
+
+// N requests through the whole road, then N bare GETs through the same HTTP client and TLS
+// connections (the floor: transport and loopback server only), in turn in every iteration, so
+// both see the same machine. The benchmark's time is the road's.
 void BM_RoundTrip(benchmark::State& state)
 {
     Environment& environment = Environment::Get();
     Grovik::Server& client = environment.Client();
+    Platform::HttpClient& http = Platform::HttpClient::Shared();
     const int inFlight = static_cast<int>(state.range(0));
     int serial = 0;
     int failures = 0;
+    double roadSeconds = 0.0;
+    double httpSeconds = 0.0;
     for (auto _ : state)
     {
         int answered = 0;
+        auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < inFlight; ++i)
         {
             client.QueueRequest(
@@ -193,11 +209,38 @@ void BM_RoundTrip(benchmark::State& state)
             state.SkipWithError("replies did not arrive in time");
             break;
         }
+        const double road = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        roadSeconds += road;
+        state.SetIterationTime(road);
+
+        int bare = 0;
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < inFlight; ++i)
+        {
+            Platform::HttpRequest request;
+            request.url = environment.PlainUrl();
+            http.Send(request, [&](Platform::HttpResponse& response) {
+                failures += response.noResponse ? 1 : 0;
+                ++bare;
+            });
+        }
+        if (!environment.Pump([&] { return bare == inFlight; }))
+        {
+            state.SkipWithError("bare replies did not arrive in time");
+            break;
+        }
+        httpSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double requests = static_cast<double>(state.iterations()) * inFlight;
+    const double roadRate = roadSeconds > 0.0 ? requests / roadSeconds : 0.0;
     state.SetItemsProcessed(state.iterations() * inFlight);
     state.counters["failures"] = failures;
+    state.counters["road_requests_per_s"] = roadRate;
+    state.counters["bare_http_requests_per_s"] = httpSeconds > 0.0 ? requests / httpSeconds : 0.0;
+    state.counters["road_over_bare_http"] = httpSeconds > 0.0 ? roadSeconds / httpSeconds : 0.0;
+    state.counters["road_over_goal"] = roadRate / GOAL_REQUESTS_PER_SECOND;
 }
-BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(8)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

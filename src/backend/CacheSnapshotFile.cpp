@@ -158,6 +158,21 @@ std::optional<std::string> CacheSnapshotFile::ReadFile(const std::filesystem::pa
     return bytes;
 }
 
+std::optional<CacheSnapshotFile::FileIdentity> CacheSnapshotFile::Identify(const std::filesystem::path& file)
+{
+    struct stat info{};
+    if (::stat(file.c_str(), &info) != 0)
+    {
+        return std::nullopt;
+    }
+    FileIdentity identity;
+    identity.device = static_cast<uint64_t>(info.st_dev);
+    identity.inode = static_cast<uint64_t>(info.st_ino);
+    identity.size = static_cast<int64_t>(info.st_size);
+    identity.modifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return identity;
+}
+
 void CacheSnapshotFile::WriteRotated(const std::filesystem::path& folder, std::string_view framed, bool rotate)
 {
     const std::filesystem::path temporary = folder / TEMPORARY_FILE;

@@ -52,6 +52,19 @@ public:
     // The whole file, or nothing when it cannot be read.
     static std::optional<std::string> ReadFile(const std::filesystem::path& file);
 
+    // Which file a path names and how it stood: device, inode, size and modification time.
+    // Equal identities mean the file was not replaced or rewritten in between.
+    struct FileIdentity
+    {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = 0;
+        int64_t modifiedNanoseconds = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    // Nothing when the file does not exist.
+    static std::optional<FileIdentity> Identify(const std::filesystem::path& file);
+
     // Crash-safe rotation: the bytes go to a temporary file in the folder and are flushed to
     // disk; then the newest file becomes the previous one (unless `rotate` is false: a newest
     // file known to be unreadable is replaced, never kept over the previous one) and the

@@ -365,7 +365,8 @@ void Server::OnAppPause(bool paused)
     Core::MonoSingleton<Server>::OnAppPause(paused);
     if (paused)
     {
-        WriteOutCache(false);
+        // A cache that did not change since its last snapshot is not written again.
+        m_serverCache->WriteOutSerializeCache(false, true);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/debugging/Debugger.h"
 #include "core/utils/CoroutineHelper.h"
 #include "core/utils/PerformanceMeassurement.h"
+#include "core/utils/StringExtensions.h"
 #include "core/utils/WaitForThreadedTask.h"
 #include "platform/App.h"
 #include "platform/Assets.h"
@@ -737,9 +738,18 @@ bool ServerCache::ProcessFileCacheWrite(const std::filesystem::path& folder, con
         {
             throw std::runtime_error("the cache holds a value without a JSON form");
         }
+        const std::string digest = Core::Utils::StringExtensions::CalculateSHA256Hash(*text);
+        if (capture.onlyWhenChanged && !m_newestUnreadable && NewestFileHolds(folder, digest))
+        {
+            m_lastWrittenSequence = capture.sequence;
+            return true;
+        }
+        m_newestIdentity.reset();
         CacheSnapshotFile::WriteRotated(folder, CacheSnapshotFile::Frame(*text), !m_newestUnreadable);
         m_newestUnreadable = false;
         m_lastWrittenSequence = capture.sequence;
+        m_newestDigest = digest;
+        m_newestIdentity = CacheSnapshotFile::Identify(folder / CacheSnapshotFile::NEWEST_FILE);
         return true;
     }
     catch (const std::exception& error)
@@ -747,6 +757,26 @@ bool ServerCache::ProcessFileCacheWrite(const std::filesystem::path& folder, con
         Platform::Log::Error(std::string("Failed to serialize. Reason: ") + error.what());
         return false;
     }
+}
+
+bool ServerCache::NewestFileHolds(const std::filesystem::path& folder, const std::string& digest)
+{
+    const std::filesystem::path newest = folder / CacheSnapshotFile::NEWEST_FILE;
+    const std::optional<CacheSnapshotFile::FileIdentity> identity = CacheSnapshotFile::Identify(newest);
+    if (!identity)
+    {
+        return false;
+    }
+    if (identity != m_newestIdentity)
+    {
+        // Written by an earlier run, or replaced since: inflating it costs far less than the
+        // compression and the syncs of a write.
+        std::optional<std::string> bytes = CacheSnapshotFile::ReadFile(newest);
+        std::optional<std::string> payload = bytes ? CacheSnapshotFile::Unframe(*bytes) : std::nullopt;
+        m_newestDigest = payload ? Core::Utils::StringExtensions::CalculateSHA256Hash(*payload) : std::string();
+        m_newestIdentity = identity;
+    }
+    return !m_newestDigest.empty() && m_newestDigest == digest;
 }
 
 Platform::Routine ServerCache::ThreadedWrite(std::shared_ptr<ServerCache> cache, std::filesystem::path folder,
@@ -770,10 +800,11 @@ Platform::Routine ServerCache::ThreadedWrite(std::shared_ptr<ServerCache> cache,
     }
 }
 
-void ServerCache::WriteOutSerializeCache(bool threaded)
+void ServerCache::WriteOutSerializeCache(bool threaded, bool onlyWhenChanged)
 {
     const std::filesystem::path folder = Platform::App::DataPath();
     auto capture = std::make_shared<SnapshotCapture>(CaptureSnapshot());
+    capture->onlyWhenChanged = onlyWhenChanged;
     Core::Utils::CoroutineHelper* helper = threaded ? Core::Utils::CoroutineHelper::Instance() : nullptr;
     if (helper == nullptr)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/CacheSearchCriteria.h"
+#include "backend/CacheSnapshotFile.h"
 #include "backend/OrderedMap.h"
 #include "backend/objects/ServerObjectDocument.h"
 #include "core/JsonValue.h"
@@ -70,8 +71,11 @@ public:
     // otherwise the packaged snapshot with the kept types' documents and the saved requests of
     // the old one. Ends with a synchronous write.
     void CleanAndLoadCache(const std::vector<std::string>& typesToKeep, const std::vector<std::string>& changeVersions);
-    // Captures the cache now (main thread) and writes it, at once or on a worker thread.
-    void WriteOutSerializeCache(bool threaded);
+    // Captures the cache now (main thread) and writes it, at once or on a worker thread. With
+    // onlyWhenChanged, a capture whose payload the newest snapshot file already holds writes
+    // nothing (the pause's write: a cache that did not change is not compressed and synced
+    // again, and the previous file keeps the snapshot before it).
+    void WriteOutSerializeCache(bool threaded, bool onlyWhenChanged = false);
     void LoadAndApplyDiff(const std::string& version);
 
     // What one write puts on disk: built on the main thread, encoded and written by the writer.
@@ -79,10 +83,12 @@ public:
     {
         JsonTable payload;
         uint64_t sequence = 0;
+        bool onlyWhenChanged = false;
     };
     SnapshotCapture CaptureSnapshot();
     // Encodes, compresses and writes a capture under m_cacheWriteLock; a capture older than the
-    // last one written is skipped (false). A failure is logged and gives false.
+    // last one written is skipped (false), and so is one of onlyWhenChanged that the newest
+    // file holds already (true). A failure is logged and gives false.
     bool ProcessFileCacheWrite(const std::filesystem::path& folder, const SnapshotCapture& capture);
     // Whether a threaded write has not ended yet.
     bool IsThreadedWriteRunning() const { return m_threadedWrites.load() > 0; }
@@ -129,12 +135,18 @@ private:
     // The numbered snapshot of m_fileToLoad, trying the next number once when it fails.
     std::optional<JsonTable> ReadNumberedSnapshot(const std::filesystem::path& folder);
     void SaveSuccess() {}
+    // Whether the newest snapshot file holds a payload of this SHA-256 digest; learns it from
+    // the file when this run has not written or read it as it is now. Under m_cacheWriteLock.
+    bool NewestFileHolds(const std::filesystem::path& folder, const std::string& digest);
     static Platform::Routine ThreadedWrite(std::shared_ptr<ServerCache> cache, std::filesystem::path folder,
                                            std::shared_ptr<SnapshotCapture> capture);
 
     std::atomic<uint64_t> m_captureSequence{0};
     // Guarded by m_cacheWriteLock.
     uint64_t m_lastWrittenSequence = 0;
+    // The SHA-256 of the payload in the newest snapshot file, while the file is as it was then.
+    std::string m_newestDigest;
+    std::optional<CacheSnapshotFile::FileIdentity> m_newestIdentity;
     // The newest snapshot file did not read and an older one did: the next write replaces the
     // newest file instead of rotating it over the good one.
     std::atomic<bool> m_newestUnreadable{false};

@@ -89,9 +89,24 @@ std::optional<std::string> Assets::ReadText(const std::string& relativePath)
     {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // In one read of the size the file has (packaged sounds are megabytes), then whatever
+    // more it holds by the time it is read.
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(*file, ec);
+    std::string text;
+    if (!ec && size > 0)
+    {
+        text.resize(static_cast<size_t>(size));
+        in.read(text.data(), static_cast<std::streamsize>(size));
+        text.resize(static_cast<size_t>(in.gcount()));
+    }
+    if (in.good())
+    {
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        text += rest.str();
+    }
+    return text;
 }
 
 bool Assets::Exists(const std::string& relativePath)

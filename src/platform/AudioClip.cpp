@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <optional>
 
 namespace Platform
 {
@@ -53,15 +52,15 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& assetPath)
     {
         return found->second;
     }
-    std::ifstream in(*file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
+    // Read whole, not character by character: the music alone is megabytes at every start.
+    const std::optional<std::string> bytes = Assets::ReadText(assetPath);
+    if (!bytes)
     {
         return SilentInstead(assetPath, "cannot read " + key);
     }
     PcmSound sound;
     std::string error;
-    if (!WavCodec::Decode(bytes, sound, error))
+    if (!WavCodec::Decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), sound, error))
     {
         return SilentInstead(assetPath, error);
     }

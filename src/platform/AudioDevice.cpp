@@ -1,8 +1,7 @@
 #include "platform/AudioDevice.h"
 
 #include "platform/Log.h"
-
-#include <SDL.h>
+#include "platform/SdlLibrary.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,13 +14,22 @@ namespace
 
 constexpr size_t FRAME_BYTES = sizeof(int16_t) * AudioBackend::CHANNELS;
 
+const SdlLibrary& Sdl()
+{
+    return SdlLibrary::Get();
+}
+
 } // namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SdlLibrary::Load(error) == nullptr)
     {
-        error = std::string("no sound system: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0)
+    {
+        error = std::string("no sound system: ") + Sdl().GetError();
         return nullptr;
     }
     SDL_AudioSpec wanted{};
@@ -32,17 +40,17 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error)
     wanted.callback = nullptr; // queued from the main thread
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to what the device wants, so the queue's format holds.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const SDL_AudioDeviceID device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0)
     {
-        error = std::string("no sound device: ") + SDL_GetError();
+        error = std::string("no sound device: ") + Sdl().GetError();
         return nullptr;
     }
     std::unique_ptr<AudioDevice> opened(new AudioDevice());
     opened->m_device = device;
-    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* driver = Sdl().GetCurrentAudioDriver();
     opened->m_driver = driver != nullptr ? driver : "unknown";
-    SDL_PauseAudioDevice(device, 0);
+    Sdl().PauseAudioDevice(device, 0);
     return opened;
 }
 
@@ -52,7 +60,7 @@ AudioDevice::~AudioDevice()
     // does, so a device opened again later finds it ready.
     if (m_device != 0)
     {
-        SDL_CloseAudioDevice(m_device);
+        Sdl().CloseAudioDevice(m_device);
     }
 }
 
@@ -63,7 +71,7 @@ std::string AudioDevice::Description() const
 
 size_t AudioDevice::QueuedFrames() const
 {
-    return SDL_GetQueuedAudioSize(m_device) / FRAME_BYTES;
+    return Sdl().GetQueuedAudioSize(m_device) / FRAME_BYTES;
 }
 
 size_t AudioDevice::FramesWanted(double unscaledDelta)
@@ -79,12 +87,12 @@ void AudioDevice::Submit(const int16_t* samples, size_t frames)
     {
         m_peak = std::max(m_peak, std::abs(static_cast<int>(samples[i])));
     }
-    if (SDL_QueueAudio(m_device, samples, static_cast<Uint32>(frames * FRAME_BYTES)) != 0)
+    if (Sdl().QueueAudio(m_device, samples, static_cast<Uint32>(frames * FRAME_BYTES)) != 0)
     {
         // Once: a device that stopped taking sound would say so every frame.
         if (!m_queueFailed)
         {
-            Log::Warning(std::string("The sound device takes no more sound: ") + SDL_GetError());
+            Log::Warning(std::string("The sound device takes no more sound: ") + Sdl().GetError());
             m_queueFailed = true;
         }
         return;
@@ -94,7 +102,7 @@ void AudioDevice::Submit(const int16_t* samples, size_t frames)
 
 void AudioDevice::ClearQueue()
 {
-    SDL_ClearQueuedAudio(m_device);
+    Sdl().ClearQueuedAudio(m_device);
 }
 
 } // namespace Platform

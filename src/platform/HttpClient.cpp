@@ -105,23 +105,54 @@ std::vector<X509*> ReadPemCertificates(const std::string& pem)
     return certificates;
 }
 
-// Adds the extra CA certificates to the trust store of a new TLS connection, next to the
-// system's ones that the transfer engine has already loaded.
-CURLcode AddExtraCertificates(CURL*, void* sslContext, void* user)
+// The system's CA certificates, from where the transfer engine itself would read them (its
+// built-in bundle file and folder), plus the certificates of an extra PEM text.
+std::shared_ptr<X509_STORE> MakeTrustStore(const std::string* extraPem)
 {
-    const auto* pem = static_cast<const std::string*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (store == nullptr)
+    std::shared_ptr<X509_STORE> store(X509_STORE_new(), X509_STORE_free);
+    if (!store)
     {
-        return CURLE_SSL_CACERT_BADFILE;
+        return nullptr;
     }
-    for (X509* certificate : ReadPemCertificates(*pem))
+    std::string bundle;
+    std::string folder;
+    if (CURL* probe = curl_easy_init())
     {
-        X509_STORE_add_cert(store, certificate);
-        X509_free(certificate);
+        char* text = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &text) == CURLE_OK && text != nullptr)
+        {
+            bundle = text;
+        }
+        text = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &text) == CURLE_OK && text != nullptr)
+        {
+            folder = text;
+        }
+        curl_easy_cleanup(probe);
     }
+    std::error_code error;
+    if (!bundle.empty() && std::filesystem::exists(bundle, error) && X509_STORE_load_file(store.get(), bundle.c_str()) != 1)
+    {
+        Log::Warning("HttpClient: the system's CA bundle " + bundle + " cannot be read");
+    }
+    if (!folder.empty() && std::filesystem::is_directory(folder, error))
+    {
+        // Looked up by subject hash while a chain is built, not read now.
+        X509_STORE_load_path(store.get(), folder.c_str());
+    }
+    if (extraPem != nullptr)
+    {
+        for (X509* certificate : ReadPemCertificates(*extraPem))
+        {
+            X509_STORE_add_cert(store.get(), certificate);
+            X509_free(certificate);
+        }
+    }
+    // The rules the transfer engine gives the stores it makes: certificates of the store come
+    // first when a chain is built, and any of them (an intermediate too) anchors a chain.
+    X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
     ERR_clear_error();
-    return CURLE_OK;
+    return store;
 }
 
 void InitialiseTransferEngine()
@@ -180,6 +211,38 @@ std::vector<std::string> HttpResponse::HeaderValues(std::string_view name) const
     return values;
 }
 
+// One trust: the extra PEM text and, from the first TLS connection on, the store made of it and
+// the system's CAs, which every connection under this trust then verifies against.
+struct HttpClient::Trust
+{
+    std::shared_ptr<const std::string> extraPem;
+    std::shared_ptr<X509_STORE> store;
+    bool tried = false;
+
+    X509_STORE* Store()
+    {
+        if (!tried)
+        {
+            tried = true;
+            store = MakeTrustStore(extraPem.get());
+        }
+        return store.get();
+    }
+
+    // In place of a store of its own per connection: reading the system's CA bundle costs
+    // more than the handshake.
+    static CURLcode UseForConnection(CURL*, void* sslContext, void* user)
+    {
+        X509_STORE* shared = static_cast<Trust*>(user)->Store();
+        if (shared == nullptr)
+        {
+            return CURLE_OUT_OF_MEMORY; // refused: never a connection without its checks
+        }
+        SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), shared);
+        return CURLE_OK;
+    }
+};
+
 struct HttpClient::Transfer
 {
     uint64_t id = 0;
@@ -195,7 +258,10 @@ struct HttpClient::Transfer
     HttpFailure stopFailure = HttpFailure::Stopped;
     uint64_t maxBodyBytes = 0;
     bool bodyStarted = false;
-    std::shared_ptr<const std::string> extraCaPem;
+    // Held while the transfer lives: its connection may verify against the trust's store, and
+    // the session cache must outlive the transfer's use of it.
+    std::shared_ptr<Trust> trust;
+    std::shared_ptr<void> sessionShare;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -361,13 +427,13 @@ uint64_t HttpClient::Send(HttpRequest request, Callback callback)
 
 uint64_t HttpClient::StartTransfer(HttpRequest request, Callback callback, BodySink sink)
 {
+    RetireConnectionsOfOldTrust();
     auto transfer = std::make_unique<Transfer>();
     Transfer& t = *transfer;
     t.id = m_nextId++;
     t.request = std::move(request);
     t.callback = std::move(callback);
     t.sink = std::move(sink);
-    t.extraCaPem = m_extraCaPem;
     t.maxBodyBytes = m_maxBodyBytes;
     const uint64_t id = t.id;
 
@@ -482,23 +548,49 @@ uint64_t HttpClient::StartTransfer(HttpRequest request, Callback callback, BodyS
     }
     set(CURLOPT_HTTPHEADER, t.headerList);
 
-    if (setup == CURLE_OK && t.extraCaPem)
+    if (setup == CURLE_OK)
     {
-        // Trust stores are not shared between connections while an extra CA is in use, so the
-        // extra certificates go into this connection's store only.
-        set(CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        if (setup == CURLE_OK)
+        if (!m_trust)
         {
-            const CURLcode hook = curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddExtraCertificates);
-            if (hook == CURLE_OK)
-            {
-                set(CURLOPT_SSL_CTX_DATA, const_cast<void*>(static_cast<const void*>(t.extraCaPem.get())));
-            }
-            else
+            m_trust = std::make_shared<Trust>();
+            m_trust->extraPem = m_extraCaPem;
+        }
+        t.trust = m_trust;
+        const CURLcode hook = curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Trust::UseForConnection);
+        if (hook == CURLE_OK)
+        {
+            set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(t.trust.get()));
+            // The shared store holds the system's CAs already: the connection reads no file.
+            set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+            set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+            // The engine's own store cache would hand every later connection the first store
+            // it saw, whatever the trust is by then.
+            set(CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        }
+        else
+        {
+            t.trust.reset();
+            if (!m_extraCaFile.empty())
             {
                 // A TLS backend without the hook: the extra file replaces the default CA bundle.
+                set(CURLOPT_CA_CACHE_TIMEOUT, 0L);
                 set(CURLOPT_CAINFO, m_extraCaFile.c_str());
             }
+        }
+    }
+    if (setup == CURLE_OK)
+    {
+        // Sessions resume only within one trust: a new connection to a server whose session
+        // was verified under it skips the full handshake, still checked for its host.
+        t.sessionShare = SessionShare();
+        if (t.sessionShare)
+        {
+            set(CURLOPT_SHARE, t.sessionShare.get());
+        }
+        if (m_connectionsOfOldTrust)
+        {
+            // A kept-alive connection may have been verified under the earlier trust.
+            set(CURLOPT_FRESH_CONNECT, 1L);
         }
     }
     if (setup != CURLE_OK)
@@ -706,6 +798,7 @@ bool HttpClient::SetExtraCaFile(const std::filesystem::path& path)
     {
         m_extraCaFile.clear();
         m_extraCaPem.reset();
+        TrustChanged();
         return true;
     }
     std::ifstream file(path, std::ios::binary);
@@ -728,7 +821,61 @@ bool HttpClient::SetExtraCaFile(const std::filesystem::path& path)
     }
     m_extraCaFile = path;
     m_extraCaPem = std::move(pem);
+    TrustChanged();
     return true;
+}
+
+void HttpClient::TrustChanged()
+{
+    m_trust.reset();
+    // Kept until the engine whose connections used it is gone.
+    if (m_sessionShare)
+    {
+        m_oldSessionShares.push_back(std::move(m_sessionShare));
+    }
+    m_connectionsOfOldTrust = true;
+    RetireConnectionsOfOldTrust();
+}
+
+void HttpClient::RetireConnectionsOfOldTrust()
+{
+    if (!m_connectionsOfOldTrust || !m_transfers.empty() || m_polling)
+    {
+        return;
+    }
+    // With no transfer attached, a new engine is the one way to close every kept connection.
+    if (m_multi != nullptr)
+    {
+        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    }
+    m_multi = curl_multi_init();
+    if (m_multi == nullptr)
+    {
+        Log::Error("HttpClient: the transfer engine could not be created; every request will fail");
+    }
+    m_oldSessionShares.clear();
+    m_connectionsOfOldTrust = false;
+}
+
+const std::shared_ptr<void>& HttpClient::SessionShare()
+{
+    if (!m_sessionShare)
+    {
+        CURLSH* share = curl_share_init();
+        if (share != nullptr)
+        {
+            // Main thread only, so the share needs no locks.
+            if (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK)
+            {
+                m_sessionShare = std::shared_ptr<void>(share, [](void* p) { curl_share_cleanup(static_cast<CURLSH*>(p)); });
+            }
+            else
+            {
+                curl_share_cleanup(share);
+            }
+        }
+    }
+    return m_sessionShare;
 }
 
 } // namespace Platform

@@ -78,7 +78,11 @@ struct HttpResponse
 // The HTTP/1.1 client of the program: every transfer runs inside one non-blocking transfer
 // engine that the main loop drives by calling Poll once per frame, so completion callbacks
 // always run on the main thread, from inside Poll. Server certificates are always checked
-// (chain and host name) against the system's trust store plus an optional extra CA file.
+// (chain and host name) on every new connection, against the system's CA certificates plus an
+// optional extra CA file; the client reads them once, at its first TLS connection, into one
+// trust store that all its connections share, and again only after the extra file changed.
+// A connection or a resumed TLS session made under an earlier trust is never used again once
+// the trust changed.
 // Redirects are never followed: a 3xx reply reaches the callback as it stands. A reply body
 // is collected up to the body cap; a larger one stops the transfer as BodyTooLarge.
 class HttpClient
@@ -120,8 +124,8 @@ public:
     bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     // PEM file of CA certificates trusted in addition to the system's ones, for requests
-    // started from now on. An empty path removes it. Returns false (and keeps the previous
-    // setting) when the file cannot be read or holds no certificate.
+    // started from now on (they open new connections). An empty path removes it. Returns false
+    // (and keeps the previous setting) when the file cannot be read or holds no certificate.
     bool SetExtraCaFile(const std::filesystem::path& path);
     const std::filesystem::path& ExtraCaFile() const { return m_extraCaFile; }
 
@@ -134,6 +138,7 @@ private:
     friend class WebDownload;
 
     struct Transfer;
+    struct Trust;
 
     // Receives the body in pieces instead of collecting it into the response. `head` holds the
     // status and headers of the reply. Returning false stops the transfer, which then ends as
@@ -144,6 +149,11 @@ private:
     uint64_t StartTransfer(HttpRequest request, Callback callback, BodySink sink);
     void Finish(Transfer& transfer, int curlResult);
     bool PollLoop(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // The TLS session cache of the current trust, made on first use.
+    const std::shared_ptr<void>& SessionShare();
+    void TrustChanged();
+    // Once no transfer is pending, drops the connections kept alive under an earlier trust.
+    void RetireConnectionsOfOldTrust();
 
     void* m_multi = nullptr; // CURLM*
     std::map<uint64_t, std::unique_ptr<Transfer>> m_transfers;
@@ -152,6 +162,12 @@ private:
     bool m_polling = false;
     std::filesystem::path m_extraCaFile;
     std::shared_ptr<const std::string> m_extraCaPem;
+    // What connections trust from now on; its store is read at the first TLS connection.
+    std::shared_ptr<Trust> m_trust;
+    std::shared_ptr<void> m_sessionShare; // CURLSH* of the current trust
+    std::vector<std::shared_ptr<void>> m_oldSessionShares;
+    // The trust changed while kept-alive connections of the old one may still be open.
+    bool m_connectionsOfOldTrust = false;
     uint64_t m_maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
 };
 

@@ -4,14 +4,19 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Platform
 {
@@ -21,7 +26,7 @@ namespace
 
 // Waiting for a lock another process holds (the sqlite3 shell, say) before a write gives up.
 constexpr int BUSY_TIMEOUT_MS = 2000;
-// Stamped into the file header by every open; doubles as a check that the file can be written.
+// Stamped into the file header with the table.
 constexpr int FORMAT_VERSION = 1;
 
 std::string Quoted(const std::filesystem::path& path)
@@ -75,6 +80,21 @@ std::string ColumnBytes(sqlite3_stmt* statement, int column)
         return {};
     }
     return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+// Equal kinds and equal values, floats bit for bit (so -0 is not 0, and a NaN is itself).
+template <class Value>
+bool SameValue(const Value& a, const Value& b)
+{
+    if (a.index() != b.index())
+    {
+        return false;
+    }
+    if (const float* x = std::get_if<float>(&a))
+    {
+        return std::memcmp(x, std::get_if<float>(&b), sizeof(float)) == 0;
+    }
+    return a == b;
 }
 
 std::unique_ptr<Preferences>& SharedStore()
@@ -131,14 +151,11 @@ Preferences::Preferences(const std::filesystem::path& file) : m_file(file)
         // journal on the next open.
         Execute("PRAGMA journal_mode=DELETE", "cannot open");
         Execute("PRAGMA synchronous=FULL", "cannot open");
-        // Writing on open reports an unwritable folder or file now, not at the first save.
-        Execute("BEGIN IMMEDIATE", "cannot open");
-        Execute("CREATE TABLE IF NOT EXISTS preferences("
-                "key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)",
-                "cannot open");
-        std::string stamp = "PRAGMA user_version=" + std::to_string(FORMAT_VERSION);
-        Execute(stamp.c_str(), "cannot open");
-        Execute("COMMIT", "cannot open");
+        // Opening writes nothing: a new file gets its table and stamp in the transaction of its
+        // first save, with the values of that save, so a first start syncs the disk once.
+        // An unwritable folder is still reported now, not at the first save.
+        CheckWritable();
+        m_schemaPending = !m_hasTable || ReadFormatVersion() != FORMAT_VERSION;
         Load();
     }
     catch (...)
@@ -209,6 +226,7 @@ void Preferences::CheckSchema()
         throw StorageError(m_file, "cannot open " + Quoted(m_file) +
                                        ": it is not a preferences database (it holds the tables " + names + ")");
     }
+    m_hasTable = hasTable;
     if (!hasTable)
     {
         return;
@@ -243,8 +261,33 @@ void Preferences::CheckSchema()
     }
 }
 
+void Preferences::CheckWritable() const
+{
+    const std::filesystem::path folder = m_file.has_parent_path() ? m_file.parent_path() : std::filesystem::path(".");
+    // The folder takes the journal of every save.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    {
+        throw StorageError(m_file, "cannot open " + Quoted(m_file) + ": its folder " + Quoted(folder) +
+                                       " cannot be written (" + std::strerror(errno) + ")");
+    }
+}
+
+int Preferences::ReadFormatVersion()
+{
+    Statement version(m_db, "PRAGMA user_version");
+    if (!version.Ok() || sqlite3_step(version.Get()) != SQLITE_ROW)
+    {
+        Fail("cannot read " + Quoted(m_file));
+    }
+    return sqlite3_column_int(version.Get(), 0);
+}
+
 void Preferences::Load()
 {
+    if (!m_hasTable)
+    {
+        return;
+    }
     Statement select(m_db, "SELECT key, kind, value FROM preferences");
     if (!select.Ok())
     {
@@ -427,8 +470,21 @@ std::optional<std::string> Preferences::GetStoredText(const std::string& key) co
 
 void Preferences::Set(const std::string& key, Value value)
 {
-    m_values[key] = std::move(value);
-    m_ignored.erase(key);
+    auto it = m_values.find(key);
+    if (it != m_values.end())
+    {
+        // The value the key holds already, saved or pending: nothing to write for it.
+        if (SameValue(it->second, value))
+        {
+            return;
+        }
+        it->second = std::move(value);
+    }
+    else
+    {
+        m_values.emplace(key, std::move(value));
+        m_ignored.erase(key);
+    }
     m_dirty.insert(key);
 }
 
@@ -454,10 +510,14 @@ bool Preferences::HasKey(const std::string& key) const
 
 void Preferences::DeleteKey(const std::string& key)
 {
-    m_values.erase(key);
-    m_ignored.erase(key);
-    // Marked even when absent from the view, so a stored row that could not be read goes too.
-    m_dirty.insert(key);
+    // Every stored row is in the view or among the ignored ones (a row that could not be read
+    // goes too); a key in neither has no row, and deleting it writes nothing.
+    const bool stored = m_values.erase(key) > 0;
+    const bool ignored = m_ignored.erase(key) > 0;
+    if (stored || ignored)
+    {
+        m_dirty.insert(key);
+    }
 }
 
 void Preferences::DeleteAll()
@@ -477,6 +537,14 @@ void Preferences::Save()
     try
     {
         Execute("BEGIN IMMEDIATE", "cannot save");
+        if (m_schemaPending)
+        {
+            Execute("CREATE TABLE IF NOT EXISTS preferences("
+                    "key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)",
+                    "cannot save");
+            const std::string stamp = "PRAGMA user_version=" + std::to_string(FORMAT_VERSION);
+            Execute(stamp.c_str(), "cannot save");
+        }
         if (m_clearAll)
         {
             Execute("DELETE FROM preferences", "cannot save");
@@ -541,6 +609,8 @@ void Preferences::Save()
     }
     m_dirty.clear();
     m_clearAll = false;
+    m_schemaPending = false;
+    m_hasTable = true;
 }
 
 void Preferences::OpenShared(const std::filesystem::path& dataFolder)

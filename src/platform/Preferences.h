@@ -31,6 +31,7 @@ private:
 // Reads and writes act on an in-memory view at once; Save() writes every change since the last
 // save (sets, deletes, delete-all) to disk in one transaction, so after a crash or a kill every
 // key holds the value of the last completed save. Closing without Save() drops the changes.
+// Opening writes nothing: a new file gets its table in the transaction of its first save.
 //
 // On disk: one SQLite file with the table preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL,
 // value), kind being 'int', 'float' or 'string'. Keys and values are always bound as data.
@@ -102,6 +103,8 @@ private:
 
     void Set(const std::string& key, Value value);
     void CheckSchema();
+    void CheckWritable() const;
+    int ReadFormatVersion();
     void Load();
     void Execute(const char* sql, const char* what);
     [[noreturn]] void Fail(const std::string& what) const;
@@ -115,6 +118,10 @@ private:
     std::set<std::string> m_dirty;
     // DeleteAll() since the last save: every stored row goes before the dirty keys are written.
     bool m_clearAll = false;
+    // The file holds the preferences table.
+    bool m_hasTable = false;
+    // The table or the format stamp is yet to be written, by the next save.
+    bool m_schemaPending = false;
 };
 
 } // namespace Platform

@@ -1,11 +1,9 @@
-#define SDL_MAIN_HANDLED
 #include "platform/Window.h"
 
 #include "platform/App.h"
 #include "platform/Input.h"
+#include "platform/SdlLibrary.h"
 #include "platform/ui/ScreenInfo.h"
-
-#include <SDL.h>
 
 #include <cstdlib>
 
@@ -39,6 +37,11 @@ bool MapKey(SDL_Keycode code, Key& key)
     default:
         return false;
     }
+}
+
+const SdlLibrary& Sdl()
+{
+    return SdlLibrary::Get();
 }
 
 bool HasText(const char* name)
@@ -246,59 +249,63 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         error = "window size " + std::to_string(options.width) + " x " + std::to_string(options.height) + " is empty";
         return nullptr;
     }
+    if (SdlLibrary::Load(error) == nullptr)
+    {
+        return nullptr;
+    }
     // The runner handles its own signals; touches come as touches, not as a mouse.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Sdl().SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // Only a display the player can see: the one named by the environment (SDL_VIDEODRIVER,
     // when set, still wins), never an off-screen stand-in.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, HasText("WAYLAND_DISPLAY") ? "wayland,x11" : "x11", SDL_HINT_DEFAULT);
-    SDL_SetMainReady();
+    Sdl().SetHintWithPriority(SDL_HINT_VIDEODRIVER, HasText("WAYLAND_DISPLAY") ? "wayland,x11" : "x11", SDL_HINT_DEFAULT);
+    Sdl().SetMainReady();
     // The video system starts once and stays up until the process ends: stopping it unloads the
     // display's extension libraries, whose records of the open display would be lost with them.
     static bool videoStarted = false;
     if (!videoStarted)
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
-            error = std::string("no video: ") + SDL_GetError();
+            error = std::string("no video: ") + Sdl().GetError();
             return nullptr;
         }
         videoStarted = true;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    Sdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    Sdl().GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Sdl().GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    Sdl().GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    Sdl().GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Sdl().GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
     std::unique_ptr<Window> window(new Window());
-    window->m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window->m_window = Sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         options.width, options.height,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window->m_window == nullptr)
     {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = std::string("cannot open a window: ") + Sdl().GetError();
         return nullptr;
     }
-    window->m_context = SDL_GL_CreateContext(window->m_window);
+    window->m_context = Sdl().GL_CreateContext(window->m_window);
     if (window->m_context == nullptr)
     {
-        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string("no OpenGL 3.3 core context: ") + Sdl().GetError();
         return nullptr; // the destructor closes the window
     }
-    if (SDL_GL_MakeCurrent(window->m_window, static_cast<SDL_GLContext>(window->m_context)) != 0)
+    if (Sdl().GL_MakeCurrent(window->m_window, static_cast<SDL_GLContext>(window->m_context)) != 0)
     {
-        error = std::string("cannot use the OpenGL context: ") + SDL_GetError();
+        error = std::string("cannot use the OpenGL context: ") + Sdl().GetError();
         return nullptr;
     }
-    window->m_vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    window->m_vsync = options.vsync && Sdl().GL_SetSwapInterval(1) == 0;
     if (!options.vsync)
     {
-        SDL_GL_SetSwapInterval(0);
+        Sdl().GL_SetSwapInterval(0);
     }
     window->UpdateSizes();
     return window;
@@ -308,11 +315,11 @@ Window::~Window()
 {
     if (m_context != nullptr)
     {
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+        Sdl().GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     }
     if (m_window != nullptr)
     {
-        SDL_DestroyWindow(m_window);
+        Sdl().DestroyWindow(m_window);
     }
 }
 
@@ -320,14 +327,14 @@ void Window::UpdateSizes()
 {
     int windowWidth = 0;
     int windowHeight = 0;
-    SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
-    SDL_GL_GetDrawableSize(m_window, &m_pixelWidth, &m_pixelHeight);
+    Sdl().GetWindowSize(m_window, &windowWidth, &windowHeight);
+    Sdl().GL_GetDrawableSize(m_window, &m_pixelWidth, &m_pixelHeight);
     m_events.SetSizes(windowWidth, windowHeight, m_pixelWidth, m_pixelHeight);
     // A minimised window reports no pixels: the UI then waits for a real size.
     ScreenInfo::SetPixelSize(m_pixelWidth, m_pixelHeight);
     float dpi = 0.0f;
-    const int display = SDL_GetWindowDisplayIndex(m_window);
-    if (display >= 0 && SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0)
+    const int display = Sdl().GetWindowDisplayIndex(m_window);
+    if (display >= 0 && Sdl().GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0)
     {
         ScreenInfo::SetDpi(dpi);
     }
@@ -337,19 +344,19 @@ void Window::PumpEvents(int timeoutMilliseconds)
 {
     // Typed text only while an input field takes it (the system may show a keyboard for it).
     const bool wanted = Input::TextInputWanted();
-    if (wanted != (SDL_IsTextInputActive() == SDL_TRUE))
+    if (wanted != (Sdl().IsTextInputActive() == SDL_TRUE))
     {
         if (wanted)
         {
-            SDL_StartTextInput();
+            Sdl().StartTextInput();
         }
         else
         {
-            SDL_StopTextInput();
+            Sdl().StopTextInput();
         }
     }
     SDL_Event event;
-    bool have = timeoutMilliseconds > 0 ? SDL_WaitEventTimeout(&event, timeoutMilliseconds) != 0 : SDL_PollEvent(&event) != 0;
+    bool have = timeoutMilliseconds > 0 ? Sdl().WaitEventTimeout(&event, timeoutMilliseconds) != 0 : Sdl().PollEvent(&event) != 0;
     while (have)
     {
         m_events.Handle(event);
@@ -357,28 +364,28 @@ void Window::PumpEvents(int timeoutMilliseconds)
         {
             UpdateSizes();
         }
-        have = SDL_PollEvent(&event) != 0;
+        have = Sdl().PollEvent(&event) != 0;
     }
 }
 
 void Window::Present()
 {
-    SDL_GL_SwapWindow(m_window);
+    Sdl().GL_SwapWindow(m_window);
 }
 
 void Window::SetSize(int width, int height)
 {
     if (width > 0 && height > 0)
     {
-        SDL_SetWindowSize(m_window, width, height);
+        Sdl().SetWindowSize(m_window, width, height);
     }
 }
 
 int Window::RefreshRate() const
 {
     SDL_DisplayMode mode;
-    const int display = SDL_GetWindowDisplayIndex(m_window);
-    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+    const int display = Sdl().GetWindowDisplayIndex(m_window);
+    if (display < 0 || Sdl().GetCurrentDisplayMode(display, &mode) != 0)
     {
         return 0;
     }
@@ -387,13 +394,13 @@ int Window::RefreshRate() const
 
 std::string Window::DriverName() const
 {
-    const char* name = SDL_GetCurrentVideoDriver();
+    const char* name = Sdl().GetCurrentVideoDriver();
     return name != nullptr ? name : "";
 }
 
 void* Window::GetProcAddress(const char* name)
 {
-    return SDL_GL_GetProcAddress(name);
+    return Sdl().GL_GetProcAddress(name);
 }
 
 } // namespace Platform

@@ -104,6 +104,16 @@ protected:
 
     void Restart() { Platform::Engine::Get().Reset(); }
 
+    // The build's first-start snapshot: one level.
+    void PackageSnapshotOfLevelOne()
+    {
+        WriteBytes(m_assets->Path() / "Configs" / "grovik_cache_serialized",
+                   CacheSnapshotFile::Frame(Encode(JsonTable{
+                       {"cached_objects", JsonValue(JsonTable{{"level-1", JsonValue(Level("level-1", 1, 1))}})},
+                       {"cached_queue", JsonValue(JsonTable())},
+                       {"cached_requests", JsonValue(JsonTable())}})));
+    }
+
     std::filesystem::path Data(const std::string& name) const { return m_folder->Path() / name; }
 
     std::unique_ptr<TempDir> m_assets;
@@ -387,11 +397,7 @@ TEST_F(ServerCacheTest, FreshnessDecidesBetweenTheFinishedAndTheCacheCallback)
 
 TEST_F(ServerCacheTest, FirstStartWritesThePackagedSnapshotAndThreadedWritesKeepTheNewestCapture)
 {
-    WriteBytes(m_assets->Path() / "Configs" / "grovik_cache_serialized",
-               CacheSnapshotFile::Frame(Encode(JsonTable{
-                   {"cached_objects", JsonValue(JsonTable{{"level-1", JsonValue(Level("level-1", 1, 1))}})},
-                   {"cached_queue", JsonValue(JsonTable())},
-                   {"cached_requests", JsonValue(JsonTable())}})));
+    PackageSnapshotOfLevelOne();
     Server* client = Client();
     ASSERT_TRUE(client->IsNewInstallation());
     ASSERT_TRUE(client->GetObjectFromCache("level-1"));
@@ -419,4 +425,64 @@ TEST_F(ServerCacheTest, FirstStartWritesThePackagedSnapshotAndThreadedWritesKeep
     ASSERT_TRUE(PumpUntil([&] { return !client->GetServerCache().IsThreadedWriteRunning(); }));
     EXPECT_TRUE(ReadSnapshot(Data("grovik_cache.dat.gz1")).Get("cached_objects").AsTable().Contains("level-3"));
     EXPECT_TRUE(ReadSnapshot(Data("grovik_cache.dat.gz2")).Get("cached_objects").AsTable().Contains("level-2"));
+}
+
+TEST_F(ServerCacheTest, APauseWritesTheSnapshotOnlyWhenTheCacheChanged)
+{
+    PackageSnapshotOfLevelOne();
+    const auto newest = [&] { return CacheSnapshotFile::Identify(Data("grovik_cache.dat.gz1")); };
+    const auto previous = [&] { return CacheSnapshotFile::Identify(Data("grovik_cache.dat.gz2")); };
+    const auto add = [&](const std::string& id, int index) {
+        auto level = Grovik::MakeServerObject<CachedLevel>();
+        level->ParseResponse(Level(id, 5, index), true);
+        level->SetWriteToDisk(true);
+        Client()->GetServerCache().SetObject(id, level);
+    };
+
+    // The first start writes the packaged snapshot once; quitting right after writes nothing.
+    Client();
+    const auto firstWrite = newest();
+    ASSERT_TRUE(firstWrite);
+    Client()->OnAppPause(true);
+    Client()->OnAppPause(false);
+    EXPECT_EQ(newest(), firstWrite);
+    EXPECT_FALSE(previous());
+
+    // A change is written at the next pause, rotating the newest file as ever.
+    add("level-2", 2);
+    Client()->OnAppPause(true);
+    Client()->OnAppPause(false);
+    const auto secondWrite = newest();
+    ASSERT_TRUE(secondWrite);
+    EXPECT_NE(secondWrite, firstWrite);
+    EXPECT_TRUE(ReadSnapshot(Data("grovik_cache.dat.gz1")).Get("cached_objects").AsTable().Contains("level-2"));
+    EXPECT_FALSE(ReadSnapshot(Data("grovik_cache.dat.gz2")).Get("cached_objects").AsTable().Contains("level-2"));
+
+    // The next run loads that snapshot and pauses without a change: nothing is written.
+    Restart();
+    ASSERT_TRUE(Client()->GetObjectFromCache("level-2"));
+    const auto rotated = previous();
+    Client()->OnAppPause(true);
+    Client()->OnAppPause(false);
+    EXPECT_EQ(newest(), secondWrite);
+    EXPECT_EQ(previous(), rotated);
+
+    // A newest file that went away, or that another hand rewrote, is written again.
+    std::filesystem::remove(Data("grovik_cache.dat.gz1"));
+    Client()->OnAppPause(true);
+    Client()->OnAppPause(false);
+    ASSERT_TRUE(newest());
+    EXPECT_TRUE(ReadSnapshot(Data("grovik_cache.dat.gz1")).Get("cached_objects").AsTable().Contains("level-2"));
+    WriteBytes(Data("grovik_cache.dat.gz1"), CacheSnapshotFile::Frame(Encode(JsonTable{
+                                                 {"cached_objects", JsonValue(JsonTable())},
+                                                 {"cached_queue", JsonValue(JsonTable())},
+                                                 {"cached_requests", JsonValue(JsonTable())}})));
+    Client()->OnAppPause(true);
+    Client()->OnAppPause(false);
+    EXPECT_TRUE(ReadSnapshot(Data("grovik_cache.dat.gz1")).Get("cached_objects").AsTable().Contains("level-2"));
+
+    // An explicit write always writes.
+    const auto beforeExplicit = newest();
+    Client()->WriteOutCache(false);
+    EXPECT_NE(newest(), beforeExplicit);
 }

@@ -93,6 +93,24 @@ protected:
         return request;
     }
 
+    // A server of an untrusted CA and one whose certificate names another host; they and the
+    // fixture's server answer "hello" to everything.
+    struct Peers
+    {
+        std::unique_ptr<TestHttpsServer> rogue;
+        std::unique_ptr<TestHttpsServer> otherHost;
+    };
+    Peers StartPeers()
+    {
+        Peers peers{std::make_unique<TestHttpsServer>(*s_untrusted), std::make_unique<TestHttpsServer>(*s_wrongHost)};
+        for (TestHttpsServer* server : {m_server.get(), peers.rogue.get(), peers.otherHost.get()})
+        {
+            server->Start();
+            server->SetDefaultHandler([](const RecordedRequest&) { return TestReply::Text(200, "hello"); });
+        }
+        return peers;
+    }
+
     static std::unique_ptr<TestCertificates> s_trusted;
     static std::unique_ptr<TestCertificates> s_untrusted;
     static std::unique_ptr<TestCertificates> s_wrongHost;
@@ -334,14 +352,9 @@ TEST_F(HttpClientTest, TransportFailuresGiveNoResponse)
 
 TEST_F(HttpClientTest, CertificatesAreAlwaysChecked)
 {
-    TestHttpsServer rogue(*s_untrusted);
-    rogue.Start();
-    TestHttpsServer otherHost(*s_wrongHost);
-    otherHost.Start();
-    for (TestHttpsServer* server : {m_server.get(), &rogue, &otherHost})
-    {
-        server->SetDefaultHandler([](const RecordedRequest&) { return TestReply::Text(200, "hello"); });
-    }
+    const Peers peers = StartPeers();
+    TestHttpsServer& rogue = *peers.rogue;
+    TestHttpsServer& otherHost = *peers.otherHost;
 
     struct Case
     {
@@ -382,6 +395,84 @@ TEST_F(HttpClientTest, CertificatesAreAlwaysChecked)
     }
     EXPECT_EQ(rogue.RequestCount(), 0u);
     EXPECT_EQ(otherHost.RequestCount(), 0u);
+}
+
+// One client, so every connection verifies against the one trust store it built: new
+// connections (each request closes its own) keep refusing an unknown CA and a certificate for
+// another host between accepted ones, and a change of the extra CA file holds at once, also
+// for a server whose connection was kept alive or is still busy.
+TEST_F(HttpClientTest, TheSharedTrustStoreChecksEveryNewConnection)
+{
+    const Peers peers = StartPeers();
+    TestHttpsServer& rogue = *peers.rogue;
+    TestHttpsServer& otherHost = *peers.otherHost;
+    // Trusts the test CA and the CA of the other host's certificate.
+    const std::filesystem::path both = s_trusted->Folder() / "two-cas.pem";
+    {
+        std::ofstream out(both, std::ios::binary);
+        for (const std::filesystem::path& file : {s_trusted->CaFile(), s_wrongHost->CaFile()})
+        {
+            std::ifstream in(file, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    ASSERT_TRUE(m_client->SetExtraCaFile(both));
+
+    const auto send = [&](const std::string& url, bool closeAfter)
+    {
+        HttpRequest request;
+        request.url = url;
+        if (closeAfter)
+        {
+            request.headers.emplace_back("Connection", "close");
+        }
+        return SendAndWait(request);
+    };
+    const auto expectRefused = [](const HttpResponse& response)
+    {
+        EXPECT_TRUE(response.noResponse);
+        EXPECT_TRUE(ContainsIgnoreCase(response.error, "certificate")) << response.error;
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const HttpResponse accepted = send(m_server->Url("/"), true);
+        EXPECT_FALSE(accepted.noResponse) << accepted.error;
+        EXPECT_EQ(accepted.body, "hello");
+        expectRefused(send(rogue.Url("/"), true));
+        expectRefused(send(otherHost.Url("/"), true));
+    }
+    EXPECT_EQ(m_server->RequestCount(), 3u);
+    EXPECT_EQ(rogue.RequestCount(), 0u);
+    EXPECT_EQ(otherHost.RequestCount(), 0u);
+
+    // A connection kept alive under the old trust is not used once the trust changed.
+    EXPECT_FALSE(send(m_server->Url("/"), false).noResponse);
+    ASSERT_TRUE(m_client->SetExtraCaFile(s_untrusted->CaFile()));
+    expectRefused(send(m_server->Url("/"), false));
+    EXPECT_EQ(send(rogue.Url("/"), false).body, "hello");
+
+    // Changed while a request is still on its way: that one ends as it began, the next opens
+    // a connection of its own under the new trust.
+    m_server->SetHandler("GET", "/held", [](const RecordedRequest&)
+                         {
+                             std::this_thread::sleep_for(200ms);
+                             return TestReply::Text(200, "held");
+                         });
+    ASSERT_TRUE(m_client->SetExtraCaFile(s_trusted->CaFile()));
+    std::optional<HttpResponse> held;
+    m_client->Send(Get("/held"), [&](const HttpResponse& response) { held = response; });
+    ASSERT_TRUE(m_client->PollUntil([&] { return m_server->LastRequest() && m_server->LastRequest()->path == "/held"; },
+                                    WAIT_LIMIT));
+    ASSERT_TRUE(m_client->SetExtraCaFile(s_untrusted->CaFile()));
+    std::optional<HttpResponse> during;
+    m_client->Send(Get("/"), [&](const HttpResponse& response) { during = response; });
+    ASSERT_TRUE(m_client->WaitAll(WAIT_LIMIT));
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->body, "held");
+    ASSERT_TRUE(during.has_value());
+    expectRefused(*during);
+    expectRefused(send(m_server->Url("/"), false));
 }
 
 TEST_F(HttpClientTest, ExtraCaFileMustHoldCertificates)

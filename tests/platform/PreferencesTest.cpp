@@ -235,10 +235,103 @@ TEST_F(PreferencesTest, TheFileIsOnePlainTableOfKeysKindsAndValues)
                                               "volume|float|real|0.5"}));
 }
 
+// The header's file change counter, which every write transaction of a rollback-journal
+// database raises by one (0 for an empty file).
+uint32_t ChangeCounter(const std::filesystem::path& file)
+{
+    const std::string bytes = ReadFile(file);
+    if (bytes.size() < 28)
+    {
+        return 0;
+    }
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    return byte(24) << 24 | byte(25) << 16 | byte(26) << 8 | byte(27);
+}
+
+TEST_F(PreferencesTest, OpeningWritesNothingAndTheFirstSaveIsOneTransaction)
+{
+    std::filesystem::path journal = File();
+    journal += "-journal";
+    {
+        // A new file: nothing but an empty file until the first save.
+        Preferences prefs(File());
+        EXPECT_TRUE(std::filesystem::exists(File()));
+        EXPECT_EQ(std::filesystem::file_size(File()), 0u);
+        EXPECT_FALSE(prefs.HasPendingChanges());
+        // Deleting a key no row holds changes nothing.
+        prefs.DeleteKey("never set");
+        EXPECT_FALSE(prefs.HasPendingChanges());
+        prefs.Save();
+    }
+    EXPECT_EQ(std::filesystem::file_size(File()), 0u);
+    {
+        // Closed again without a change: still usable, still empty.
+        Preferences prefs(File());
+        EXPECT_FALSE(prefs.HasKey("level"));
+        prefs.SetInt("level", 3);
+        prefs.SetString("name", "ball");
+        prefs.Save();
+        EXPECT_FALSE(std::filesystem::exists(journal));
+    }
+    // Table, format stamp and both values in the one transaction of the first save.
+    EXPECT_EQ(ChangeCounter(File()), 1u);
+    EXPECT_EQ(QueryRows(File(), "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(QueryRows(File(), "SELECT key, value FROM preferences ORDER BY key"),
+              (std::vector<std::string>{"level|3", "name|ball"}));
+
+    // Reopening a file in use, and setting keys to the values they hold, leaves it
+    // byte-identical; a value that differs, if only in the sign of a zero, is written.
+    const std::string saved = ReadFile(File());
+    {
+        Preferences prefs(File());
+        EXPECT_EQ(prefs.GetInt("level"), 3);
+        prefs.SetInt("level", 3);
+        prefs.SetString("name", "ball");
+        EXPECT_FALSE(prefs.HasPendingChanges());
+        prefs.Save();
+    }
+    EXPECT_EQ(ReadFile(File()), saved);
+    {
+        Preferences prefs(File());
+        prefs.SetFloat("zero", 0.0f);
+        prefs.Save();
+        prefs.SetFloat("zero", -0.0f);
+        EXPECT_TRUE(prefs.HasPendingChanges());
+        prefs.SetString("level", "3");
+        prefs.Save();
+    }
+    {
+        Preferences prefs(File());
+        EXPECT_TRUE(std::signbit(prefs.GetFloat("zero", 1.0f)));
+        EXPECT_EQ(prefs.GetString("level"), "3") << "another kind is another value";
+    }
+
+    // Our table without the format stamp (made by hand) opens as it is and gets the stamp with
+    // the next save.
+    const std::filesystem::path unstamped = m_dir.Path() / "unstamped.db";
+    RunSql(unstamped, "CREATE TABLE preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+                      "INSERT INTO preferences VALUES('a', 'int', 3);");
+    const std::string handMade = ReadFile(unstamped);
+    {
+        Preferences prefs(unstamped);
+        EXPECT_EQ(prefs.GetInt("a"), 3);
+    }
+    EXPECT_EQ(ReadFile(unstamped), handMade);
+    {
+        Preferences prefs(unstamped);
+        prefs.SetInt("b", 4);
+        prefs.Save();
+    }
+    EXPECT_EQ(QueryRows(unstamped, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Preferences(unstamped).GetInt("b"), 4);
+}
+
 TEST_F(PreferencesTest, RowsWrittenByHandAreReadWhenSoundAndOtherwiseIgnored)
 {
     {
         Preferences prefs(File());
+        prefs.SetInt("first", 1);
+        prefs.Save();
     }
     RunSql(File(), "INSERT INTO preferences VALUES('whole', 'float', 3);"
                    "INSERT INTO preferences VALUES('text int', 'int', '12');"

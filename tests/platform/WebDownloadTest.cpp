@@ -234,6 +234,17 @@ TEST_F(WebDownloadTest, ATransferBelowTheSpeedFloorTimesOutAndACancelClosesItAtO
     EXPECT_EQ(slow.Failure(), Platform::HttpFailure::TimedOut);
     EXPECT_NE(slow.Error().find("timed out"), std::string::npos) << slow.Error();
     EXPECT_TRUE(slow.Data().empty());
+    // The server sees the timed-out connection go at its next piece or the one after.
+    const auto waitForAbandoned = [&](size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (m_server->AbandonedReplies() < count && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(10ms);
+        }
+        return m_server->AbandonedReplies();
+    };
+    EXPECT_EQ(waitForAbandoned(1), 1u);
 
     // Aborted, and dropped by its owner while running: the server sees each connection go at
     // once, long before the body would have ended.
@@ -253,12 +264,7 @@ TEST_F(WebDownloadTest, ATransferBelowTheSpeedFloorTimesOutAndACancelClosesItAtO
             EXPECT_EQ(download->Failure(), Platform::HttpFailure::Stopped);
         }
         EXPECT_EQ(m_client->PendingCount(), 0u);
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
-        while (m_server->AbandonedReplies() == abandonedBefore && std::chrono::steady_clock::now() < deadline)
-        {
-            std::this_thread::sleep_for(10ms);
-        }
-        EXPECT_EQ(m_server->AbandonedReplies(), abandonedBefore + 1);
+        EXPECT_EQ(waitForAbandoned(abandonedBefore + 1), abandonedBefore + 1);
     }
 }
 

@@ -1,0 +1,118 @@
+// Start-up of the game as a whole process, beside a floor program, in turn in one run:
+//
+//   build/default/bench/bench_StartupBench --benchmark_counters_tabular=true
+//
+// Each iteration runs `zorblit --headless --fast --frames 1` (exec, the whole start-up, the first frame
+// and the quit a player closing the app makes) and then the floor program (exec, open SQLite,
+// read every packaged asset; bench/floor), both on the build's assets, and times each from the
+// spawn to the end of the process. Startup/first gives both a new data folder each time (a
+// first start); Startup/later keeps the data folder of an earlier run. game_over_floor is the
+// ratio of the two times; the benchmark's own time is the game's.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+const std::filesystem::path ASSETS = std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets";
+
+// Runs a program with its output thrown away; the seconds from the spawn to its end, or a
+// negative number when it could not run or did not exit with 0.
+double Run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+    {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+    {
+        return -1.0;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+    {
+        return -1.0;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+}
+
+std::filesystem::path NewFolder(const std::string& name)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zorblit-startup-" + name + "-" + std::to_string(std::random_device{}()));
+    std::filesystem::remove_all(folder);
+    return folder;
+}
+
+void BM_Startup(benchmark::State& state)
+{
+    const bool firstStart = state.range(0) == 0;
+    state.SetLabel(firstStart ? "first start" : "later start");
+    std::filesystem::path gameData = NewFolder("game");
+    std::filesystem::path floorData = NewFolder("floor");
+    const auto game = [&] {
+        return Run({ZORBLIT_GAME_PROGRAM, "--headless", "--fast", "--frames", "1", "--data-dir", gameData.string(), "--assets",
+                    ASSETS.string()});
+    };
+    const auto floor = [&] { return Run({ZORBLIT_FLOOR_PROGRAM, floorData.string(), ASSETS.string()}); };
+    if (!firstStart && (game() < 0.0 || floor() < 0.0))
+    {
+        state.SkipWithError("the game or the floor program does not run");
+        return;
+    }
+    double gameSeconds = 0.0;
+    double floorSeconds = 0.0;
+    for (auto _ : state)
+    {
+        if (firstStart)
+        {
+            std::filesystem::remove_all(gameData);
+            std::filesystem::remove_all(floorData);
+        }
+        const double gameRun = game();
+        const double floorRun = floor();
+        if (gameRun < 0.0 || floorRun < 0.0)
+        {
+            state.SkipWithError("the game or the floor program failed");
+            break;
+        }
+        state.SetIterationTime(gameRun);
+        gameSeconds += gameRun;
+        floorSeconds += floorRun;
+    }
+    std::filesystem::remove_all(gameData);
+    std::filesystem::remove_all(floorData);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["game_ms"] = runs > 0 ? 1000.0 * gameSeconds / runs : 0.0;
+    state.counters["floor_ms"] = runs > 0 ? 1000.0 * floorSeconds / runs : 0.0;
+    state.counters["game_over_floor"] = floorSeconds > 0.0 ? gameSeconds / floorSeconds : 0.0;
+}
+BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->ArgName("later")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
