@@ -36,7 +36,7 @@ using Platform::CurveEase;
 using Platform::RectTransform;
 using Platform::SceneObject;
 
-const glm::vec4 SHADE{0.07f, 0.05f, 0.16f, 0.94f};
+const glm::vec4 SHADE{0.07f, 0.05f, 0.16f, 1.0f};
 const glm::vec4 PANEL{0.09f, 0.08f, 0.2f, 0.85f};
 const glm::vec4 TRACK{0.03f, 0.03f, 0.08f, 1.0f};
 const glm::vec4 FILL{0.33f, 0.86f, 0.42f, 1.0f};
@@ -56,6 +56,7 @@ const glm::vec4 PINK_LID{1.0f, 0.55f, 0.78f, 1.0f};
 const glm::vec4 RIBBON{0.86f, 0.14f, 0.24f, 1.0f};
 
 constexpr float BOX_Y = 90.0f;
+constexpr const char* TOOL_TIP_HIDDEN = "XPToolTipHidden";
 constexpr float REVEAL_TIME = 0.6f;
 constexpr float OPEN_TIME = 0.5f;
 constexpr float EXIT_TIME = 0.35f;
@@ -211,11 +212,11 @@ void BuildRewardScreen(SceneObject& root)
 
     // The prize, revealed by the opening.
     RectTransform* prize = Box("Prize", content->Object(), {0.0f, BOX_Y}, {600.0f, 600.0f});
-    Shape("Shine", prize->Object(), {0.0f, 40.0f}, {330.0f, 330.0f}, {1.0f, 0.93f, 0.55f, 0.28f})
+    Shape("Shine", prize->Object(), {0.0f, 40.0f}, {260.0f, 260.0f}, {1.0f, 0.93f, 0.55f, 0.28f})
         ->Object()->GetTransform().SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
     Platform::Image* picture = Shape("Picture", prize->Object(), {0.0f, 40.0f}, {250.0f, 250.0f}, INK);
-    Platform::Text* name = Label("Name", prize->Object(), {0.0f, -150.0f}, {600.0f, 70.0f}, "", 54);
-    Platform::Text* rarity = Label("Rarity", prize->Object(), {0.0f, -205.0f}, {600.0f, 50.0f}, "", 34, GOLD);
+    Platform::Text* name = Label("Name", prize->Object(), {0.0f, -185.0f}, {600.0f, 70.0f}, "", 54);
+    Platform::Text* rarity = Label("Rarity", prize->Object(), {0.0f, -240.0f}, {600.0f, 50.0f}, "", 34, GOLD);
     prize->Object()->SetActive(false);
 
     // The choices.
@@ -267,12 +268,13 @@ std::shared_ptr<const Platform::AnimatorController> GlowController()
 {
     static const std::shared_ptr<const Platform::AnimatorController> controller = [] {
         auto made = std::make_shared<Platform::AnimatorController>();
-        AnimationClip glow(0.8f, true);
-        glow.SetAlpha(Keys({{0.0f, 0.0f}, {0.4f, 0.45f}, {0.8f, 0.0f}}));
-        made->AddState(XPBar::ANIM_GLOW, std::move(glow));
+        // Off first: the state the glow rests in until it is asked for.
         AnimationClip off(0.0f);
         off.SetAlpha(AnimationCurve::Constant(0.0f));
         made->AddState(XPBar::ANIM_NOT_GLOW, std::move(off));
+        AnimationClip glow(0.8f, true);
+        glow.SetAlpha(Keys({{0.0f, 0.0f}, {0.4f, 0.45f}, {0.8f, 0.0f}}));
+        made->AddState(XPBar::ANIM_GLOW, std::move(glow));
         return made;
     }();
     return controller;
@@ -282,6 +284,10 @@ std::shared_ptr<const Platform::AnimatorController> ToolTipController()
 {
     static const std::shared_ptr<const Platform::AnimatorController> controller = [] {
         auto made = std::make_shared<Platform::AnimatorController>();
+        // Hidden until it is revealed.
+        AnimationClip hidden(0.0f);
+        hidden.SetAlpha(AnimationCurve::Constant(0.0f));
+        made->AddState(TOOL_TIP_HIDDEN, std::move(hidden));
         AnimationClip reveal(0.2f);
         reveal.SetAlpha(Keys({{0.0f, 0.0f}, {0.2f, 1.0f}}));
         made->AddState(XPBar::ANIM_TOOL_TIP_REVEAL, std::move(reveal));

@@ -47,6 +47,13 @@ if grep -q '\[  SKIPPED \]' "$work/share.txt"; then
 fi
 grep -q '\[  PASSED  \] 1 test\.' "$work/share.txt" || fail "not every share card window test ran:" "$work/share.txt"
 
+# 3c. The XP bar filling and the level-up gift box opened on the won ball, pixel by pixel.
+xvfb "$tests" --gtest_filter='XPWindow*' > "$work/xp.txt" 2>&1 || fail "XP window tests failed:" "$work/xp.txt"
+if grep -q '\[  SKIPPED \]' "$work/xp.txt"; then
+  fail "XP window tests were skipped under Xvfb:" "$work/xp.txt"
+fi
+grep -q '\[  PASSED  \] 1 test\.' "$work/xp.txt" || fail "not every XP window test ran:" "$work/xp.txt"
+
 # 4. The game's animations (ball, combo and points labels, popup) frame by frame.
 xvfb "$tests" --gtest_filter='AnimationWindow*' > "$work/anim.txt" 2>&1 || fail "animation window tests failed:" "$work/anim.txt"
 if grep -q '\[  SKIPPED \]' "$work/anim.txt"; then

@@ -37,9 +37,9 @@ public:
     // Hours and minutes of a duration as "HH:MM" (at least two digits each): 3660000 gives 01:01.
     static std::string MilisecondsToHoursAndMinutesString(int64_t milliseconds);
     // The format with every "{N}" (N in decimal without a leading zero) for which an argument N
-    // exists replaced by that argument; any
-    // other text, other braces included, stays as it is, and an argument's own text is never
-    // read for placeholders: "{0} of {1}" with {"3", "{1}"} gives "3 of {1}".
+    // exists replaced by that argument; any other text, other braces included, stays as it is,
+    // and an argument's own text is never read for placeholders: "{0} of {1}" with {"3", "{1}"}
+    // gives "3 of {1}".
     static std::string FillPlaceholders(std::string_view format, const std::vector<std::string>& arguments);
 };
 
