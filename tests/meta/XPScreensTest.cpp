@@ -517,3 +517,40 @@ TEST_F(XPScreensTest, VideoButtonsGrantAfterAWatchedVideoOnly)
         Platform::Engine::Get().Reset();
     }
 }
+
+TEST_F(XPScreensTest, BarWithoutAGiftFillsOnAndItsSoundFollowsTheSwitches)
+{
+    // No category to draw from: every gift box closes at once, and the bar carries on by itself.
+    XPManager* xp = Start(R"("xpLevelSettings": [{"levelNumber": 1, "xpToComplete": 100}], "xpBarValueToGivePerFrame": 10,
+                            "giveRemainingXpAfterLevelUp": true)",
+                          false);
+    Screen* screen = ScreenManager::Instance()->PushScreen(BAR_SCREEN, false);
+    Frames(3);
+    XPBar* bar = static_cast<XPBarScreen*>(screen)->GetXPBar();
+    ASSERT_NE(bar, nullptr);
+    Platform::AudioSource* sound = bar->GetAudioSource();
+    ASSERT_NE(sound, nullptr);
+    xp->GiveXP(250);
+    Frames(1);
+    EXPECT_FLOAT_EQ(sound->Volume(), 1.0f);
+    Core::Audio::AudioManager::Instance()->SetSFXEnable(false, false, false);
+    Frames(1);
+    EXPECT_FLOAT_EQ(sound->Volume(), 0.0f);
+    Core::Audio::AudioManager::Instance()->SetSFXEnable(true, false, false);
+    Platform::Time::SetTimeScale(0.0f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(sound->Volume(), 0.0f);
+    Platform::Time::SetTimeScale(1.0f);
+
+    Seconds(5.0);
+    EXPECT_EQ(xp->GetLevel(), 3);
+    EXPECT_EQ(xp->GetXP(), 50);
+    EXPECT_FALSE(bar->GetHasLeveledUp());
+    EXPECT_TRUE(bar->HasBarFinishedIncreasing());
+    EXPECT_EQ(bar->GetParts().xpText->GetText(), "50/100");
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_EQ(ScreenManager::Instance()->GetCurrentScreen(), screen);
+    // The text shows the whole part of the value.
+    bar->SetText(37.9f);
+    EXPECT_EQ(bar->GetParts().xpText->GetText(), "37/100");
+}
