@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NotificationRefresher::Store store;
     std::string problem;
     NotificationRefresher::DecodeTable(text, store, problem);
-    // Whatever was read (all of it or the readable part) writes back to a clean table.
+    // Whatever was read (nothing, for an unreadable text) writes back to a clean table.
     NotificationRefresher::Store reread;
     std::string again;
     if (!NotificationRefresher::DecodeTable(NotificationRefresher::EncodeTable(store), reread, again) || !again.empty() ||

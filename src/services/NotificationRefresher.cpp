@@ -44,7 +44,7 @@ void NotificationRefresher::Load()
     std::string problem;
     if (!DecodeTable(text, m_localNotificationLocations, problem))
     {
-        // Whatever was readable stays; the next change writes a clean table.
+        // No entries; the next change writes a clean table.
         Platform::Log::Warning("Stored new-item badges are not readable (" + problem + "); they start empty");
     }
 }
@@ -123,7 +123,7 @@ bool NotificationRefresher::DecodeTable(std::string_view text, Store& store, std
         problem = "not a JSON object";
         return false;
     }
-    bool clean = true;
+    Store read;
     for (const auto& [item, value] : decoded.AsTable())
     {
         const JsonValue& location = value.IsTable() ? value.AsTable().Get(Notification::LOCATION) : JsonValue();
@@ -131,12 +131,12 @@ bool NotificationRefresher::DecodeTable(std::string_view text, Store& store, std
         if (!location.IsString() || !stored.IsString())
         {
             problem = "the entry of \"" + item + "\" is not an object of two strings";
-            clean = false;
-            continue;
+            return false;
         }
-        store[item] = Notification{location.AsString(), stored.AsString()};
+        read[item] = Notification{location.AsString(), stored.AsString()};
     }
-    return clean;
+    store = std::move(read);
+    return true;
 }
 
 } // namespace Core::Notifications

@@ -17,8 +17,8 @@ namespace Core::Notifications
 // JSON object whose members are the items, each an object {"location": ..., "item": ...}:
 //   {"Ocean":{"location":"inventory","item":"Ocean"}}
 // An empty store is written as {}. An absent or empty value holds no entries; a text that is not
-// such an object (or a member that is not an object of two strings) counts as no entries (the
-// readable members of an object are kept), is logged, and is replaced at the next change.
+// such an object (a member that is not an object of two strings included) counts as no entries,
+// is logged, and is replaced at the next change.
 //
 // Entries are added through NotificationEvents AddLocalNotification (SendLocalNotification),
 // so that every live view counts them too. Main thread only; created on first use.
@@ -44,8 +44,8 @@ public:
 
     const Store& GetLocalNotifications() const { return m_localNotificationLocations; }
 
-    // The saved table of a store, and back. Decode answers false (with the reason) for a text
-    // that is not an object of entry objects; the readable entries are still given.
+    // The saved table of a store, and back. Decode answers false (with the reason), leaving the
+    // store as it was, for a text that is not an object of entry objects.
     static std::string EncodeTable(const Store& store);
     static bool DecodeTable(std::string_view text, Store& store, std::string& problem);
 

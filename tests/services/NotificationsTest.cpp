@@ -152,8 +152,8 @@ TEST_F(NotificationsTest, StoredTableSurvivesARestartAndUnreadableTextStartsEmpt
         {"[1, 2]", 0},
         {R"({"Ocean": "inventory"})", 0},
         {R"({"Ocean": {"location": 3, "item": "Ocean"}})", 0},
-        // The readable entries of an object are kept.
-        {R"({"Ocean": {"location": "inventory", "item": "Ocean"}, "Mint": 7})", 1},
+        // One unreadable member makes the whole table unreadable.
+        {R"({"Ocean": {"location": "inventory", "item": "Ocean"}, "Mint": 7})", 0},
     };
     for (const Case& c : cases)
     {
