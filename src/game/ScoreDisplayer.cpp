@@ -9,7 +9,7 @@
 
 std::string ScoreDisplayer::FillNumber(const std::string& format, long long number)
 {
-    return Core::Utils::StringExtensions::FillPlaceholders(format, {std::to_string(number)});
+    return Core::Utils::StringExtensions::FillPlaceholder(format, std::to_string(number));
 }
 
 void ScoreDisplayer::SetText(Platform::Text* text)

@@ -1,7 +1,7 @@
 #include "meta/DoubleXPButton.h"
 
 #include "ads/Dispatcher.h"
-#include "core/PopupBase.h"
+#include "ui/PopupNoConnection.h"
 #include "meta/XPManager.h"
 #include "meta/XPRewardScreen.h"
 #include "services/AudioManager.h"
@@ -111,7 +111,7 @@ void DoubleXPButton::OnVideoFinished(VideoResult result)
 {
     if (result == VideoResult::FailedNoInternet)
     {
-        PopupBase::ShowPopup<PopupBase>(XPRewardScreen::NO_CONNECTION_POPUP);
+        PopupNoConnection::Show();
         return;
     }
     if (result != VideoResult::Finished)
@@ -184,7 +184,7 @@ void FillXPBarButton::OnVideoFinished(VideoResult result)
 {
     if (result == VideoResult::FailedNoInternet)
     {
-        PopupBase::ShowPopup<PopupBase>(XPRewardScreen::NO_CONNECTION_POPUP);
+        PopupNoConnection::Show();
         return;
     }
     if (result == VideoResult::Finished)

@@ -1,7 +1,7 @@
 #include "meta/XPRewardScreen.h"
 
 #include "ads/Dispatcher.h"
-#include "core/PopupBase.h"
+#include "ui/PopupNoConnection.h"
 #include "core/savedata/Buckets.h"
 #include "core/savedata/SaveDataManager.h"
 #include "meta/InventoryItemAccessor.h"
@@ -220,7 +220,7 @@ void XPRewardScreen::OnRerollPressed()
 {
     if (!Platform::App::IsInternetReachable())
     {
-        PopupBase::ShowPopup<PopupBase>(NO_CONNECTION_POPUP);
+        PopupNoConnection::Show();
         return;
     }
     if (m_rerolled || m_isUnlockAnimPlaying)

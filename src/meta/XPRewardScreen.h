@@ -48,7 +48,6 @@ public:
     static constexpr const char* EQUIP_VIDEO_LOCATION = "customise_screen_equip_reward_ad";
     static constexpr const char* INVENTORY = "inventory";
     static constexpr float DELAY_AFTER_REROLL_BUTTON_PRESSED = 0.5f;
-    static constexpr const char* NO_CONNECTION_POPUP = "Prefabs/PopUps/PopUpNoConnection";
 
     static constexpr const char* GIFT_BOX_FALLS = "GIFT_BOX_FALLS";
     static constexpr const char* GIFT_BOX_SQUEEZE = "GIFT_BOX_SQUEEZE";

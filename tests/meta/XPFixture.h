@@ -18,6 +18,7 @@
 #include "meta/XPManager.h"
 #include "meta/XPTemplates.h"
 #include "meta/objects/InventoryItem.h"
+#include "ui/PopupNoConnection.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIEvents.h"
 
@@ -55,6 +56,7 @@ protected:
         ZorblitServerObjects::RegisterGameTypes();
         RegisterThemeTemplates();
         RegisterXPTemplates();
+        PopupNoConnection::RegisterTemplate();
         m_events = {
             Core::Events::XPSystemEvents::XPUpdated.Subscribe([this](int xp) { m_journal.push_back("XPUpdated " + std::to_string(xp)); }),
             Core::Events::XPSystemEvents::LevelUp.Subscribe([this] { m_journal.push_back("LevelUp"); }),

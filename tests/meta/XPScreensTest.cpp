@@ -261,7 +261,9 @@ TEST_F(XPScreensTest, RerollShowsAnotherItemOnceAndIsGivenBackWhenTheVideoIsNotW
     box = OpenGiftBox(Item("Ocean"));
     FallAndOpen(box);
     Offline(true);
+    const int popups = PopupBase::NumPopupsActive();
     Tap(box->GetParts().rerollButton);
+    EXPECT_EQ(PopupBase::NumPopupsActive(), popups + 1) << "the no-connection popup";
     EXPECT_FALSE(box->WasRerolled());
     EXPECT_TRUE(box->HasOpened());
     Offline(false);

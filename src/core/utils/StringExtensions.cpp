@@ -301,4 +301,36 @@ std::string StringExtensions::FillPlaceholders(std::string_view format, const st
     return result;
 }
 
+std::string StringExtensions::FillPlaceholder(std::string_view text, std::string_view value)
+{
+    return FillPlaceholders(text, {std::string(value)});
+}
+
+std::string StringExtensions::EscapeFormValue(std::string_view text)
+{
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size() * 3);
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+            byte == '_' || byte == '.')
+        {
+            result.push_back(c);
+        }
+        else if (byte == ' ')
+        {
+            result.push_back('+');
+        }
+        else
+        {
+            result.push_back('%');
+            result.push_back(HEX[byte >> 4]);
+            result.push_back(HEX[byte & 0x0F]);
+        }
+    }
+    return result;
+}
+
 } // namespace Core::Utils

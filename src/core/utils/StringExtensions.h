@@ -41,6 +41,12 @@ public:
     // and an argument's own text is never read for placeholders: "{0} of {1}" with {"3", "{1}"}
     // gives "3 of {1}".
     static std::string FillPlaceholders(std::string_view format, const std::vector<std::string>& arguments);
+    // The text with every literal "{0}" replaced by the value; everything else, other braces
+    // and "%" included, is copied as it stands, and the value is never read as a pattern.
+    static std::string FillPlaceholder(std::string_view text, std::string_view value);
+    // The text escaped as a form value: ASCII letters, digits and "-", "_", "." stay, a space
+    // becomes "+", every other byte of its UTF-8 "%" and two upper-case hex digits.
+    static std::string EscapeFormValue(std::string_view text);
 };
 
 } // namespace Core::Utils
