@@ -256,7 +256,19 @@ TEST_F(XPScreensTest, RerollShowsAnotherItemOnceAndIsGivenBackWhenTheVideoIsNotW
     EXPECT_EQ(Choices(box), "reroll equip later");
     Platform::Engine::Get().Reset();
 
-    // Offline: the no-connection popup is asked for and nothing changes.
+    // The screen goes before the delayed video request: nothing is asked for afterwards.
+    Start(LEVELS_OF_100);
+    box = OpenGiftBox(Item("Ocean"));
+    FallAndOpen(box);
+    Tap(box->GetParts().rerollButton);
+    EXPECT_TRUE(box->WasRerolled());
+    ClearAnalytics();
+    Platform::SceneObject::Destroy(box->Object());
+    Seconds(1.0);
+    EXPECT_TRUE(AdAnalytics().empty());
+    Platform::Engine::Get().Reset();
+
+    // Offline: the no-connection popup opens and nothing else changes.
     Start(LEVELS_OF_100);
     box = OpenGiftBox(Item("Ocean"));
     FallAndOpen(box);
@@ -266,14 +278,6 @@ TEST_F(XPScreensTest, RerollShowsAnotherItemOnceAndIsGivenBackWhenTheVideoIsNotW
     EXPECT_EQ(PopupBase::NumPopupsActive(), popups + 1) << "the no-connection popup";
     EXPECT_FALSE(box->WasRerolled());
     EXPECT_TRUE(box->HasOpened());
-    Offline(false);
-
-    // The screen goes before the delayed video request: nothing is asked for afterwards.
-    Tap(box->GetParts().rerollButton);
-    EXPECT_TRUE(box->WasRerolled());
-    Platform::SceneObject::Destroy(box->Object());
-    Seconds(1.0);
-    EXPECT_TRUE(AdAnalytics().empty());
 }
 
 TEST_F(XPScreensTest, NoGiftRunsTheCloseActionAtOnceAndShowsNothing)
