@@ -382,6 +382,19 @@ Track TickingLoop()
     return track;
 }
 
+// The XP bar filling: a soft shimmer of quick rising ticks, looping every half second.
+Track XPBarFillLoop()
+{
+    Track track(0.5, true);
+    const double steps[] = {1320.0, 1480.0, 1660.0, 1760.0};
+    for (int i = 0; i < 4; ++i)
+    {
+        AddTone(track, Blip(0.125 * i, steps[i], 0.06, 0.3, Wave::Sine, 0.02));
+    }
+    Normalise(track, 0.35);
+    return track;
+}
+
 // The music: a light loop in C major, 16 bars of 4/4 at 120 beats a minute (32 s), on the
 // chords C, Am, F, G: a soft pad, a round bass, a plucked arpeggio, a bell melody in the
 // second and fourth four bars, and light drums.
@@ -522,6 +535,9 @@ std::vector<Clip> Clips()
     return {
         {"BGM", Music},
         {"TICKING_LOOP", TickingLoop},
+        {"XP_BAR_FILL", XPBarFillLoop},
+        {"double_xp", [=] { return Notes(0.34, {Blip(0, c5, 0.1, 0.5), Blip(0.08, g5, 0.1, 0.5), Blip(0.16, c6, 0.16, 0.5)}, 0.5, {Click(0)}); }},
+        {"fill_xp", [] { return Notes(0.4, {Glide(0, 440, 1320, 0.36, 0.5, Wave::Triangle, 0.06)}, 0.5, {Click(0)}); }},
         {"SMASH", BallSmash},
         {"RING_SMASH", RingSmash},
         {"BALL_BOUNCE", BallBounce},

@@ -1,10 +1,9 @@
 #include "game/ScoreDisplayer.h"
 
 #include "game/GameEvents.h"
+#include "core/utils/StringExtensions.h"
 #include "game/ScoreManager.h"
 #include "platform/ui/Text.h"
-
-#include "core/utils/StringExtensions.h"
 
 #include <string>
 

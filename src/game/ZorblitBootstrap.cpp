@@ -26,6 +26,7 @@
 #include "meta/SubQuest.h"
 #include "meta/TargetValueMetadata.h"
 #include "meta/ThemeTemplates.h"
+#include "meta/XPTemplates.h"
 #include "meta/ZorblitThemeUtils.h"
 #include "services/AudioChannels.h"
 #include "services/AudioClips.h"
@@ -105,6 +106,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
 {
     RegisterServiceTemplates();
     RegisterThemeTemplates();
+    RegisterXPTemplates();
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 

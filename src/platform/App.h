@@ -44,6 +44,8 @@ public:
 
     // Whether the network is up: an active non-loopback interface, unless overridden.
     static NetworkReachability Reachability();
+    // Reachability() is anything but NotReachable.
+    static bool IsInternetReachable() { return Reachability() != NetworkReachability::NotReachable; }
     static void OverrideReachability(NetworkReachability reachability);
     static void ClearReachabilityOverride();
 

@@ -41,6 +41,10 @@ constexpr ClipEntry GAME_CLIPS[] = {
     {"AUDIO_NO_THANKS", 1.0f},
     {"GIFT_BOX_FALLS", 1.0f},
     {"GIFT_BOX_SQUEEZE", 1.0f},
+    {"double_xp", 1.0f},
+    {"fill_xp", 1.0f},
+    // The XP bar's own looping source plays it while the bar fills.
+    {"XP_BAR_FILL", 0.6f},
     {"MENU_CANCEL", 1.0f},
     {"BUTTON_BACK", 1.0f},
     // A ring shattering under the ball, and the ball bouncing (their sources are on the rings'

@@ -6,6 +6,7 @@
 #include "services/ShareMomentScrollView.h"
 
 #include "core/PopupBase.h"
+#include "ui/TemplateShapes.h"
 
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
@@ -34,30 +35,13 @@ constexpr glm::vec2 PICTURE_SIZE{440.0f, 740.0f};
 constexpr glm::vec2 VIEWPORT_SIZE{640.0f, 820.0f};
 constexpr float CARD_SPACING = 40.0f;
 
-RectTransform* Box(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size)
-{
-    RectTransform* rect = RectTransform::Create(name, parent);
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return rect;
-}
+using TemplateShapes::Box;
+using TemplateShapes::Picture;
 
 Platform::Text* Label(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, const std::string& text,
                       int fontSize)
 {
-    auto* label = Box(name, parent, position, size)->Object()->AddComponent<Platform::Text>(text);
-    label->SetFontSize(fontSize);
-    label->SetAlignment(Platform::TextAnchor::MiddleCenter);
-    label->SetColor(INK);
-    label->SetRaycastTarget(false);
-    return label;
-}
-
-Platform::Image* Picture(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, glm::vec4 colour)
-{
-    auto* image = Box(name, parent, position, size)->Object()->AddComponent<Platform::Image>(colour);
-    image->SetRaycastTarget(false);
-    return image;
+    return TemplateShapes::Label(name, parent, position, size, text, fontSize, INK);
 }
 
 // A card: a frame the player presses, and inside it the picture area that gets shared.

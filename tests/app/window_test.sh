@@ -41,6 +41,8 @@ window_suite level 'GameLevelWindow*'
 window_suite ui 'UiWindow*'
 # 3b. The share card rendered through the off-screen target, its JPEG checked.
 window_suite share 'ShareCardWindow*'
+# 3c. The XP bar filling and the level-up gift box opened on the won ball, pixel by pixel.
+window_suite xp 'XPWindow*'
 # 4. The game's animations (ball, combo and points labels, popup) frame by frame.
 window_suite anim 'AnimationWindow*'
 # 4b. The ads over the game's first level, pixel by pixel: an interstitial covers the frame, the

@@ -258,20 +258,52 @@ std::string StringExtensions::MilisecondsToHoursAndMinutesString(int64_t millise
 namespace Core::Utils
 {
 
+std::string StringExtensions::FillPlaceholders(std::string_view format, const std::vector<std::string>& arguments)
+{
+    std::string result;
+    result.reserve(format.size());
+    size_t from = 0;
+    while (from < format.size())
+    {
+        const size_t open = format.find('{', from);
+        if (open == std::string_view::npos)
+        {
+            break;
+        }
+        const size_t close = format.find('}', open + 1);
+        if (close == std::string_view::npos)
+        {
+            break;
+        }
+        const std::string_view digits = format.substr(open + 1, close - open - 1);
+        size_t index = 0;
+        // Only the plain form: no sign, no spaces, no leading zero ("{00}" is not "{0}").
+        bool number = !digits.empty() && digits.size() <= 9 && (digits[0] != '0' || digits.size() == 1);
+        for (char c : digits)
+        {
+            number = number && c >= '0' && c <= '9';
+            index = index * 10 + static_cast<size_t>(c - '0');
+        }
+        if (number && index < arguments.size())
+        {
+            result.append(format, from, open - from);
+            result += arguments[index];
+            from = close + 1;
+        }
+        else
+        {
+            // Not a placeholder of ours: keep the brace and look on after it.
+            result.append(format, from, open + 1 - from);
+            from = open + 1;
+        }
+    }
+    result.append(format.substr(std::min(from, format.size())));
+    return result;
+}
+
 std::string StringExtensions::FillPlaceholder(std::string_view text, std::string_view value)
 {
-    static constexpr std::string_view PLACEHOLDER = "{0}";
-    std::string result;
-    result.reserve(text.size() + value.size());
-    size_t from = 0;
-    for (size_t at = text.find(PLACEHOLDER); at != std::string_view::npos; at = text.find(PLACEHOLDER, from))
-    {
-        result.append(text, from, at - from);
-        result.append(value);
-        from = at + PLACEHOLDER.size();
-    }
-    result.append(text, from, std::string_view::npos);
-    return result;
+    return FillPlaceholders(text, {std::string(value)});
 }
 
 std::string StringExtensions::EscapeFormValue(std::string_view text)

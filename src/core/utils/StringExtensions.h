@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Core::Utils
 {
@@ -35,6 +36,11 @@ public:
     static std::string TwoDigits(int64_t value);
     // Hours and minutes of a duration as "HH:MM" (at least two digits each): 3660000 gives 01:01.
     static std::string MilisecondsToHoursAndMinutesString(int64_t milliseconds);
+    // The format with every "{N}" (N in decimal without a leading zero) for which an argument N
+    // exists replaced by that argument; any other text, other braces included, stays as it is,
+    // and an argument's own text is never read for placeholders: "{0} of {1}" with {"3", "{1}"}
+    // gives "3 of {1}".
+    static std::string FillPlaceholders(std::string_view format, const std::vector<std::string>& arguments);
     // The text with every literal "{0}" replaced by the value; everything else, other braces
     // and "%" included, is copied as it stands, and the value is never read as a pattern.
     static std::string FillPlaceholder(std::string_view text, std::string_view value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using Core::Utils::StringExtensions;
 
@@ -79,4 +80,32 @@ TEST(StringExtensionsTest, CharacterClasses)
     EXPECT_EQ(StringExtensions::RemoveNonAToZ("ab1 c-\xC3\xA9\td"), "ab c\td");
     EXPECT_TRUE(StringExtensions::ContainsSurrogatePair("a\xF0\x9F\x98\x80"));
     EXPECT_FALSE(StringExtensions::ContainsSurrogatePair("\xC3\xA9\xEF\xBF\xBF"));
+}
+
+TEST(StringExtensionsTest, FillPlaceholdersReadsOnlyTheFormat)
+{
+    struct Case
+    {
+        const char* format;
+        std::vector<std::string> arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{0} {1}", {"Rare", "Balls"}, "Rare Balls"},
+        {"{1} before {0}, {0} again", {"a", "b"}, "b before a, a again"},
+        // An argument's own braces are never read as placeholders.
+        {"{0} of {1}", {"{1}", "x"}, "{1} of x"},
+        {"{0}", {"{0}"}, "{0}"},
+        // Placeholders without an argument, and other braces, stay as they are.
+        {"{2} {0}", {"z"}, "{2} z"},
+        {"{} {x} {-1} {0", {"z"}, "{} {x} {-1} {0"},
+        {"{{0}}", {"z"}, "{z}"},
+        {"{00} {0 } {01}", {"z", "y"}, "{00} {0 } {01}"},
+        {"{99999999999}", {"z"}, "{99999999999}"},
+        {"", {"z"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Core::Utils::StringExtensions::FillPlaceholders(c.format, c.arguments), c.expected) << c.format;
+    }
 }
