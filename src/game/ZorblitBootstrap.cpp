@@ -79,7 +79,7 @@ GDPRData& SceneConsentData()
 }
 
 // The game's own screens and popups, where no template stands at their paths yet (a test's stand-in stays).
-void RegisterFilledScreenTemplates()
+void RegisterFilledTemplates()
 {
     const std::pair<std::string, void (*)()> filled[] = {
         {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::START_SCREEN), &StartScreen::RegisterTemplate},
@@ -110,7 +110,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
-    RegisterFilledScreenTemplates();
+    RegisterFilledTemplates();
     ZorblitScreenManager::RegisterScreenTemplates();
 
     // The root canvas, scaled from the portrait reference resolution: the canvas background

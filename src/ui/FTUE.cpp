@@ -23,7 +23,7 @@ FTUE* FTUE::Create(Platform::SceneObject& parent)
     // Low on the screen, between the shield bar and the column.
     hint->SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
     hint->SetSizeDelta({600.0f, 80.0f});
-    hint->SetAnchoredPosition({0.0f, 265.0f});
+    hint->SetAnchoredPosition({0.0f, 232.0f});
     UIShapes::Panel("Backing", hint->Object(), {0.0f, 0.0f}, {640.0f, 64.0f}, UIShapes::BUBBLE, 32.0f);
     UIShapes::Label("Text", hint->Object(), {0.0f, 2.0f}, {620.0f, 64.0f}, Core::Localisation::TextManager::Get(HINT_KEY), 28);
     // Built inactive so the hint is set before the creation hook runs.

@@ -49,6 +49,8 @@ std::shared_ptr<const Platform::AnimatorController> MenuController()
     using Platform::CurveEase;
     static const std::shared_ptr<const Platform::AnimatorController> controller = [] {
         auto made = std::make_shared<Platform::AnimatorController>();
+        // The state the menu starts in: where its maker put it.
+        made->AddState("Idle", Platform::AnimationClip(0.0f));
         Platform::AnimationClip intro(0.3f);
         intro.SetAlpha({{0.0f, 0.0f, CurveEase::EaseOut}, {0.3f, 1.0f}});
         intro.SetPosition({{0.0f, {0.0f, -60.0f, 0.0f}, CurveEase::BackOut}, {0.3f, {0.0f, 0.0f, 0.0f}}});

@@ -87,7 +87,7 @@ void BuildStartScreen(Platform::SceneObject& root, StartScreen& screen)
     StartScreen::Parts parts;
 
     // The hold prompt under the ball: a finger's ripple and the text on a soft backing.
-    Platform::RectTransform* prompt = UIShapes::Box(StartScreen::TAP_TO_START_NAME, &root, {0.0f, -240.0f}, {560.0f, 200.0f});
+    Platform::RectTransform* prompt = UIShapes::Box(StartScreen::TAP_TO_START_NAME, &root, {0.0f, -200.0f}, {560.0f, 200.0f});
     Platform::Image* ripple = UIShapes::Panel("Ripple", prompt->Object(), {0.0f, 40.0f}, {120.0f, 120.0f}, UIShapes::INK, 60.0f);
     UIAnimator::AddTo(*ripple->Object(), RippleController());
     UIShapes::Panel("Finger", prompt->Object(), {0.0f, 40.0f}, {44.0f, 44.0f}, UIShapes::INK, 22.0f);

@@ -20,6 +20,9 @@ for n in $(seq 1 "$levels"); do
     echo "level $n was not completed with a score"; tail -n 40 "$data/zorblit.log"; exit 1; }
 done
 grep -q "^autoplay: $levels of $levels levels completed$" "$data/stdout.txt" || { echo "no summary line"; exit 1; }
+# Every level starts from the start screen, by the press that reaches it.
+starts=$(grep -c 'Screen replaced the stack by GameScreen (GAMEPLAY_SCREEN) over StartScreen (START_SCREEN)' "$data/zorblit.log" || true)
+[ "$starts" -eq "$levels" ] || { echo "want $levels starts from the start screen, got $starts"; exit 1; }
 if grep -q 'Start-up step failed\|Exception in ' "$data/zorblit.log"; then
   echo "errors in the log:"; grep 'Start-up step failed\|Exception in ' "$data/zorblit.log"; exit 1
 fi

@@ -48,16 +48,9 @@ window_suite anim 'AnimationWindow*'
 # 4b. The ads over the game's first level, pixel by pixel: an interstitial covers the frame, the
 # banner strip sits at the bottom.
 window_suite ads 'AdsWindow*'
-# 4c. The screens in the window: the start screen fills the safe area.
+# 4c. The screens in the window: the start screen over the column, a mouse click into the level,
+# the game screen's HUD and shield bar.
 window_suite screens 'ScreenWindow*'
-
-# 4c. The start screen over the column and the game screen's HUD and shield bar, pixel by pixel,
-# with a mouse click into the level.
-xvfb "$tests" --gtest_filter='ScreenWindow*' > "$work/screens.txt" 2>&1 || fail "screen window tests failed:" "$work/screens.txt"
-if grep -q '\[  SKIPPED \]' "$work/screens.txt"; then
-  fail "screen window tests were skipped under Xvfb:" "$work/screens.txt"
-fi
-grep -q '\[  PASSED  \] 2 tests\.' "$work/screens.txt" || fail "not every screen window test ran:" "$work/screens.txt"
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
