@@ -287,14 +287,22 @@ bool VideoDecoder::NextFrame(std::vector<uint8_t>& rgba)
         return false;
     }
     const size_t rowBytes = static_cast<size_t>(m_width) * 4;
-    rgba.resize(rowBytes * static_cast<size_t>(m_height));
-    // Written from the last row up with a negative stride, so the picture lands bottom row first.
-    uint8_t* planes[4] = {rgba.data() + rowBytes * static_cast<size_t>(m_height - 1), nullptr, nullptr, nullptr};
-    int strides[4] = {-static_cast<int>(rowBytes), 0, 0, 0};
+    // The scaler writes whole vector blocks: its rows are padded, and a block of slack follows.
+    const size_t stride = (rowBytes + 63) / 64 * 64;
+    m_scaled.resize(stride * static_cast<size_t>(m_height) + 256);
+    uint8_t* planes[4] = {m_scaled.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     if (sws_scale(video.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != m_height)
     {
         m_ended = true;
         return false;
+    }
+    // Bottom row first, as textures store their pixels.
+    rgba.resize(rowBytes * static_cast<size_t>(m_height));
+    for (int y = 0; y < m_height; ++y)
+    {
+        std::memcpy(rgba.data() + rowBytes * static_cast<size_t>(m_height - 1 - y), m_scaled.data() + stride * static_cast<size_t>(y),
+                    rowBytes);
     }
     ++m_framesDecoded;
     av_frame_unref(video.frame);

@@ -77,6 +77,7 @@ private:
     bool m_ended = false;
     // The first frame, decoded by Open to prove the stream, handed out by the first NextFrame.
     std::vector<uint8_t> m_firstFrame;
+    std::vector<uint8_t> m_scaled;
     bool m_firstFramePending = false;
 };
 
