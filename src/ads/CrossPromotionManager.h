@@ -48,8 +48,8 @@ public:
     CrossPromotionCache& Cache() { return m_cache; }
     const std::map<std::string, std::unique_ptr<CrossPromotionLocation>>& Locations() const { return m_locationInfo; }
 
-    // Forgets the run's wait time (tests).
-    static void ResetForTesting() { s_maxWaitTime = 0; }
+    // Forgets the run's wait time, or sets one (tests, benchmarks).
+    static void ResetForTesting(int64_t maxWaitSeconds = 0) { s_maxWaitTime = maxWaitSeconds; }
 
 protected:
     void Init() override;
