@@ -184,6 +184,12 @@ void CrossPromotion::CheckWhatPlayNext()
         return;
     }
     RemoveVideoPlayer();
+    // A later reply may have left the location without ads: the rotation stops there.
+    if (!m_adLocation->CanShow())
+    {
+        Hide();
+        return;
+    }
     PlayAdInternal(m_currentLoopCounter != 0);
 }
 

@@ -127,6 +127,13 @@ TEST_F(CrossPromotionPlayerTest, ZeroLengthGapsWaitAFrameEach)
     Frames(6);
     EXPECT_GE(m_played.size(), 5u);
     EXPECT_LE(m_played.size(), 6u);
+
+    // A reply that no longer names the location stops the rotation at the end of the ad.
+    Reply({MakeAd("other", "loc2", "", 0, "", 0, true)}, {MakeInfo("loc2", "Banner")});
+    Frames(2);
+    const size_t played = m_played.size();
+    Frames(6);
+    EXPECT_EQ(m_played.size(), played);
 }
 
 // Refused plays: hidden (or, without a container, the object destroyed), then the played and
