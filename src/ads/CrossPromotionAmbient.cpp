@@ -10,7 +10,8 @@
 
 CrossPromotionAmbient* CrossPromotionAmbient::AttachTo(Platform::SceneObject& screen)
 {
-    Platform::SceneObject* tile = Platform::Templates::Instantiate(PREFAB_NAME, &screen);
+    Platform::SceneObject* place = screen.FindChild(CONTAINER_NAME);
+    Platform::SceneObject* tile = Platform::Templates::Instantiate(PREFAB_NAME, place != nullptr ? place : &screen);
     CrossPromotionAmbient* ambient = tile != nullptr ? tile->GetComponent<CrossPromotionAmbient>() : nullptr;
     if (ambient != nullptr)
     {

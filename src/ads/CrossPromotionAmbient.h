@@ -25,11 +25,12 @@ public:
     static constexpr const char* PREFAB_NAME = "Prefabs/Widgets/CrossPromotionAmbient";
     static constexpr const char* HOME_SCREEN_ANALYTICS_LOCATION = "home_screen";
     static constexpr const char* EVENT_CLICKED = "ambient_video_clicked";
-    // The object of a screen the tile goes under, by name: the start screen's root.
-    static constexpr const char* START_SCREEN_OBJECT = "StartScreen";
+    // The place a screen keeps for the tile, by name (the start screen's).
+    static constexpr const char* CONTAINER_NAME = "CrossPromoAmbient";
 
-    // Creates the tile from its template under the screen object (the start screen) and sets
-    // it to the ambient location; null when the template is missing.
+    // Creates the tile from its template in the screen's place for it (its child named
+    // CONTAINER_NAME, else the screen object itself) and sets it to the ambient location; null
+    // when the template is missing.
     static CrossPromotionAmbient* AttachTo(Platform::SceneObject& screen);
 
     void Init(const std::string& location, const std::string& analyticsLocation,

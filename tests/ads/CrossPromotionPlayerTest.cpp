@@ -385,9 +385,11 @@ TEST_F(CrossPromotionPlayerTest, AmbientTileBindsWhenItFirstMayPlay)
     Reply({MakeAd("tile", "loc", "", 0, "crosspromo/tile_drop.png", 400)},
           {MakeInfo("loc", "Ambient", R"({"bootsBeforeFirst": 0, "bootsBetween": 0})")});
     Platform::App::OverrideReachability(Platform::NetworkReachability::NotReachable);
-    Platform::SceneObject* screen = Platform::SceneObject::Create(CrossPromotionAmbient::START_SCREEN_OBJECT);
+    Platform::SceneObject* screen = Platform::SceneObject::Create("StartScreen");
+    Platform::SceneObject* place = Platform::SceneObject::Create(CrossPromotionAmbient::CONTAINER_NAME, screen);
     CrossPromotionAmbient* tile = CrossPromotionAmbient::AttachTo(*screen);
     ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->Object()->Parent(), place);
     Frames(2);
     EXPECT_FALSE(tile->IsBound());
     EXPECT_FALSE(tile->Player()->IsShown());
