@@ -34,9 +34,10 @@ const glm::vec4 DARK_INK{0.1f, 0.1f, 0.12f, 1.0f};
 constexpr glm::vec2 POPUP_PICTURE{540.0f, 960.0f};
 constexpr float POPUP_BORDER = 12.0f;
 constexpr glm::vec2 BANNER_SIZE{750.0f, 120.0f};
-// The tile fills the place its screen keeps for it, inside a thin frame.
+// The tile hangs from the top of the place its screen keeps for it, inside a thin frame, clear
+// of the buttons below that place.
 constexpr float TILE_BORDER = 6.0f;
-constexpr glm::vec2 TILE_SIZE{158.0f, 158.0f};
+constexpr glm::vec2 TILE_SIZE{128.0f, 128.0f};
 
 RectTransform* Box(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size)
 {
@@ -151,6 +152,9 @@ void BuildBanner(SceneObject& root)
 void BuildAmbientTile(SceneObject& root)
 {
     RectTransform& rect = RectTransform::Ensure(root);
+    rect.SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+    rect.SetPivot({0.5f, 1.0f});
+    rect.SetAnchoredPosition({0.0f, 0.0f});
     rect.SetSizeDelta(TILE_SIZE + glm::vec2(2.0f * TILE_BORDER));
     root.AddComponent<Platform::Image>(FRAME)->SetRaycastTarget(false);
     RectTransform* screen = Box("Screen", &root, {0.0f, 0.0f}, TILE_SIZE);
