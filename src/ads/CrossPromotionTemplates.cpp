@@ -8,6 +8,7 @@
 #include "ads/CrossPromotionInterstitialPopup.h"
 #include "core/PopupBase.h"
 #include "ui/LoadingSpinnerWidget.h"
+#include "ui/UIShapes.h"
 
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
@@ -39,37 +40,18 @@ constexpr glm::vec2 BANNER_SIZE{750.0f, 120.0f};
 constexpr float TILE_BORDER = 6.0f;
 constexpr glm::vec2 TILE_SIZE{128.0f, 128.0f};
 
-RectTransform* Box(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size)
-{
-    RectTransform* rect = RectTransform::Create(name, parent);
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return rect;
-}
-
-void Label(SceneObject* parent, const std::string& text, int fontSize, const glm::vec4& colour)
-{
-    RectTransform* rect = RectTransform::Create("Label", parent);
-    rect->Stretch();
-    auto* label = rect->Object()->AddComponent<Platform::Text>(text);
-    label->SetFontSize(fontSize);
-    label->SetAlignment(Platform::TextAnchor::MiddleCenter);
-    label->SetColor(colour);
-    label->SetRaycastTarget(false);
-}
-
 // The player's image and its container, with a spinner over them while the ad is fetched. The
 // container holds the picture, so a hidden ad shows the dark screen behind it.
 CrossPromotion* AddPlayer(SceneObject& owner, SceneObject* screen, glm::vec2 size)
 {
-    RectTransform* container = Box("AdContainer", screen, {0.0f, 0.0f}, size);
-    auto* picture = Box("Picture", container->Object(), {0.0f, 0.0f}, size)->Object()->AddComponent<Platform::Image>(INK);
+    RectTransform* container = UIShapes::Box("AdContainer", screen, {0.0f, 0.0f}, size);
+    auto* picture = UIShapes::Box("Picture", container->Object(), {0.0f, 0.0f}, size)->Object()->AddComponent<Platform::Image>(INK);
     picture->SetRaycastTarget(false);
 
-    RectTransform* spinnerRoot = Box("Spinner", screen, {0.0f, 0.0f}, size);
+    RectTransform* spinnerRoot = UIShapes::Box("Spinner", screen, {0.0f, 0.0f}, size);
     auto* spinner = spinnerRoot->Object()->AddComponent<LoadingSpinnerWidget>();
     spinner->SetBackground(spinnerRoot->Object()->AddComponent<Platform::Image>(glm::vec4(0.0f, 0.0f, 0.0f, 0.4f)));
-    RectTransform* dot = Box("Dot", spinnerRoot->Object(), {0.0f, 0.0f}, {48.0f, 48.0f});
+    RectTransform* dot = UIShapes::Box("Dot", spinnerRoot->Object(), {0.0f, 0.0f}, {48.0f, 48.0f});
     dot->Object()->AddComponent<Platform::Image>(INK)->SetRaycastTarget(false);
     spinner->SetSpinner(dot->Object());
 
@@ -84,7 +66,6 @@ void BuildPopup(SceneObject& root)
 {
     RectTransform::Ensure(root).Stretch();
     auto* popup = root.AddComponent<CrossPromotionInterstitialPopup>();
-    Platform::Ref<CrossPromotionInterstitialPopup> self(popup);
 
     RectTransform* backdrop = RectTransform::Create("Backdrop", &root);
     backdrop->Stretch();
@@ -92,37 +73,27 @@ void BuildPopup(SceneObject& root)
     backdrop->Object()->AddComponent<Platform::Image>(SHADE);
 
     const glm::vec2 frameSize = POPUP_PICTURE + glm::vec2(2.0f * POPUP_BORDER);
-    RectTransform* panel = Box("Panel", &root, {0.0f, -20.0f}, frameSize);
+    RectTransform* panel = UIShapes::Box("Panel", &root, {0.0f, -20.0f}, frameSize);
     panel->Object()->AddComponent<Platform::Image>(FRAME);
-    RectTransform* screen = Box("Screen", panel->Object(), {0.0f, 0.0f}, POPUP_PICTURE);
+    RectTransform* screen = UIShapes::Box("Screen", panel->Object(), {0.0f, 0.0f}, POPUP_PICTURE);
     screen->Object()->AddComponent<Platform::Image>(SCREEN)->SetRaycastTarget(false);
 
     CrossPromotion* player = AddPlayer(*screen->Object(), screen->Object(), POPUP_PICTURE);
     popup->SetPlayer(player);
 
     // The ad's tap area covers the picture.
-    RectTransform* tap = Box("AdButton", screen->Object(), {0.0f, 0.0f}, POPUP_PICTURE);
+    RectTransform* tap = UIShapes::Box("AdButton", screen->Object(), {0.0f, 0.0f}, POPUP_PICTURE);
     tap->Object()->AddComponent<Platform::Image>(glm::vec4(0.0f));
-    tap->Object()->AddComponent<Platform::Button>()->OnClick().AddListener([self] {
-        if (CrossPromotionInterstitialPopup* pressed = self.Get())
-        {
-            pressed->PressedAdd();
-        }
-    });
+    UIShapes::Bind(*tap->Object()->AddComponent<Platform::Button>(), popup, &CrossPromotionInterstitialPopup::PressedAdd);
 
-    RectTransform* badge = Box("AdBadge", panel->Object(), {-frameSize.x / 2.0f + 44.0f, frameSize.y / 2.0f - 28.0f}, {64.0f, 34.0f});
+    RectTransform* badge = UIShapes::Box("AdBadge", panel->Object(), {-frameSize.x / 2.0f + 44.0f, frameSize.y / 2.0f - 28.0f}, {64.0f, 34.0f});
     badge->Object()->AddComponent<Platform::Image>(BADGE)->SetRaycastTarget(false);
-    Label(badge->Object(), "AD", 22, DARK_INK);
+    UIShapes::Label("Label", badge->Object(), {0.0f, 0.0f}, {64.0f, 34.0f}, "AD", 22, DARK_INK);
 
-    RectTransform* close = Box("CloseButton", panel->Object(), {frameSize.x / 2.0f - 10.0f, frameSize.y / 2.0f - 10.0f}, {84.0f, 84.0f});
-    close->Object()->AddComponent<Platform::Image>(CLOSE);
-    close->Object()->AddComponent<Platform::Button>()->OnClick().AddListener([self] {
-        if (CrossPromotionInterstitialPopup* pressed = self.Get())
-        {
-            pressed->PressedX();
-        }
-    });
-    Label(close->Object(), "X", 44, INK);
+    Platform::Button* close = UIShapes::TextButton("CloseButton", panel->Object(),
+                                                   {frameSize.x / 2.0f - 10.0f, frameSize.y / 2.0f - 10.0f},
+                                                   {84.0f, 84.0f}, CLOSE, "X", 44);
+    UIShapes::Bind(*close, popup, &CrossPromotionInterstitialPopup::PressedX);
 
     PopupBase::AddAnimator(root, "Panel");
 }
@@ -138,15 +109,9 @@ void BuildBanner(SceneObject& root)
     auto* banner = root.AddComponent<CrossPromotionBanner>();
     CrossPromotion* player = AddPlayer(root, &root, BANNER_SIZE);
     banner->SetPlayer(player);
-    Platform::Ref<CrossPromotionBanner> self(banner);
-    RectTransform* tap = Box("AdButton", &root, {0.0f, 0.0f}, BANNER_SIZE);
+    RectTransform* tap = UIShapes::Box("AdButton", &root, {0.0f, 0.0f}, BANNER_SIZE);
     tap->Object()->AddComponent<Platform::Image>(glm::vec4(0.0f));
-    tap->Object()->AddComponent<Platform::Button>()->OnClick().AddListener([self] {
-        if (CrossPromotionBanner* pressed = self.Get())
-        {
-            pressed->PressedButton();
-        }
-    });
+    UIShapes::Bind(*tap->Object()->AddComponent<Platform::Button>(), banner, &CrossPromotionBanner::PressedButton);
 }
 
 void BuildAmbientTile(SceneObject& root)
@@ -157,23 +122,17 @@ void BuildAmbientTile(SceneObject& root)
     rect.SetAnchoredPosition({0.0f, 0.0f});
     rect.SetSizeDelta(TILE_SIZE + glm::vec2(2.0f * TILE_BORDER));
     root.AddComponent<Platform::Image>(FRAME)->SetRaycastTarget(false);
-    RectTransform* screen = Box("Screen", &root, {0.0f, 0.0f}, TILE_SIZE);
+    RectTransform* screen = UIShapes::Box("Screen", &root, {0.0f, 0.0f}, TILE_SIZE);
     screen->Object()->AddComponent<Platform::Image>(SCREEN)->SetRaycastTarget(false);
     CrossPromotion* player = AddPlayer(root, screen->Object(), TILE_SIZE);
     (void)player;
     auto* ambient = root.AddComponent<CrossPromotionAmbient>();
-    Platform::Ref<CrossPromotionAmbient> self(ambient);
-    RectTransform* tap = Box("AdButton", screen->Object(), {0.0f, 0.0f}, TILE_SIZE);
+    RectTransform* tap = UIShapes::Box("AdButton", screen->Object(), {0.0f, 0.0f}, TILE_SIZE);
     tap->Object()->AddComponent<Platform::Image>(glm::vec4(0.0f));
-    tap->Object()->AddComponent<Platform::Button>()->OnClick().AddListener([self] {
-        if (CrossPromotionAmbient* pressed = self.Get())
-        {
-            pressed->PressedButton();
-        }
-    });
-    RectTransform* badge = Box("AdBadge", &root, {-TILE_SIZE.x / 2.0f + 24.0f, TILE_SIZE.y / 2.0f - 14.0f}, {44.0f, 26.0f});
+    UIShapes::Bind(*tap->Object()->AddComponent<Platform::Button>(), ambient, &CrossPromotionAmbient::PressedButton);
+    RectTransform* badge = UIShapes::Box("AdBadge", &root, {-TILE_SIZE.x / 2.0f + 24.0f, TILE_SIZE.y / 2.0f - 14.0f}, {44.0f, 26.0f});
     badge->Object()->AddComponent<Platform::Image>(BADGE)->SetRaycastTarget(false);
-    Label(badge->Object(), "AD", 16, DARK_INK);
+    UIShapes::Label("Label", badge->Object(), {0.0f, 0.0f}, {44.0f, 26.0f}, "AD", 16, DARK_INK);
 }
 
 } // namespace
