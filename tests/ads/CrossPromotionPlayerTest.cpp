@@ -185,7 +185,10 @@ TEST_F(CrossPromotionPlayerTest, VideoFadesAndSound)
     CrossPromotion* player = MakePlayer();
     PlayRecording(player, "Ambient");
     ASSERT_TRUE(PumpUntil([&] { return player->Player() != nullptr && player->Player()->IsPlaying(); }));
-    Platform::VideoPlayer* video = player->Player();
+    // The video player goes when its video ends (continued play starts the next ad), so it is
+    // looked up through the player's handle at every frame.
+    Platform::Ref<Platform::VideoPlayer> playing(player->Player());
+    Platform::VideoPlayer* video = playing.Get();
     EXPECT_EQ(video->FrameCount(), 90u);
     ASSERT_NE(player->Audio(), nullptr);
     EXPECT_TRUE(player->Audio()->IsPlaying());
@@ -193,7 +196,7 @@ TEST_F(CrossPromotionPlayerTest, VideoFadesAndSound)
 
     const double fadeFrames = CrossPromotion::FADE_TIME / Platform::Time::FixedDeltaTimeExact();
     int checked = 0;
-    while (video->IsPlaying() && checked < 200)
+    while ((video = playing.Get()) != nullptr && video->IsPlaying() && checked < 200)
     {
         const double frame = static_cast<double>(video->Frame());
         const double distance = std::min(frame, static_cast<double>(video->FrameCount()) - frame);
