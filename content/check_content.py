@@ -87,7 +87,8 @@ SETTINGS = document({
     "pushNotificationInfos": Arr(Obj({"timeInMilliSeconds": "int64", "title": "string", "message": "string"})),
     "inProgressPushNotificationInfos": Arr(Obj({"timeInMilliSeconds": "int64", "title": "string", "message": "string"})),
     "crossPromotionGlobalSettings": Obj({
-        "maxAdDownloadTime": "int64", "imageBackupDisplayTime": "int64", "videoCacheExpireTime": "int64"}),
+        "maxAdDownloadTime": "int64", "imageBackupDisplayTime": "int64", "videoCacheExpireTime": "int64",
+        "noAdsGivesBootAds": "bool"}),
     "links": Obj({
         "appstoreAmazonURL": "string", "appstoreIOSURL": "string", "appstoreAndroidURL": "string",
         "appstoreURL": "string", "shareLink": "string"}),

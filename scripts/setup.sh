@@ -7,6 +7,7 @@ PACKAGES=(
   zlib1g-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev sqlite3
   libcpp-httplib-dev libstb-dev libglm-dev
   libpng-dev libjpeg62-turbo-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev rapidjson-dev libsimdjson-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri xvfb xauth

@@ -2,6 +2,9 @@
 
 #include "app/AutoplayPolicy.h"
 #include "ads/AdsManager.h"
+#include "ads/CrossPromotionInterstitialPopup.h"
+#include "ui/ScreenManager.h"
+#include "platform/ui/RectTransform.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/BallTemplates.h"
 #include "game/GameEvents.h"
@@ -233,8 +236,50 @@ bool LevelRunner::Touched() const
     return false;
 }
 
+bool LevelRunner::ClosePromotionPopup()
+{
+    ScreenManager* screens = ScreenManager::IsInitialised() ? ScreenManager::Instance() : nullptr;
+    Platform::SceneObject* canvas = screens != nullptr ? screens->GetCanvas() : nullptr;
+    auto* popup = canvas != nullptr ? canvas->GetComponentInChildren<CrossPromotionInterstitialPopup>() : nullptr;
+    Platform::SceneObject* panel = popup != nullptr && !popup->IsClosed() ? popup->Object()->FindChild("Panel") : nullptr;
+    Platform::SceneObject* button = panel != nullptr ? panel->FindChild("CloseButton") : nullptr;
+    auto* rect = button != nullptr ? button->GetComponent<Platform::RectTransform>() : nullptr;
+    if (rect == nullptr)
+    {
+        m_popupSeen = -1.0;
+        m_popupPressed = false;
+        return false;
+    }
+    const double now = Platform::Time::TimeSinceStart();
+    if (m_popupSeen < 0.0)
+    {
+        m_popupSeen = now;
+    }
+    if (now - m_popupSeen < PROMOTION_VIEW_TIME)
+    {
+        return true;
+    }
+    const auto corners = rect->WorldCorners();
+    Platform::PointerEvent event;
+    event.phase = m_popupPressed ? Platform::PointerPhase::Up : Platform::PointerPhase::Down;
+    event.pointerId = 0;
+    event.x = (corners[0].x + corners[2].x) * 0.5f;
+    event.y = (corners[0].y + corners[2].y) * 0.5f;
+    Platform::Input::QueuePointer(event);
+    if (m_popupPressed)
+    {
+        *m_out << "promotion popup: close button tapped" << std::endl;
+    }
+    m_popupPressed = !m_popupPressed;
+    return true;
+}
+
 void LevelRunner::OnFrame()
 {
+    if (m_policy && ClosePromotionPopup())
+    {
+        return;
+    }
     if (m_state == State::Done || m_interstitialShowing)
     {
         return;

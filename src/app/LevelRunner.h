@@ -31,6 +31,8 @@ public:
     // the next can.
     static constexpr float START_DELAY = 0.5f;
     static constexpr float BETWEEN_LEVELS_DELAY = 0.5f;
+    // Seconds the runner watches a promotion popup before it taps its close button.
+    static constexpr float PROMOTION_VIEW_TIME = 1.5f;
     // Playing by itself: a level that has not ended after this many seconds counts as failed.
     static constexpr float LEVEL_TIME_LIMIT = 240.0f;
 
@@ -59,6 +61,9 @@ private:
     };
 
     bool Touched() const;
+    // With a policy: taps the close button of an open cross-promotion popup once it has shown
+    // for a while, as a player would. True while such a popup is open.
+    bool ClosePromotionPopup();
     // The start screen is on top and waits for its tap.
     static bool StartScreenWaiting();
     // Makes the start screen's calls (for a game without screens), then BeginLevel.
@@ -90,6 +95,10 @@ private:
     long long m_levelsCompleted = 0;
     long long m_interstitialsShown = 0;
     bool m_interstitialShowing = false;
+    // When the open promotion popup was first seen (negative: none open), and whether its close
+    // button is pressed now.
+    double m_popupSeen = -1.0;
+    bool m_popupPressed = false;
     Core::Events::SubscriptionId m_smashed = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_startPressed = Core::Events::NO_SUBSCRIPTION;
     bool m_startingLevel = false;

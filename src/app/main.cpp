@@ -3,6 +3,7 @@
 #include "app/LevelRunner.h"
 #include "app/FrameLoop.h"
 
+#include "ads/CrossPromotionLocation.h"
 #include "backend/Server.h"
 #include "core/utils/WaitForThreadedTask.h"
 #include "game/ZorblitBootstrap.h"
@@ -95,6 +96,13 @@ int main(int argc, char** argv)
     if (!options->backendUrl.empty())
     {
         Grovik::Server::SetBaseAddressOverride(options->backendUrl);
+        // A backend of one's own serves the promotions' still images too.
+        std::string imageBase = options->backendUrl;
+        if (imageBase.back() != '/')
+        {
+            imageBase += '/';
+        }
+        Grovik::CrossPromotionLocation::SetImageBaseUrl(imageBase);
     }
 
     std::signal(SIGINT, OnSignal);

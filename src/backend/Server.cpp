@@ -16,6 +16,8 @@
 #include "meta/objects/EconomyServerObjects.h"
 #include "services/GDPRConsentRecord.h"
 #include "services/PostcardData.h"
+#include "ads/CrossPromotionAd.h"
+#include "ads/CrossPromotionLocationInfo.h"
 #include "core/utils/CoroutineHelper.h"
 #include "core/utils/Crypto.h"
 #include "core/utils/WaitForThreadedTask.h"
@@ -275,6 +277,9 @@ void Server::RegisterServerObjects()
     ServerObjectFactory::RegisterType<Core::GDPR::GDPRConsentRecord>(Core::GDPR::GDPRConsentRecord::OBJECT_TYPE);
     EconomyServerObjects::RegisterTypes();
     ServerObjectFactory::RegisterType<GrovikObjects::PostcardData>(GrovikObjects::PostcardData::OBJECT_TYPE);
+    ServerObjectFactory::RegisterType<GrovikObjects::CrossPromotionAd>(GrovikObjects::CrossPromotionAd::OBJECT_TYPE);
+    ServerObjectFactory::RegisterType<GrovikObjects::CrossPromotionLocationInfo>(
+        GrovikObjects::CrossPromotionLocationInfo::OBJECT_TYPE);
 }
 
 void Server::SetURLForEnviroment()

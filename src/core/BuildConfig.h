@@ -25,6 +25,8 @@ struct BuildConfig
     static constexpr const char* BACKEND_TEST_BASE_URL = "https://uat-api.zorblit.example:743/";
     // Where the postcards' bundles lie; their file names are appended. HTTPS, ending with "/".
     static constexpr const char* POSTCARD_BASE_URL = "https://postcards.zorblit.example/bundles/";
+    // Where the cross-promotion still images lie; the ads' image paths are appended.
+    static constexpr const char* CROSS_PROMOTION_IMAGE_URL = "https://cdn.zorblit.example/";
 };
 
 } // namespace Core

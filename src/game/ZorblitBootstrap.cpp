@@ -4,6 +4,7 @@
 #include "ads/CrossPromotionBanner.h"
 #include "ads/CrossPromotionInterstitialPopup.h"
 #include "ads/CrossPromotionLocations.h"
+#include "ads/CrossPromotionTemplates.h"
 #include "ads/Dispatcher.h"
 #include "core/Date.h"
 #include "core/SlowDeviceCheck.h"
@@ -107,6 +108,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     RegisterServiceTemplates();
     RegisterThemeTemplates();
     RegisterXPTemplates();
+    RegisterCrossPromotionTemplates();
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 

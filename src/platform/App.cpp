@@ -30,6 +30,7 @@ struct AppState
     bool paused = false;
     bool quitting = false;
     bool quitRequested = false;
+    bool runInBackground = false;
     int unloadCount = 0;
 };
 
@@ -280,6 +281,16 @@ bool App::QuitRequested()
     return State().quitRequested;
 }
 
+void App::SetRunInBackground(bool run)
+{
+    State().runInBackground = run;
+}
+
+bool App::RunInBackground()
+{
+    return State().runInBackground;
+}
+
 void App::ResetForTesting()
 {
     AppState& state = State();
@@ -290,6 +301,7 @@ void App::ResetForTesting()
     state.opener = nullptr;
     state.memoryListeners.clear();
     state.unloadCount = 0;
+    state.runInBackground = false;
 }
 
 } // namespace Platform

@@ -75,6 +75,11 @@ public:
     static void RequestQuit();
     static bool QuitRequested();
 
+    // Whether the app asked to keep running while in the background. Only recorded: on the
+    // desktop a window that loses focus still pauses the app.
+    static void SetRunInBackground(bool run);
+    static bool RunInBackground();
+
     // For tests: back to the defaults (not paused, not quitting, no overrides).
     static void ResetForTesting();
 };

@@ -173,6 +173,16 @@ bool Texture2D::ReadPixels(const RectInt& source, int destX, int destY)
     return true;
 }
 
+bool Texture2D::SetPixelData(const std::vector<uint8_t>& rgba)
+{
+    if (rgba.size() != Pixels().size())
+    {
+        return false;
+    }
+    MutablePixels() = rgba;
+    return true;
+}
+
 void Texture2D::Apply()
 {
     ++m_appliedRevision;

@@ -105,6 +105,9 @@ public:
     // corner at destX, destY. Answers false (and logs why) when no target is active or the
     // rectangle does not fit inside both images; nothing is copied then.
     bool ReadPixels(const RectInt& source, int destX, int destY);
+    // Replaces every pixel with `rgba` (Width * Height * 4 bytes, bottom row first); false and
+    // nothing changed for a buffer of another length.
+    bool SetPixelData(const std::vector<uint8_t>& rgba);
     // Marks the pixels written so far as final (a renderer uploads them from here); each call
     // counts as one revision.
     void Apply();

@@ -1,5 +1,6 @@
 #include "ui/StartScreen.h"
 
+#include "ads/CrossPromotionAmbient.h"
 #include "ads/CrossPromotionInterstitialPopup.h"
 #include "ads/CrossPromotionManager.h"
 #include "core/savedata/Buckets.h"
@@ -114,6 +115,7 @@ void BuildStartScreen(Platform::SceneObject& root, StartScreen& screen)
     ambient->SetSizeDelta({170.0f, 170.0f});
     ambient->SetAnchoredPosition({24.0f, 120.0f});
     parts.crossPromoAmbientContainer = ambient->Object();
+    parts.crossPromoAmbientModel = CrossPromotionAmbient::PREFAB_NAME;
 
     // The camera button and its hint, hidden: this build captures no camera.
     Platform::Button* camera = UIShapes::TextButton("CameraButton", &root, {0.0f, -520.0f}, {110.0f, 110.0f}, UIShapes::INK, {}, 0);
@@ -235,7 +237,11 @@ void StartScreen::GenerateCrossPromotion()
         Platform::Log::Warning("Start screen: no ambient tile template " + m_crossPromoAmbientModel);
         return;
     }
-    Platform::Templates::Instantiate(m_crossPromoAmbientModel, m_crossPromoAmbientContainer);
+    Platform::SceneObject* tile = Platform::Templates::Instantiate(m_crossPromoAmbientModel, m_crossPromoAmbientContainer);
+    if (auto* ambient = tile != nullptr ? tile->GetComponent<CrossPromotionAmbient>() : nullptr)
+    {
+        ambient->Init(AMBIENT_LOCATION, CrossPromotionAmbient::HOME_SCREEN_ANALYTICS_LOCATION, std::nullopt);
+    }
 }
 
 void StartScreen::OnCameraPressed()

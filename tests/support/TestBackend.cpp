@@ -147,10 +147,29 @@ std::optional<std::filesystem::path> FolderFile(const std::filesystem::path& fol
     return folder / (relative + suffix);
 }
 
-bool IsBundleFile(const std::string& endpoint)
+// Asset bundles, promotion videos and images: served as they lie in the folder.
+bool IsPlainFile(const std::string& endpoint)
 {
-    const std::string suffix = ".bundle";
-    return endpoint.size() > suffix.size() && endpoint.compare(endpoint.size() - suffix.size(), suffix.size(), suffix) == 0;
+    for (const std::string suffix : {".bundle", ".mp4", ".png"})
+    {
+        if (endpoint.size() > suffix.size() &&
+            endpoint.compare(endpoint.size() - suffix.size(), suffix.size(), suffix) == 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Folder documents may name files of this backend: "${BACKEND}" stands for its address.
+std::string WithBackendAddress(std::string text, const std::string& address)
+{
+    static const std::string PLACEHOLDER = "${BACKEND}";
+    for (size_t at = text.find(PLACEHOLDER); at != std::string::npos; at = text.find(PLACEHOLDER, at + address.size()))
+    {
+        text.replace(at, PLACEHOLDER.size(), address);
+    }
+    return text;
 }
 
 } // namespace
@@ -215,6 +234,8 @@ struct TestBackend::State
     int nextPlayer = 1;
     bool verify = true;
     std::filesystem::path folder;
+    // Where this backend answers, for the folder documents' "${BACKEND}".
+    std::string baseUrl;
     std::function<int64_t()> clock = SystemMillis;
 
     int64_t ServerTime() const
@@ -602,13 +623,15 @@ struct TestBackend::State
             }
         }
         std::filesystem::path folderCopy;
+        std::string address;
         {
             std::lock_guard<std::mutex> lock(mutex);
             folderCopy = folder;
+            address = baseUrl;
         }
-        if (!folderCopy.empty() && call.http.method == "GET" && IsBundleFile(call.endpoint))
+        if (!folderCopy.empty() && call.http.method == "GET" && IsPlainFile(call.endpoint))
         {
-            // Asset bundles are plain files, as a file server hands them out.
+            // Plain files, as a file server hands them out.
             auto file = FolderFile(folderCopy, call.endpoint, "");
             std::ifstream in(file.value_or(std::filesystem::path()), std::ios::binary);
             if (!file || !in)
@@ -629,7 +652,7 @@ struct TestBackend::State
                     std::stringstream text;
                     text << in.rdbuf();
                     bool ok = false;
-                    JsonValue resources = JSON::JsonDecode(text.str(), ok);
+                    JsonValue resources = JSON::JsonDecode(WithBackendAddress(text.str(), address), ok);
                     if (ok && resources.IsTable())
                     {
                         ContentReply reply;
@@ -725,6 +748,8 @@ TestBackend::~TestBackend()
 void TestBackend::Start()
 {
     m_server.Start();
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->baseUrl = BaseUrl();
 }
 
 void TestBackend::Stop()

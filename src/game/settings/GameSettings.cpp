@@ -48,6 +48,7 @@ void GameSettings::CrossPromotionSettings::AddMappings()
     AddMapping("maxAdDownloadTime", &CrossPromotionSettings::maxAdDownloadTime);
     AddMapping("imageBackupDisplayTime", &CrossPromotionSettings::ambientImageBackupDisplayTime);
     AddMapping("videoCacheExpireTime", &CrossPromotionSettings::videoCacheExpireTime);
+    AddMapping("noAdsGivesBootAds", &CrossPromotionSettings::noAdsGivesBootAds);
 }
 
 void GameSettings::Links::AddMappings()

@@ -95,6 +95,7 @@ public:
         int64_t maxAdDownloadTime = 0;
         int64_t ambientImageBackupDisplayTime = 0;
         int64_t videoCacheExpireTime = 0;
+        bool noAdsGivesBootAds = false;
 
     protected:
         void AddMappings() override;
