@@ -57,7 +57,9 @@ EOF
 
 # 1. The first start: the backend creates the player; the default ball's grant is pending.
 play --fast > "$work/run1.txt" 2>&1 || fail "the first run failed"
-grep -q '^POST users$' "$work/backend.log" || fail "no player was created"
+# The backend writes the calls it saw every tenth of a second: give it a moment to catch up.
+for _ in $(seq 50); do grep -q '^POST users$' "$work/backend.log" && break; sleep 0.1; done
+grep -q '^POST users$' "$work/backend.log" || fail "no player was created; the first run printed:" "$work/run1.txt"
 own=$(change_log | grep -c '^transhist_transaction_[0-9]' || true)
 [ "$own" -eq 1 ] && grep -q '"objectKey":"ball_character"' <<< "$(change_log)" || fail "the first start did not log the default ball's grant"
 total=$((own + 3))
