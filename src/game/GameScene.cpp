@@ -12,6 +12,7 @@
 #include "game/ScoreWidget.h"
 #include "game/ScoreManager.h"
 #include "game/ZorblitGameSettingsManager.h"
+#include "ui/GameOverWipeController.h"
 
 #include "platform/SceneObject.h"
 #include "platform/ui/RectTransform.h"
@@ -83,6 +84,8 @@ GameScene::Objects GameScene::Build(Platform::SceneObject* canvas)
     if (canvas != nullptr)
     {
         BuildHud(*canvas, *comboUI);
+        // The game-over wipe, in front of the game's own labels and behind every screen.
+        GameOverWipeController::CreateOn(*canvas);
     }
 
     // The score keeper listens from the first smash on; the level manager builds the level

@@ -32,6 +32,7 @@
 #include "services/GDPRData.h"
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
+#include "ui/ResultScreenTemplates.h"
 #include "ui/ScreenID.h"
 #include "ui/ZembraCanvas.h"
 #include "ui/ZorblitScreenManager.h"
@@ -77,6 +78,8 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
+    // The screens of a level's end first: the bare templates fill only the paths left empty.
+    ResultScreenTemplates::Register();
     ZorblitScreenManager::RegisterScreenTemplates();
 
     // The root canvas, scaled from the portrait reference resolution: the canvas background
