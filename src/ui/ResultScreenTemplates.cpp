@@ -312,9 +312,9 @@ void FillGameOver(SceneObject& root, GameOverUI& screen)
 
     RectTransform* body = Fill("Body", &root);
     body->Object()->AddComponent<Platform::CanvasGroup>();
-    parts.percentComplete = Words("Percent", body->Object(), {0.0f, 470.0f}, {700.0f, 90.0f}, 64, {});
-    Words("ScoreTitle", body->Object(), {0.0f, 390.0f}, {500.0f, 50.0f}, 34, "GameOver.Score", SOFT_INK);
-    parts.currentScore = Words("Score", body->Object(), {0.0f, 320.0f}, {600.0f, 110.0f}, 96, {});
+    parts.percentComplete = Words("Percent", body->Object(), {0.0f, 420.0f}, {700.0f, 90.0f}, 64, {});
+    Words("ScoreTitle", body->Object(), {0.0f, 345.0f}, {500.0f, 50.0f}, 34, "GameOver.Score", SOFT_INK);
+    parts.currentScore = Words("Score", body->Object(), {0.0f, 285.0f}, {600.0f, 90.0f}, 80, {});
     parts.noThanksText = PressButton(PLAY_AGAIN_BUTTON, body->Object(), {0.0f, -470.0f}, {420.0f, 110.0f}, GO, GO_SHADOW,
                                      "GameOver.PlayAgain", 44, Call(&screen, &GameOverUI::OnPlayAgainPressed));
     parts.gameOver = UIAnimator::AddTo(*body->Object(), BodyController());
@@ -350,17 +350,18 @@ std::shared_ptr<const Platform::AnimatorController> CelebrationController()
 // Squares in the palette's colours around the title, each recoloured with the level.
 void BuildBurst(SceneObject& content)
 {
-    RectTransform* burst = Place("Burst", &content, {0.0f, 300.0f}, {10.0f, 10.0f});
+    RectTransform* burst = Place("Burst", &content, {0.0f, 215.0f}, {10.0f, 10.0f});
     constexpr ColourLocation COLOURS[] = {ColourLocation::SMASHABLE_TOP, ColourLocation::SOLID_TOP,
                                           ColourLocation::POLE_TOP, ColourLocation::SMASHABLE_SIDE};
     constexpr int PIECES = 12;
     for (int piece = 0; piece < PIECES; ++piece)
     {
         const float angle = glm::two_pi<float>() * static_cast<float>(piece) / static_cast<float>(PIECES);
-        const float radius = piece % 2 == 0 ? 290.0f : 240.0f;
-        const float side = piece % 2 == 0 ? 30.0f : 20.0f;
+        // On an ellipse just outside the card's corners and edges.
+        const float radius = piece % 2 == 0 ? 1.0f : 0.92f;
+        const float side = piece % 2 == 0 ? 34.0f : 22.0f;
         RectTransform* square = Place("Piece" + std::to_string(piece), burst->Object(),
-                                      {radius * std::cos(angle), 0.45f * radius * std::sin(angle)}, {side, side});
+                                      {radius * 350.0f * std::cos(angle), radius * 310.0f * std::sin(angle)}, {side, side});
         square->Object()->GetTransform().SetLocalEulerAngles({0.0f, 0.0f, 45.0f + 15.0f * static_cast<float>(piece)});
         const ColourLocation location = COLOURS[piece % 4];
         glm::vec4 colour = INK;
@@ -375,11 +376,13 @@ void BuildBurst(SceneObject& content)
 void FillLevelComplete(SceneObject& root, LevelCompleteUI& screen)
 {
     RectTransform* content = Fill("Content", &root);
-    Platform::Text* level = Words("Level", content->Object(), {0.0f, 470.0f}, {600.0f, 60.0f}, 44, {}, SOFT_INK);
+    // A dark card keeps the words readable on the palette's light and dark backgrounds alike.
+    Card("Panel", content->Object(), {0.0f, 215.0f}, {640.0f, 560.0f});
     BuildBurst(*content->Object());
-    Words("Title", content->Object(), {0.0f, 300.0f}, {720.0f, 120.0f}, 76, "LevelComplete.Title");
-    RectTransform* score = Place("Score", content->Object(), {0.0f, 60.0f}, {520.0f, 220.0f});
-    Shape(score, glm::vec4(0.0f, 0.0f, 0.0f, 0.16f));
+    Platform::Text* level = Words("Level", content->Object(), {0.0f, 430.0f}, {600.0f, 60.0f}, 40, {}, SOFT_INK);
+    Words("Title", content->Object(), {0.0f, 320.0f}, {600.0f, 110.0f}, 64, "LevelComplete.Title");
+    RectTransform* score = Place("Score", content->Object(), {0.0f, 110.0f}, {520.0f, 220.0f});
+    Shape(score, glm::vec4(1.0f, 1.0f, 1.0f, 0.06f));
     Words("ScoreTitle", score->Object(), {0.0f, 60.0f}, {480.0f, 50.0f}, 34, "LevelComplete.Score", SOFT_INK);
     Platform::Text* points = Words("Points", score->Object(), {0.0f, -25.0f}, {480.0f, 120.0f}, 100, {});
     PressButton(NEXT_LEVEL_BUTTON, content->Object(), {0.0f, -420.0f}, {460.0f, 120.0f}, GO, GO_SHADOW,

@@ -22,6 +22,7 @@
 #include "meta/ZorblitThemeUtils.h"
 #include "meta/objects/Product.h"
 #include "ui/FTUE.h"
+#include "ui/GameOverUI.h"
 #include "ui/GameOverWipeController.h"
 #include "ui/Screen.h"
 #include "ui/ScreenElements.h"
@@ -156,6 +157,7 @@ protected:
     }
 
     static Screen* Current() { return ScreenManager::Instance()->GetCurrentScreen(); }
+    static GameOverUI* GameOver() { return dynamic_cast<GameOverUI*>(Current()); }
     static std::string CurrentScreenName()
     {
         Screen* screen = Current();

@@ -75,8 +75,6 @@ protected:
                std::all_of(m_asked.begin(), m_asked.end(), [](const std::string& at) { return at == "interstitial_gameover"; });
     }
 
-    GameOverUI* GameOver() const { return dynamic_cast<GameOverUI*>(Current()); }
-
     static GameOverWipe* Wipe()
     {
         Platform::SceneObject* object = Platform::Engine::Get().FindObject("GameOverWipe");
