@@ -312,14 +312,14 @@ void FillGameOver(SceneObject& root, GameOverUI& screen)
 
     RectTransform* body = Fill("Body", &root);
     body->Object()->AddComponent<Platform::CanvasGroup>();
-    parts.percentComplete = Words("Percent", body->Object(), {0.0f, 420.0f}, {700.0f, 90.0f}, 64, {});
-    Words("ScoreTitle", body->Object(), {0.0f, 345.0f}, {500.0f, 50.0f}, 34, "GameOver.Score", SOFT_INK);
-    parts.currentScore = Words("Score", body->Object(), {0.0f, 285.0f}, {600.0f, 90.0f}, 80, {});
+    parts.percentComplete = Words("Percent", body->Object(), {0.0f, 440.0f}, {700.0f, 90.0f}, 64, {});
+    Words("ScoreTitle", body->Object(), {0.0f, 360.0f}, {500.0f, 50.0f}, 34, "GameOver.Score", SOFT_INK);
+    parts.currentScore = Words("Score", body->Object(), {0.0f, 295.0f}, {600.0f, 90.0f}, 80, {});
     parts.noThanksText = PressButton(PLAY_AGAIN_BUTTON, body->Object(), {0.0f, -470.0f}, {420.0f, 110.0f}, GO, GO_SHADOW,
                                      "GameOver.PlayAgain", 44, Call(&screen, &GameOverUI::OnPlayAgainPressed));
     parts.gameOver = UIAnimator::AddTo(*body->Object(), BodyController());
 
-    RectTransform* offer = Place("OneMoreChance", &root, {0.0f, -20.0f}, {600.0f, 560.0f});
+    RectTransform* offer = Place("OneMoreChance", &root, {0.0f, -60.0f}, {600.0f, 560.0f});
     offer->Object()->AddComponent<Platform::CanvasGroup>();
     BuildReviveCard(*offer->Object(), screen, parts);
     BuildFreeTrialCard(*offer->Object(), screen, parts);

@@ -177,3 +177,30 @@ TEST_F(ScreenWindowResultsTest, TheGameOverScreenDimsTheColumnAndCountsDownItsRe
     Click(PixelOf(ResultScreenTemplates::PLAY_AGAIN_BUTTON));
     EXPECT_TRUE(RunUntil([] { return CurrentScreenName() == "StartScreen"; }, 1.0));
 }
+
+TEST_F(ScreenWindowResultsTest, TheFreeTrialShowsTheOfferedBall)
+{
+    World used;
+    used.revivesUsed = 1;
+    Boot(used);
+    StartLevel();
+    DieOnTheColumn();
+    Seconds(1.0);
+    ASSERT_TRUE(Shown("FreeTrial"));
+    const std::unique_ptr<Texture2D> image = Shot("screen_window_free_trial");
+    ASSERT_NE(image, nullptr);
+    const glm::ivec2 button = PixelOf(ResultScreenTemplates::FREE_TRIAL_BUTTON);
+    EXPECT_TRUE(Near(image->GetPixel(button.x - 130, button.y + 10), {0.35f, 0.45f, 1.0f, 1.0f})) << "the trial button";
+    // The ball's picture: coloured pixels unlike the card's dark inside around its centre.
+    const glm::ivec2 skin = PixelOf("Skin");
+    int ball = 0;
+    for (int y = skin.y - 40; y <= skin.y + 40; y += 4)
+    {
+        for (int x = skin.x - 40; x <= skin.x + 40; x += 4)
+        {
+            ball += Brightness(image->GetPixel(x, y)) > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ball, 200) << "the offered ball";
+    EXPECT_FALSE(Shown("OneLastChance"));
+}
