@@ -272,6 +272,41 @@ TEST_F(ResultScreensTest, AReviveAfterItsVideoGoesOnAboveTheTopRingOncePerRun)
     EXPECT_TRUE(Shown("FreeTrial"));
 }
 
+// A video closed early pays nothing: the countdown stays frozen and the screen waits for a
+// button. Once a way out is taken the others do nothing: play again pressed while the revive's
+// exit plays wins, and the revive's end does not bring the game screen back over the start
+// screen.
+TEST_F(ResultScreensTest, AVideoClosedEarlyGrantsNothingAndOnlyOneWayOutIsTaken)
+{
+    Boot({});
+    StartLevel();
+    DieOnTheColumn();
+    Seconds(1.0);
+    ASSERT_TRUE(Press(ResultScreenTemplates::REVIVE_BUTTON));
+    ASSERT_TRUE(LevelRunner::AdOnScreen());
+    Seconds(1.0);
+    Platform::Input::QueueKeyDown(Platform::Key::Escape);
+    Frames(1);
+    Platform::Input::QueueKeyUp(Platform::Key::Escape);
+    ASSERT_TRUE(RunUntil([] { return !LevelRunner::AdOnScreen(); }, 2.0));
+    Seconds(ResultScreenTemplates::COUNTDOWN_SECONDS + 2.0);
+    EXPECT_EQ(CurrentScreenName(), "GameOverScreen") << "the screen waits";
+    EXPECT_FALSE(GameOver()->HasChosen());
+    EXPECT_EQ(SavedInt(USED), 0);
+
+    // The revive again, with the whole video this time; play again while its exit plays.
+    m_events.clear();
+    ASSERT_TRUE(Press(ResultScreenTemplates::REVIVE_BUTTON));
+    ASSERT_TRUE(RunUntil([] { return !LevelRunner::AdOnScreen(); }, 20.0));
+    ASSERT_TRUE(GameOver()->HasChosen()) << "the revive is granted";
+    Frames(1);
+    ASSERT_TRUE(Press(ResultScreenTemplates::PLAY_AGAIN_BUTTON));
+    Seconds(1.0);
+    EXPECT_EQ(m_events, std::vector<std::string>{"ContinueOneLastChance"});
+    EXPECT_EQ(CurrentScreenName(), "GameScreen");
+    EXPECT_EQ(SavedInt(USED), 1);
+}
+
 TEST_F(ResultScreensTest, OfflineTheReviveButtonAsksForTheInternetAndTheCountdownGoesOn)
 {
     World offline;
