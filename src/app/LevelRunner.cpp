@@ -250,6 +250,7 @@ void LevelRunner::PressOnResults()
     Platform::SceneObject* target = button != nullptr ? ScreenElements::FindOnCurrentScreen(button) : nullptr;
     if (target != nullptr && Press(*target))
     {
+        Platform::Log::Info(std::string("Autoplay: pressed ") + button + " on " + screen->Object()->Name());
         m_pressed = true;
         m_pressedAt = Platform::Time::TimeSinceStart();
         m_revivedThisLevel = m_revivedThisLevel || button == ResultScreenTemplates::REVIVE_BUTTON;
