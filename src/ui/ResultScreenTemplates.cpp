@@ -23,6 +23,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -347,7 +348,10 @@ std::shared_ptr<const Platform::AnimatorController> CelebrationController()
     return controller;
 }
 
-// Squares in the palette's colours around the title, each recoloured with the level.
+// Half the size of the level-complete card.
+constexpr glm::vec2 CARD_HALF_SIZE{320.0f, 280.0f};
+
+// Squares in the palette's colours around the card, each recoloured with the level.
 void BuildBurst(SceneObject& content)
 {
     RectTransform* burst = Place("Burst", &content, {0.0f, 215.0f}, {10.0f, 10.0f});
@@ -357,11 +361,14 @@ void BuildBurst(SceneObject& content)
     for (int piece = 0; piece < PIECES; ++piece)
     {
         const float angle = glm::two_pi<float>() * static_cast<float>(piece) / static_cast<float>(PIECES);
-        // On an ellipse just outside the card's corners and edges.
-        const float radius = piece % 2 == 0 ? 1.0f : 0.92f;
+        // Around the card, just outside its edges in the piece's direction.
         const float side = piece % 2 == 0 ? 34.0f : 22.0f;
-        RectTransform* square = Place("Piece" + std::to_string(piece), burst->Object(),
-                                      {radius * 350.0f * std::cos(angle), radius * 310.0f * std::sin(angle)}, {side, side});
+        const float margin = piece % 2 == 0 ? 46.0f : 26.0f;
+        const glm::vec2 direction(std::cos(angle), std::sin(angle));
+        const glm::vec2 reach = CARD_HALF_SIZE + glm::vec2(margin);
+        const float along = std::min(std::abs(direction.x) > 1e-4f ? reach.x / std::abs(direction.x) : reach.y,
+                                     std::abs(direction.y) > 1e-4f ? reach.y / std::abs(direction.y) : reach.x);
+        RectTransform* square = Place("Piece" + std::to_string(piece), burst->Object(), direction * along, {side, side});
         square->Object()->GetTransform().SetLocalEulerAngles({0.0f, 0.0f, 45.0f + 15.0f * static_cast<float>(piece)});
         const ColourLocation location = COLOURS[piece % 4];
         glm::vec4 colour = INK;
@@ -377,7 +384,7 @@ void FillLevelComplete(SceneObject& root, LevelCompleteUI& screen)
 {
     RectTransform* content = Fill("Content", &root);
     // A dark card keeps the words readable on the palette's light and dark backgrounds alike.
-    Card("Panel", content->Object(), {0.0f, 215.0f}, {640.0f, 560.0f});
+    Card("Panel", content->Object(), {0.0f, 215.0f}, 2.0f * CARD_HALF_SIZE);
     BuildBurst(*content->Object());
     Platform::Text* level = Words("Level", content->Object(), {0.0f, 430.0f}, {600.0f, 60.0f}, 40, {}, SOFT_INK);
     Words("Title", content->Object(), {0.0f, 320.0f}, {600.0f, 110.0f}, 64, "LevelComplete.Title");
