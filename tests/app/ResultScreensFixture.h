@@ -120,10 +120,11 @@ protected:
         profile.fillRate = world.videos ? 1.0f : 0.0f;
         Platform::MediationSdk::SetCurrent(std::make_unique<Platform::SimulatedMediationSdk>(profile));
         SaveDataManager::SetBool(FTUE::FTUE_COMPLETE, world.firstPlayDone);
-        SaveDataManager::SetInt("NUMBER_OF_ONE_LAST_CHANCE_USED", world.revivesUsed);
         SaveDataManager::SetInt(LevelManager::CURRENT_LEVEL, world.level);
         ZorblitBootstrap::CreateFirstScene();
         Frames(150);
+        // After the start screen's arrival, which starts a fresh run of revives.
+        SaveDataManager::SetInt("NUMBER_OF_ONE_LAST_CHANCE_USED", world.revivesUsed);
         // Offline: the internet is lost once the videos have loaded.
         if (!world.online)
         {
