@@ -13,6 +13,7 @@
 #include "ui/Screen.h"
 #include "ui/ScreenElements.h"
 #include "ui/ScreenManager.h"
+#include "ui/StartScreen.h"
 #include "ui/ZorblitScreenManager.h"
 
 #include "platform/App.h"
@@ -81,6 +82,12 @@ bool LevelRunner::AdOnScreen()
 
 void LevelRunner::OnStart()
 {
+    m_startPressed = GameEvents::StartPressed.Subscribe(this, [this] {
+        if (m_state == State::BeforeLevel)
+        {
+            BeginLevel();
+        }
+    });
     m_smashed = GameEvents::RingSmashed.Subscribe(this, [this](Ring*, bool) {
         ++m_ringsBroken;
         m_lastProgress = Platform::Time::TimeSinceStart();
@@ -123,6 +130,7 @@ void LevelRunner::OnStart()
 
 void LevelRunner::OnDestroy()
 {
+    GameEvents::StartPressed.Unsubscribe(m_startPressed);
     GameEvents::RingSmashed.Unsubscribe(m_smashed);
     GameEvents::LevelComplete.Unsubscribe(m_complete);
     GameEvents::GameOver.Unsubscribe(m_gameOver);
@@ -189,6 +197,12 @@ void LevelRunner::BeginLevel()
     {
         m_policy->LevelStarted(PlayState(m_levelStart));
     }
+}
+
+bool LevelRunner::StartScreenWaiting()
+{
+    auto* start = dynamic_cast<StartScreen*>(CurrentScreen());
+    return start != nullptr && !start->HasStartedGame();
 }
 
 void LevelRunner::StartFromStartScreen()
@@ -288,10 +302,19 @@ void LevelRunner::OnFrame()
     case State::BeforeLevel:
         if (CurrentScreenID() == ScreenID::GAMEPLAY_SCREEN)
         {
+            // Started by the start screen, or straight from the game-over screen (a free trial).
             BeginLevel();
         }
-        else if (CurrentScreenID() == ScreenID::START_SCREEN && settled && !AdOnScreen() &&
-                 (m_policy || Touched()))
+        else if (StartScreenWaiting())
+        {
+            // The press reaches the start screen through the touch area; the level begins when
+            // the screen reports it started.
+            if (m_policy && settled && !AdOnScreen() && !m_fingerDown)
+            {
+                SetFinger(true);
+            }
+        }
+        else if (CurrentScreenID() == ScreenID::START_SCREEN && settled && !AdOnScreen() && (m_policy || Touched()))
         {
             StartFromStartScreen();
         }

@@ -29,15 +29,16 @@ class SceneObject;
 // level's end writes one line to the output:
 //   level <number> <complete|failed> score <points> rings <broken>/<built> time <seconds>s
 //
-// Playing by itself (a policy): from the start screen it starts a level, moves the finger
-// through the real touch input as the policy says and, on a results screen that has settled,
+// Playing by itself (a policy): it starts each level by a press on the start screen (the
+// press stays down as the level's first hold), moves the finger through the real touch input
+// as the policy says and, on a results screen that has settled,
 // presses its buttons at their place on the screen: "next level" after a completion, the revive
 // once per level when it is offered, "play again" otherwise. While an ad is on screen it waits.
 // After `levels` levels (when given) it asks the app to quit once no ad is on screen any more.
 // Autoplay is the AutoplayPolicy, which plays as a player watching the column.
 //
-// The bare start screen has no button yet: there a touch (the runner's own, when it plays)
-// starts the level as the start screen's tap will.
+// Without a start screen of its own (a bare template) a touch (the runner's own, when it plays)
+// makes the start screen's calls.
 class LevelRunner : public Core::BaseBehaviour
 {
 public:
@@ -83,7 +84,11 @@ private:
     };
 
     bool Touched() const;
+    // The start screen is on top and waits for its tap.
+    static bool StartScreenWaiting();
+    // A level has started: its bookkeeping and the policy.
     void BeginLevel();
+    // Makes the start screen's calls, for a start screen without its own.
     void StartFromStartScreen();
     void EndLevel(bool complete);
     void Play(double now);
@@ -122,6 +127,7 @@ private:
     long long m_interstitialsShown = 0;
     int m_quitFrames = 0;
     Core::Events::SubscriptionId m_smashed = Core::Events::NO_SUBSCRIPTION;
+    Core::Events::SubscriptionId m_startPressed = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_complete = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_gameOver = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_started = Core::Events::NO_SUBSCRIPTION;

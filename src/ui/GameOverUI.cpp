@@ -1,6 +1,5 @@
 #include "ui/GameOverUI.h"
 
-#include "core/PopupBase.h"
 #include "core/savedata/Buckets.h"
 #include "core/savedata/SaveDataManager.h"
 #include "core/utils/ListExtensions.h"
@@ -22,6 +21,7 @@
 #include "meta/objects/Product.h"
 #include "services/TextManager.h"
 #include "ui/FTUE.h"
+#include "ui/PopupNoConnection.h"
 #include "ui/UIAnimator.h"
 #include "ui/UIEvents.h"
 #include "ui/ZorblitScreenManager.h"
@@ -467,9 +467,5 @@ void GameOverUI::FreeTrial()
 
 void GameOverUI::ShowNoConnection(const std::string& bodyKey)
 {
-    PopupBase* popup = PopupBase::ShowPopup<PopupBase>(NO_CONNECTION_POPUP);
-    if (popup == nullptr)
-    {
-        Platform::Log::Warning("Game over: no connection" + (bodyKey.empty() ? std::string() : " (" + bodyKey + ")"));
-    }
+    PopupNoConnection::Show(bodyKey);
 }

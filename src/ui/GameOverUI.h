@@ -51,7 +51,6 @@ public:
     static constexpr const char* ANIM_LASTCHANCENOOUT = "lastChanceNoOut";
     static constexpr const char* ANIM_LASTCHANCEYESOUT = "lastChanceYesOut";
     static constexpr const char* ANIM_NOLASTCHANCEOUT = "NoLastChanceOut";
-    static constexpr const char* NO_CONNECTION_POPUP = "Prefabs/PopUps/PopUpNoConnection";
     static constexpr const char* NO_AD_TO_SHOW_TEXT = "PopupNoConnection.NoAdToShow";
     static constexpr const char* COMPLETE_TEXT = "GameOver.Complete";
     static constexpr const char* BUTTON_SOUND = "BUTTON_POSITIVE";

@@ -461,7 +461,7 @@ std::vector<UIAnimator::UIAnimState> TransitionsWith(const std::vector<ScreenID>
 
 } // namespace
 
-void Register()
+void RegisterGameOverScreen()
 {
     using Game = ZorblitScreenManager;
     Platform::Templates::Register(Game::ScreenNames[Game::GAME_OVER], [](SceneObject& root) {
@@ -472,11 +472,27 @@ void Register()
             TransitionsWith({ScreenID::GAMEPLAY_SCREEN}, {ScreenID::START_SCREEN, ScreenID::GAMEPLAY_SCREEN}));
         FillGameOver(root, *screen);
     });
+}
+
+void RegisterLevelCompleteScreen()
+{
+    using Game = ZorblitScreenManager;
     Game::RegisterScreenTemplate<LevelCompleteUI>(Game::LEVEL_COMPLETE, [](SceneObject& root, LevelCompleteUI& screen) {
         screen.GetUIAnimator()->SetAnimationList(TransitionsWith({ScreenID::GAMEPLAY_SCREEN}, {}));
         FillLevelComplete(root, screen);
     });
+}
+
+void RegisterGameOverWipe()
+{
     Platform::Templates::Register(GameOverWipeController::PREFAB_GAME_OVER_WIPE, BuildWipe);
+}
+
+void Register()
+{
+    RegisterGameOverScreen();
+    RegisterLevelCompleteScreen();
+    RegisterGameOverWipe();
 }
 
 } // namespace ResultScreenTemplates

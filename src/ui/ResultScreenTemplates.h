@@ -29,7 +29,10 @@ inline constexpr const char* REVIVE_BUTTON = "ReviveButton";
 inline constexpr const char* FREE_TRIAL_BUTTON = "FreeTrialButton";
 inline constexpr const char* NEXT_LEVEL_BUTTON = "NextLevelButton";
 
-// Registers the three templates (replacing bare ones at those paths).
+// Register each template (replacing one at its path), or the three at once.
+void RegisterGameOverScreen();
+void RegisterLevelCompleteScreen();
+void RegisterGameOverWipe();
 void Register();
 
 } // namespace ResultScreenTemplates

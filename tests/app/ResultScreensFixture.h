@@ -165,14 +165,16 @@ protected:
         return screen != nullptr ? screen->Object()->Name() : std::string();
     }
 
-    // What a tap on the start screen does.
+    // A tap on the start screen, once it has settled.
     void StartLevel()
     {
-        GameEvents::SendGameStartedEvent();
-        GameEvents::SendStartPressed();
-        ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::GAME_SCREEN);
+        ASSERT_TRUE(RunUntil([] { return CurrentScreenName() == "StartScreen" && !ScreenManager::Instance()->IsTransitionInProgress(); }, 2.0));
+        Seconds(0.5);
+        Finger(true);
+        Frames(1);
+        Finger(false);
+        ASSERT_TRUE(RunUntil([] { return CurrentScreenName() == "GameScreen"; }, 1.0));
         Frames(30);
-        ASSERT_EQ(CurrentScreenName(), "GameScreen");
     }
 
     void Finger(bool down)

@@ -1,6 +1,7 @@
 #include "app/ResultScreensFixture.h"
 
 #include "core/PopupBase.h"
+#include "services/UITextLookup.h"
 #include "core/events/AdEvents.h"
 #include "game/PlayerBall.h"
 #include "game/Ring.h"
@@ -11,6 +12,7 @@
 #include "ui/GameOverWipe.h"
 #include "ui/LevelCompleteUI.h"
 #include "ui/MenuObserver.h"
+#include "ui/PopupNoConnection.h"
 #include "ui/ResultScreenTemplates.h"
 #include "ui/UIEvents.h"
 
@@ -317,7 +319,9 @@ TEST_F(ResultScreensTest, OfflineTheReviveButtonAsksForTheInternetAndTheCountdow
     Seconds(1.0);
     ASSERT_TRUE(GameOver()->IsReviveOffered());
     ASSERT_TRUE(Press(ResultScreenTemplates::REVIVE_BUTTON));
-    EXPECT_TRUE(Logged("no connection"));
+    auto* popup = Platform::Engine::Get().FindComponentOfType<PopupNoConnection>();
+    ASSERT_NE(popup, nullptr) << "the no-connection popup";
+    EXPECT_EQ(popup->GetBodyTextLookup()->GetStringKey(), "PopupNoConnection.Body");
     EXPECT_FALSE(LevelRunner::AdOnScreen());
     EXPECT_TRUE(AnimatorOf("Pips")->GetAnimator()->Enabled());
     EXPECT_EQ(StateOf("Pips"), GameOverUI::ANIM_TIMER);
@@ -356,6 +360,26 @@ TEST_F(ResultScreensTest, TheFreeTrialRebuildsTheLevelAndPlaysItWithTheTrialBall
     ASSERT_NE(ball, nullptr);
     EXPECT_TRUE(ball->Object()->ActiveInHierarchy());
     EXPECT_EQ(Wipe(), nullptr);
+}
+
+TEST_F(ResultScreensTest, TheFreeTrialWithoutAVideoSaysSoAndChangesNothing)
+{
+    World noVideo;
+    noVideo.videos = false;
+    Boot(noVideo);
+    StartLevel();
+    DieOnTheColumn();
+    Seconds(1.0);
+    ASSERT_TRUE(Shown("FreeTrial"));
+    m_events.clear();
+    ASSERT_TRUE(Press(ResultScreenTemplates::FREE_TRIAL_BUTTON));
+    auto* popup = Platform::Engine::Get().FindComponentOfType<PopupNoConnection>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetBodyTextLookup()->GetStringKey(), PopupNoConnection::NO_AD_TO_SHOW_KEY);
+    EXPECT_FALSE(LevelRunner::AdOnScreen());
+    EXPECT_TRUE(m_events.empty());
+    EXPECT_FALSE(GameOver()->HasChosen());
+    EXPECT_EQ(Core::Utils::SaveDataManager::GetString(ZorblitThemeUtils::FREE_TRIAL_SKIN), "");
 }
 
 TEST_F(ResultScreensTest, CompletionsCountTheRunAndTheTotalAndNextLevelReturnsToTheStartScreen)
