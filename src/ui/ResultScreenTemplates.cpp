@@ -10,6 +10,7 @@
 #include "ui/LevelCompleteUI.h"
 #include "ui/NonDrawingGraphic.h"
 #include "ui/UIAnimator.h"
+#include "ui/UIShapes.h"
 #include "ui/ZorblitScreenManager.h"
 
 #include "platform/AnimatorController.h"
@@ -60,14 +61,6 @@ constexpr float BUTTON_DEPTH = 10.0f;
 // The wipe's shade is drawn for the placement under the perspective game camera.
 constexpr float SHADE_SCALE = 1.0f / GameOverWipe::WIPE_SCALE;
 
-RectTransform* Place(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size)
-{
-    RectTransform* rect = RectTransform::Create(name, parent);
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return rect;
-}
-
 RectTransform* Fill(const std::string& name, SceneObject* parent)
 {
     RectTransform* rect = RectTransform::Create(name, parent);
@@ -86,7 +79,7 @@ Platform::Image* Shape(RectTransform* rect, const glm::vec4& colour)
 Platform::Text* Words(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, int fontSize,
                       const std::string& key, const glm::vec4& colour = INK)
 {
-    SceneObject* object = Place(name, parent, position, size)->Object();
+    SceneObject* object = UIShapes::Box(name, parent, position, size)->Object();
     auto* text = object->AddComponent<Platform::Text>();
     text->SetFontSize(fontSize);
     text->SetAlignment(Platform::TextAnchor::MiddleCenter);
@@ -99,40 +92,30 @@ Platform::Text* Words(const std::string& name, SceneObject* parent, glm::vec2 po
     return text;
 }
 
-// A raised button: a shadow, the face that takes the press, and its label (answered).
+// A raised button: a shadow, the face, and its label (answered); a press calls the method of
+// the target while the target lives.
+template <class T>
 Platform::Text* PressButton(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size,
                             const glm::vec4& face, const glm::vec4& shadow, const std::string& key, int fontSize,
-                            std::function<void()> onClick)
+                            T* target, void (T::*method)())
 {
-    RectTransform* root = Place(name, parent, position, size + glm::vec2(0.0f, BUTTON_DEPTH));
-    Shape(Place("Shadow", root->Object(), {0.0f, -BUTTON_DEPTH / 2.0f}, size), shadow);
-    RectTransform* top = Place("Face", root->Object(), {0.0f, BUTTON_DEPTH / 2.0f}, size);
+    RectTransform* root = UIShapes::Box(name, parent, position, size + glm::vec2(0.0f, BUTTON_DEPTH));
+    Shape(UIShapes::Box("Shadow", root->Object(), {0.0f, -BUTTON_DEPTH / 2.0f}, size), shadow);
+    RectTransform* top = UIShapes::Box("Face", root->Object(), {0.0f, BUTTON_DEPTH / 2.0f}, size);
     Shape(top, face);
     // The hit area is the whole button, shadow included.
     root->Object()->AddComponent<NonDrawingGraphic>();
-    root->Object()->AddComponent<Platform::Button>()->OnClick().AddListener(std::move(onClick));
+    UIShapes::Bind(*root->Object()->AddComponent<Platform::Button>(), target, method);
     return Words("Label", top->Object(), {0.0f, 0.0f}, size - glm::vec2(24.0f, 8.0f), fontSize, key);
 }
 
 // A card: a faint edge around a dark panel.
 RectTransform* Card(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size)
 {
-    RectTransform* card = Place(name, parent, position, size);
+    RectTransform* card = UIShapes::Box(name, parent, position, size);
     Shape(card, CARD_EDGE);
-    Shape(Place("Inside", card->Object(), {0.0f, 0.0f}, size - glm::vec2(8.0f)), CARD);
+    Shape(UIShapes::Box("Inside", card->Object(), {0.0f, 0.0f}, size - glm::vec2(8.0f)), CARD);
     return card;
-}
-
-template <class T>
-std::function<void()> Call(T* target, void (T::*method)())
-{
-    Platform::Ref<T> ref(target);
-    return [ref, method] {
-        if (T* live = ref.Get())
-        {
-            (live->*method)();
-        }
-    };
 }
 
 // Grows from `from` to 1 over the time, with the overshoot of a pop.
@@ -270,8 +253,8 @@ void BuildReviveCard(SceneObject& offer, GameOverUI& screen, GameOverUI::Parts& 
     parts.oneLastChance = card->Object();
     Words("Title", card->Object(), {0.0f, 200.0f}, {560.0f, 80.0f}, 60, "GameOver.Continue");
 
-    RectTransform* pips = Place("Pips", card->Object(), {0.0f, 40.0f}, {560.0f, 220.0f});
-    RectTransform* digits = Place("Digits", pips->Object(), {0.0f, 30.0f}, {200.0f, 150.0f});
+    RectTransform* pips = UIShapes::Box("Pips", card->Object(), {0.0f, 40.0f}, {560.0f, 220.0f});
+    RectTransform* digits = UIShapes::Box("Digits", pips->Object(), {0.0f, 30.0f}, {200.0f, 150.0f});
     for (int seconds = 1; seconds <= COUNTDOWN_PIPS; ++seconds)
     {
         Words("Seconds" + std::to_string(seconds), digits->Object(), {0.0f, 0.0f}, {200.0f, 150.0f}, 130,
@@ -282,12 +265,12 @@ void BuildReviveCard(SceneObject& offer, GameOverUI& screen, GameOverUI::Parts& 
     for (int pip = 0; pip < COUNTDOWN_PIPS; ++pip)
     {
         const float x = (static_cast<float>(pip) - static_cast<float>(COUNTDOWN_PIPS - 1) / 2.0f) * PIP_SPACING;
-        Shape(Place(PipPath(pip), pips->Object(), {x, -80.0f}, {44.0f, 20.0f}), INK);
+        Shape(UIShapes::Box(PipPath(pip), pips->Object(), {x, -80.0f}, {44.0f, 20.0f}), INK);
     }
     parts.oneMoreChancePips = UIAnimator::AddTo(*pips->Object(), PipsController());
 
     PressButton(REVIVE_BUTTON, card->Object(), {0.0f, -175.0f}, {440.0f, 120.0f}, REVIVE, REVIVE_SHADOW,
-                "GameOver.Revive", 54, Call(&screen, &GameOverUI::OnOneLastChancePressed));
+                "GameOver.Revive", 54, &screen, &GameOverUI::OnOneLastChancePressed);
 }
 
 // The free-trial card: the offered skin and its button.
@@ -297,11 +280,11 @@ void BuildFreeTrialCard(SceneObject& offer, GameOverUI& screen, GameOverUI::Part
     parts.freeTrialObject = card->Object();
     Words("Title", card->Object(), {0.0f, 210.0f}, {560.0f, 70.0f}, 38, "GameOver.TryThisBall");
     // A soft disc of light behind the ball.
-    Shape(Place("Glow", card->Object(), {0.0f, 30.0f}, {250.0f, 250.0f}), CARD_EDGE);
-    auto* picture = Shape(Place("Skin", card->Object(), {0.0f, 30.0f}, {240.0f, 240.0f}), INK);
+    Shape(UIShapes::Box("Glow", card->Object(), {0.0f, 30.0f}, {250.0f, 250.0f}), CARD_EDGE);
+    auto* picture = Shape(UIShapes::Box("Skin", card->Object(), {0.0f, 30.0f}, {240.0f, 240.0f}), INK);
     parts.freeTrialDisplayImage = picture;
     PressButton(FREE_TRIAL_BUTTON, card->Object(), {0.0f, -180.0f}, {440.0f, 110.0f}, TRIAL, TRIAL_SHADOW,
-                "Customise.FreeTrial", 40, Call(&screen, &GameOverUI::FreeTrialPressed));
+                "Customise.FreeTrial", 40, &screen, &GameOverUI::FreeTrialPressed);
     card->Object()->SetActive(false);
 }
 
@@ -317,10 +300,10 @@ void FillGameOver(SceneObject& root, GameOverUI& screen)
     Words("ScoreTitle", body->Object(), {0.0f, 360.0f}, {500.0f, 50.0f}, 34, "GameOver.Score", SOFT_INK);
     parts.currentScore = Words("Score", body->Object(), {0.0f, 295.0f}, {600.0f, 90.0f}, 80, {});
     parts.noThanksText = PressButton(PLAY_AGAIN_BUTTON, body->Object(), {0.0f, -470.0f}, {420.0f, 110.0f}, GO, GO_SHADOW,
-                                     "GameOver.PlayAgain", 44, Call(&screen, &GameOverUI::OnPlayAgainPressed));
+                                     "GameOver.PlayAgain", 44, &screen, &GameOverUI::OnPlayAgainPressed);
     parts.gameOver = UIAnimator::AddTo(*body->Object(), BodyController());
 
-    RectTransform* offer = Place("OneMoreChance", &root, {0.0f, -60.0f}, {600.0f, 560.0f});
+    RectTransform* offer = UIShapes::Box("OneMoreChance", &root, {0.0f, -60.0f}, {600.0f, 560.0f});
     offer->Object()->AddComponent<Platform::CanvasGroup>();
     BuildReviveCard(*offer->Object(), screen, parts);
     BuildFreeTrialCard(*offer->Object(), screen, parts);
@@ -354,7 +337,7 @@ constexpr glm::vec2 CARD_HALF_SIZE{320.0f, 280.0f};
 // Squares in the palette's colours around the card, each recoloured with the level.
 void BuildBurst(SceneObject& content)
 {
-    RectTransform* burst = Place("Burst", &content, {0.0f, 215.0f}, {10.0f, 10.0f});
+    RectTransform* burst = UIShapes::Box("Burst", &content, {0.0f, 215.0f}, {10.0f, 10.0f});
     constexpr ColourLocation COLOURS[] = {ColourLocation::SMASHABLE_TOP, ColourLocation::SOLID_TOP,
                                           ColourLocation::POLE_TOP, ColourLocation::SMASHABLE_SIDE};
     constexpr int PIECES = 12;
@@ -368,7 +351,7 @@ void BuildBurst(SceneObject& content)
         const glm::vec2 reach = CARD_HALF_SIZE + glm::vec2(margin);
         const float along = std::min(std::abs(direction.x) > 1e-4f ? reach.x / std::abs(direction.x) : reach.y,
                                      std::abs(direction.y) > 1e-4f ? reach.y / std::abs(direction.y) : reach.x);
-        RectTransform* square = Place("Piece" + std::to_string(piece), burst->Object(), direction * along, {side, side});
+        RectTransform* square = UIShapes::Box("Piece" + std::to_string(piece), burst->Object(), direction * along, {side, side});
         square->Object()->GetTransform().SetLocalEulerAngles({0.0f, 0.0f, 45.0f + 15.0f * static_cast<float>(piece)});
         const ColourLocation location = COLOURS[piece % 4];
         glm::vec4 colour = INK;
@@ -388,12 +371,12 @@ void FillLevelComplete(SceneObject& root, LevelCompleteUI& screen)
     BuildBurst(*content->Object());
     Platform::Text* level = Words("Level", content->Object(), {0.0f, 430.0f}, {600.0f, 60.0f}, 40, {}, SOFT_INK);
     Words("Title", content->Object(), {0.0f, 320.0f}, {600.0f, 110.0f}, 64, "LevelComplete.Title");
-    RectTransform* score = Place("Score", content->Object(), {0.0f, 110.0f}, {520.0f, 220.0f});
+    RectTransform* score = UIShapes::Box("Score", content->Object(), {0.0f, 110.0f}, {520.0f, 220.0f});
     Shape(score, glm::vec4(1.0f, 1.0f, 1.0f, 0.06f));
     Words("ScoreTitle", score->Object(), {0.0f, 60.0f}, {480.0f, 50.0f}, 34, "LevelComplete.Score", SOFT_INK);
     Platform::Text* points = Words("Points", score->Object(), {0.0f, -25.0f}, {480.0f, 120.0f}, 100, {});
     PressButton(NEXT_LEVEL_BUTTON, content->Object(), {0.0f, -420.0f}, {460.0f, 120.0f}, GO, GO_SHADOW,
-                "LevelComplete.Next", 50, Call(&screen, &LevelCompleteUI::OnNextLevelPressed));
+                "LevelComplete.Next", 50, &screen, &LevelCompleteUI::OnNextLevelPressed);
     UIAnimator::AddTo(*content->Object(), CelebrationController());
     screen.SetTexts(level, points);
 }
