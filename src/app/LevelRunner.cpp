@@ -7,10 +7,17 @@
 #include "platform/ui/RectTransform.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/BallTemplates.h"
+#include "core/events/AdEvents.h"
 #include "game/GameEvents.h"
 #include "game/LevelManager.h"
 #include "game/RingSpawner.h"
 #include "game/ScoreManager.h"
+#include "game/ZorblitGameSettingsManager.h"
+#include "ui/GameOverUI.h"
+#include "ui/LevelCompleteUI.h"
+#include "ui/ResultScreenTemplates.h"
+#include "ui/Screen.h"
+#include "ui/ScreenElements.h"
 #include "ui/ScreenManager.h"
 #include "ui/StartScreen.h"
 #include "ui/ZorblitScreenManager.h"
@@ -18,12 +25,41 @@
 #include "platform/App.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/MediationSdk.h"
 #include "platform/SceneObject.h"
+#include "platform/SimulatedMediationSdk.h"
 #include "platform/Time.h"
 
 #include <cstdio>
 #include <ostream>
 #include <utility>
+
+namespace
+{
+
+Screen* CurrentScreen()
+{
+    const ScreenManager* screens = ScreenManager::Instance();
+    return screens != nullptr ? screens->GetCurrentScreen() : nullptr;
+}
+
+ScreenID CurrentScreenID()
+{
+    const Screen* screen = CurrentScreen();
+    return screen != nullptr ? screen->GetScreenID() : ScreenID::NONE;
+}
+
+void QueuePointer(Platform::PointerPhase phase, float x, float y)
+{
+    Platform::PointerEvent event;
+    event.phase = phase;
+    event.pointerId = 0;
+    event.x = x;
+    event.y = y;
+    Platform::Input::QueuePointer(event);
+}
+
+} // namespace
 
 LevelRunner* LevelRunner::Create(bool autoplay, std::optional<long long> levels, std::ostream& out)
 {
@@ -44,10 +80,16 @@ LevelRunner* LevelRunner::Create(std::unique_ptr<TouchPolicy> policy, std::optio
     return player;
 }
 
+bool LevelRunner::AdOnScreen()
+{
+    const auto* network = dynamic_cast<const Platform::SimulatedMediationSdk*>(&Platform::MediationSdk::Current());
+    return network != nullptr && network->IsAdOnScreen();
+}
+
 void LevelRunner::OnStart()
 {
     m_startPressed = GameEvents::StartPressed.Subscribe(this, [this] {
-        if (m_state == State::BeforeLevel && !m_startingLevel)
+        if (m_state == State::BeforeLevel)
         {
             BeginLevel();
         }
@@ -68,6 +110,28 @@ void LevelRunner::OnStart()
             m_result = false;
         }
     });
+    // Leaving the results for a new attempt (play again, next level, a free trial) ends the level.
+    m_started = GameEvents::GameStarted.Subscribe(this, [this] {
+        if (m_state == State::Results && m_result)
+        {
+            EndLevel(*m_result);
+        }
+    });
+    m_continued = GameEvents::ContinueOneLastChance.Subscribe(this, [this] {
+        if (m_state == State::Results)
+        {
+            ++m_revivesTaken;
+            m_revivedThisLevel = true;
+            m_result.reset();
+            m_state = State::Playing;
+        }
+    });
+    m_interstitial = Core::Events::AdEvents::InterstitialAdShown.Subscribe(this, [this](const std::string& location) {
+        if (location == ZorblitGameSettingsManager::INTERSTITAL_GAMEOVER)
+        {
+            ++m_interstitialsShown;
+        }
+    });
 }
 
 void LevelRunner::OnDestroy()
@@ -76,6 +140,9 @@ void LevelRunner::OnDestroy()
     GameEvents::RingSmashed.Unsubscribe(m_smashed);
     GameEvents::LevelComplete.Unsubscribe(m_complete);
     GameEvents::GameOver.Unsubscribe(m_gameOver);
+    GameEvents::GameStarted.Unsubscribe(m_started);
+    GameEvents::ContinueOneLastChance.Unsubscribe(m_continued);
+    Core::Events::AdEvents::InterstitialAdShown.Unsubscribe(m_interstitial);
 }
 
 void LevelRunner::SetFinger(bool down)
@@ -86,43 +153,49 @@ void LevelRunner::SetFinger(bool down)
     }
     m_fingerDown = down;
     m_fingerChanged = Platform::Time::TimeSinceStart();
-    Platform::PointerEvent event;
-    event.phase = down ? Platform::PointerPhase::Down : Platform::PointerPhase::Up;
-    event.pointerId = 0;
-    event.x = static_cast<float>(Platform::Input::ScreenWidth()) * 0.5f;
-    event.y = static_cast<float>(Platform::Input::ScreenHeight()) * 0.5f;
-    Platform::Input::QueuePointer(event);
+    QueuePointer(down ? Platform::PointerPhase::Down : Platform::PointerPhase::Up,
+                 static_cast<float>(Platform::Input::ScreenWidth()) * 0.5f,
+                 static_cast<float>(Platform::Input::ScreenHeight()) * 0.5f);
 }
 
-bool LevelRunner::StartScreenWaiting()
+bool LevelRunner::Press(const Platform::SceneObject& element)
 {
-    if (!ScreenManager::IsInitialised())
+    const std::optional<glm::vec2> centre = ScreenElements::CentreOnScreen(element);
+    if (!centre)
     {
         return false;
     }
-    auto* start = dynamic_cast<StartScreen*>(ScreenManager::Instance()->GetCurrentScreen());
-    return start != nullptr && !start->HasStartedGame();
+    QueuePointer(Platform::PointerPhase::Down, centre->x, centre->y);
+    m_pressUp = *centre;
+    return true;
 }
 
-void LevelRunner::StartLevel()
+bool LevelRunner::ScreenSettled(float seconds)
 {
-    // What a tap on the start screen does.
-    m_startingLevel = true;
-    GameEvents::SendGameStartedEvent();
-    GameEvents::SendStartPressed();
-    ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::GAME_SCREEN);
-    m_startingLevel = false;
-    BeginLevel();
+    Screen* top = CurrentScreen();
+    const double now = Platform::Time::TimeSinceStart();
+    if (top != m_top.Get())
+    {
+        m_top = top;
+        m_topSince = now;
+        if (top != nullptr)
+        {
+            m_screensSeen.push_back(top->Object()->Name());
+        }
+    }
+    const ScreenManager* screens = ScreenManager::Instance();
+    return top != nullptr && screens != nullptr && !screens->IsTransitionInProgress() && now - m_topSince >= seconds;
 }
 
 void LevelRunner::BeginLevel()
 {
-    LevelManager* levels = LevelManager::Instance();
-    ScoreManager* score = ScoreManager::Instance();
+    const LevelManager* levels = LevelManager::Instance();
+    const ScoreManager* score = ScoreManager::Instance();
     m_levelIndex = levels != nullptr ? levels->GetLevel() : 0;
     m_scoreAtStart = score != nullptr ? score->score() : 0;
     m_ringsBroken = 0;
     m_result.reset();
+    m_revivedThisLevel = false;
     m_levelStart = Platform::Time::TimeSinceStart();
     m_lastProgress = m_levelStart;
     m_state = State::Playing;
@@ -130,6 +203,20 @@ void LevelRunner::BeginLevel()
     {
         m_policy->LevelStarted(PlayState(m_levelStart));
     }
+}
+
+bool LevelRunner::StartScreenWaiting()
+{
+    auto* start = dynamic_cast<StartScreen*>(CurrentScreen());
+    return start != nullptr && !start->HasStartedGame();
+}
+
+void LevelRunner::StartFromStartScreen()
+{
+    // What a tap on the start screen does.
+    GameEvents::SendGameStartedEvent();
+    GameEvents::SendStartPressed();
+    ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::GAME_SCREEN);
 }
 
 TouchPolicy::Play LevelRunner::PlayState(double now) const
@@ -145,9 +232,10 @@ TouchPolicy::Play LevelRunner::PlayState(double now) const
 
 void LevelRunner::EndLevel(bool complete)
 {
-    SetFinger(false);
-    ScoreManager* score = ScoreManager::Instance();
-    RingSpawner* spawner = RingSpawner::Instance();
+    const ScoreManager* score = ScoreManager::Instance();
+    const RingSpawner* spawner = RingSpawner::Instance();
+    // Read before the rebuilt level replaces the counts: the score of a death is still there when
+    // the runner leaves the game-over screen, the rings are those of the level just played.
     const int points = score != nullptr ? score->score() - m_scoreAtStart : 0;
     const int built = spawner != nullptr ? spawner->GetTotalRings() : 0;
     const double seconds = Platform::Time::TimeSinceStart() - m_levelStart;
@@ -161,67 +249,32 @@ void LevelRunner::EndLevel(bool complete)
     {
         ++m_levelsCompleted;
     }
-    m_lastComplete = complete;
-
-    // What the end screens do when they open: the level-end report and the interstitial.
-    if (LevelManager* levels = LevelManager::Instance())
-    {
-        levels->SendGameOverEvent(complete);
-    }
-    TryInterstitial();
-    if (m_levels && m_levelsPlayed >= *m_levels)
-    {
-        // The app quits once the last interstitial is gone.
-        m_state = State::Done;
-        if (!m_interstitialShowing)
-        {
-            Platform::App::RequestQuit();
-        }
-        return;
-    }
-    m_state = State::AfterLevel;
+    m_result.reset();
     m_wait = BETWEEN_LEVELS_DELAY;
+    m_state = m_levels && m_levelsPlayed >= *m_levels ? State::Done : State::BeforeLevel;
 }
 
-void LevelRunner::TryInterstitial()
+void LevelRunner::PressOnResults()
 {
-    Core::Ads::AdsManager* ads = Core::Ads::AdsManager::Instance();
-    if (ads == nullptr)
+    Screen* screen = CurrentScreen();
+    const char* button = nullptr;
+    if (dynamic_cast<LevelCompleteUI*>(screen) != nullptr)
     {
-        return;
+        button = ResultScreenTemplates::NEXT_LEVEL_BUTTON;
     }
-    Platform::Ref<LevelRunner> self(this);
-    m_interstitialShowing = true;
-    const bool showing =
-        ads->TryToShowInterstitial(ZorblitGameSettingsManager::INTERSTITAL_GAMEOVER, [self] {
-            if (LevelRunner* runner = self.Get())
-            {
-                runner->m_interstitialShowing = false;
-                if (runner->m_state == State::Done)
-                {
-                    Platform::App::RequestQuit();
-                }
-            }
-        });
-    if (showing)
+    else if (auto* gameOver = dynamic_cast<GameOverUI*>(screen))
     {
-        ++m_interstitialsShown;
+        button = gameOver->IsReviveOffered() && !m_revivedThisLevel ? ResultScreenTemplates::REVIVE_BUTTON
+                                                                     : ResultScreenTemplates::PLAY_AGAIN_BUTTON;
     }
-    else
+    Platform::SceneObject* target = button != nullptr ? ScreenElements::FindOnCurrentScreen(button) : nullptr;
+    if (target != nullptr && Press(*target))
     {
-        m_interstitialShowing = false;
+        Platform::Log::Info(std::string("Autoplay: pressed ") + button + " on " + screen->Object()->Name());
+        m_pressed = true;
+        m_pressedAt = Platform::Time::TimeSinceStart();
+        m_revivedThisLevel = m_revivedThisLevel || button == ResultScreenTemplates::REVIVE_BUTTON;
     }
-}
-
-void LevelRunner::NextLevel()
-{
-    // What the end screens' buttons do: next level after a completion, play again after a game
-    // over; both rebuild the level and go back to the start screen.
-    if (LevelManager* levels = LevelManager::Instance())
-    {
-        levels->PlayAgain(!m_lastComplete);
-    }
-    m_state = State::BeforeLevel;
 }
 
 bool LevelRunner::Touched() const
@@ -280,58 +333,76 @@ void LevelRunner::OnFrame()
     {
         return;
     }
-    if (m_state == State::Done || m_interstitialShowing)
+    if (m_pressUp)
     {
-        return;
+        QueuePointer(Platform::PointerPhase::Up, m_pressUp->x, m_pressUp->y);
+        m_pressUp.reset();
     }
+    const bool settled = ScreenSettled(m_state == State::Results ? 2.0f * BETWEEN_LEVELS_DELAY : 0.0f);
     if (m_wait > 0.0f)
     {
         m_wait -= Platform::Time::DeltaTime();
         return;
     }
+    const double now = Platform::Time::TimeSinceStart();
     switch (m_state)
     {
     case State::BeforeLevel:
-        if (StartScreenWaiting())
+        if (CurrentScreenID() == ScreenID::GAMEPLAY_SCREEN)
         {
-            // The press reaches the start screen through the touch area; the level begins
-            // when the screen reports it started.
-            if (m_policy && !m_fingerDown)
+            // Started by the start screen, or straight from the game-over screen (a free trial).
+            BeginLevel();
+        }
+        else if (StartScreenWaiting())
+        {
+            // The press reaches the start screen through the touch area; the level begins when
+            // the screen reports it started.
+            if (m_policy && settled && !AdOnScreen() && !m_fingerDown)
             {
                 SetFinger(true);
             }
         }
-        else if (m_policy || Touched())
+        else if (CurrentScreenID() == ScreenID::START_SCREEN && settled && !AdOnScreen() && (m_policy || Touched()))
         {
-            StartLevel();
-        }
-        return;
-    case State::AfterLevel:
-        if (m_policy)
-        {
-            NextLevel();
-            if (!StartScreenWaiting())
-            {
-                StartLevel();
-            }
-        }
-        else if (Touched())
-        {
-            NextLevel();
+            StartFromStartScreen();
         }
         return;
     case State::Playing:
         if (m_result)
         {
-            EndLevel(*m_result);
+            SetFinger(false);
+            m_pressed = false;
+            m_state = State::Results;
             return;
         }
         if (m_policy)
         {
-            Play(Platform::Time::TimeSinceStart());
+            Play(now);
+        }
+        return;
+    case State::Results:
+        if (!m_policy || AdOnScreen())
+        {
+            return;
+        }
+        if (!m_pressed && settled)
+        {
+            PressOnResults();
+        }
+        else if (m_pressed && now - m_pressedAt > REVIVE_TIME_LIMIT && dynamic_cast<GameOverUI*>(CurrentScreen()) != nullptr)
+        {
+            // A revive whose video did not pay: the screen waits for a button.
+            Platform::Log::Warning("Autoplay: the revive was not granted, playing again");
+            m_revivedThisLevel = true;
+            m_pressed = false;
         }
         return;
     case State::Done:
+        // Quits once the interstitial tried at the last level's end is gone.
+        if (++m_quitFrames > 2 && !AdOnScreen() && !Platform::App::QuitRequested())
+        {
+            Platform::App::RequestQuit();
+        }
         return;
     }
 }
@@ -340,8 +411,15 @@ void LevelRunner::Play(double now)
 {
     if (now - m_levelStart > LEVEL_TIME_LIMIT)
     {
+        // The column offers no way out of a stuck level: the runner plays it again.
         Platform::Log::Warning("Autoplay: the level did not end in time");
-        EndLevel(false);
+        SetFinger(false);
+        m_result = false;
+        m_state = State::Results;
+        if (LevelManager* levels = LevelManager::Instance())
+        {
+            levels->PlayAgain(true);
+        }
         return;
     }
     SetFinger(m_policy->FingerDown(PlayState(now)));

@@ -4,48 +4,73 @@
 #include "core/BaseBehaviour.h"
 #include "core/events/HubEvent.h"
 
+#include <glm/vec2.hpp>
+
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
-// Runs the level flow the start, level-complete and game-over screens drive, with a touch in
-// place of their buttons: a level starts when the start screen starts it (a tap on it; without
-// screens the runner makes the start screen's calls itself at a touch), and
-// after a level's end the report those screens send goes out at once, the interstitial they try
-// at "interstitial_gameover" is tried, and the next touch moves on (next level after a
-// completion, play again after a game over). While that interstitial is on screen the runner
-// waits (touches go to the ad); it goes on once the ad is gone.
+class Screen;
+
+namespace Platform
+{
+class SceneObject;
+}
+
+// Follows the level flow the screens drive and reports each level's end; with a touch policy it
+// also plays, as a player would, through real pointer events only.
 //
-// With a touch policy the runner also plays: it starts each level by a pointer press (on the
-// start screen when there is one), moves the finger
-// through the real touch input as the policy says, and after `levels` levels (when given) asks
-// the app to quit. Autoplay is the AutoplayPolicy, which plays as a player watching the column.
-//
-// Each level's end writes one line to the output:
+// A level is played from the moment the game screen is on top. It ends at the level-complete
+// screen, or at the game-over screen once the player leaves it other than by a revive (play
+// again, the countdown running out, a free trial); a revive goes on with the same level. Each
+// level's end writes one line to the output:
 //   level <number> <complete|failed> score <points> rings <broken>/<built> time <seconds>s
+//
+// Playing by itself (a policy): it starts each level by a press on the start screen (the
+// press stays down as the level's first hold), moves the finger through the real touch input
+// as the policy says and, on a results screen that has settled,
+// presses its buttons at their place on the screen: "next level" after a completion, the revive
+// once per level when it is offered, "play again" otherwise. While an ad is on screen it waits.
+// After `levels` levels (when given) it asks the app to quit once no ad is on screen any more.
+// Autoplay is the AutoplayPolicy, which plays as a player watching the column.
+//
+// Without a start screen of its own (a bare template) a touch (the runner's own, when it plays)
+// makes the start screen's calls.
 class LevelRunner : public Core::BaseBehaviour
 {
 public:
-    // Seconds after the boot before the first level can start, and after a level's end before
-    // the next can.
+    // Seconds after the boot before the first level can start, and that a screen has been on top
+    // and still before the runner presses on it.
     static constexpr float START_DELAY = 0.5f;
     static constexpr float BETWEEN_LEVELS_DELAY = 0.5f;
     // Seconds the runner watches a promotion popup before it taps its close button.
     static constexpr float PROMOTION_VIEW_TIME = 1.5f;
     // Playing by itself: a level that has not ended after this many seconds counts as failed.
     static constexpr float LEVEL_TIME_LIMIT = 240.0f;
+    // Playing by itself: seconds a revive may take (its video included) before it counts as
+    // refused and the runner plays again.
+    static constexpr float REVIVE_TIME_LIMIT = 30.0f;
 
     static LevelRunner* Create(bool autoplay, std::optional<long long> levels, std::ostream& out);
-    // Plays by itself with that policy (none: waits for touches, as without autoplay).
+    // Plays by itself with that policy (none: follows the player's touches).
     static LevelRunner* Create(std::unique_ptr<TouchPolicy> policy, std::optional<long long> levels,
                                std::ostream& out);
 
     long long LevelsPlayed() const { return m_levelsPlayed; }
     long long LevelsCompleted() const { return m_levelsCompleted; }
-    // Interstitials that showed after a level's end, and whether one is on screen now.
+    long long RevivesTaken() const { return m_revivesTaken; }
+    // Interstitials of "interstitial_gameover" that were on screen, and whether an ad (of any
+    // kind) is on screen now.
     long long InterstitialsShown() const { return m_interstitialsShown; }
-    bool WaitingForInterstitial() const { return m_interstitialShowing; }
+    static bool AdOnScreen();
+    bool WaitingForInterstitial() const { return AdOnScreen(); }
+    // The screens that have been on top, in order, by template name ("StartScreen",
+    // "GameScreen", "GameOverScreen", ...), each once per visit.
+    const std::vector<std::string>& ScreensSeen() const { return m_screensSeen; }
+
 
     void OnStart() override;
     void OnFrame() override;
@@ -56,7 +81,7 @@ private:
     {
         BeforeLevel,
         Playing,
-        AfterLevel,
+        Results,
         Done,
     };
 
@@ -66,16 +91,19 @@ private:
     bool ClosePromotionPopup();
     // The start screen is on top and waits for its tap.
     static bool StartScreenWaiting();
-    // Makes the start screen's calls (for a game without screens), then BeginLevel.
-    void StartLevel();
     // A level has started: its bookkeeping and the policy.
     void BeginLevel();
+    // Makes the start screen's calls, for a start screen without its own.
+    void StartFromStartScreen();
     void EndLevel(bool complete);
-    void NextLevel();
     void Play(double now);
+    void PressOnResults();
     void SetFinger(bool down);
+    // Presses the element where it is on the screen: a pointer down now, up the next frame.
+    bool Press(const Platform::SceneObject& element);
     TouchPolicy::Play PlayState(double now) const;
-    void TryInterstitial();
+    // Tracks the top screen; answers whether it has been on top, settled, for `seconds`.
+    bool ScreenSettled(float seconds);
 
     std::unique_ptr<TouchPolicy> m_policy;
     std::optional<long long> m_levels;
@@ -83,7 +111,6 @@ private:
     State m_state = State::BeforeLevel;
     float m_wait = START_DELAY;
     std::optional<bool> m_result;
-    bool m_lastComplete = false;
     int m_levelIndex = 0;
     int m_scoreAtStart = 0;
     int m_ringsBroken = 0;
@@ -91,17 +118,28 @@ private:
     double m_lastProgress = 0.0;
     bool m_fingerDown = false;
     double m_fingerChanged = 0.0;
+    bool m_revivedThisLevel = false;
+    bool m_pressed = false;
+    double m_pressedAt = 0.0;
+    // The press in progress: its place, lifted the frame after it went down.
+    std::optional<glm::vec2> m_pressUp;
+    Platform::Ref<Screen> m_top;
+    double m_topSince = 0.0;
+    std::vector<std::string> m_screensSeen;
     long long m_levelsPlayed = 0;
     long long m_levelsCompleted = 0;
+    long long m_revivesTaken = 0;
     long long m_interstitialsShown = 0;
-    bool m_interstitialShowing = false;
     // When the open promotion popup was first seen (negative: none open), and whether its close
     // button is pressed now.
     double m_popupSeen = -1.0;
     bool m_popupPressed = false;
+    int m_quitFrames = 0;
     Core::Events::SubscriptionId m_smashed = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_startPressed = Core::Events::NO_SUBSCRIPTION;
-    bool m_startingLevel = false;
     Core::Events::SubscriptionId m_complete = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_gameOver = Core::Events::NO_SUBSCRIPTION;
+    Core::Events::SubscriptionId m_started = Core::Events::NO_SUBSCRIPTION;
+    Core::Events::SubscriptionId m_continued = Core::Events::NO_SUBSCRIPTION;
+    Core::Events::SubscriptionId m_interstitial = Core::Events::NO_SUBSCRIPTION;
 };

@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     }
     AdNetworkSetup::Install(options->adProfile);
     ZorblitBootstrap::CreateFirstScene();
-    // Until the screens exist, the runner drives the level flow they drive.
+    // The runner reports each level's end and, with --autoplay, plays through the screens.
     LevelRunner* runner = LevelRunner::Create(options->autoplay, options->levels, std::cout);
     const long long frame = loop.Run(g_stop);
     const long long levelsPlayed = runner->LevelsPlayed();

@@ -14,6 +14,7 @@
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/palette/UIColourController.h"
 #include "ui/FTUE.h"
+#include "ui/GameOverWipeController.h"
 #include "ui/LevelUI.h"
 
 #include "platform/SceneObject.h"
@@ -93,6 +94,8 @@ GameScene::Objects GameScene::Build(Platform::SceneObject* canvas)
     if (canvas != nullptr)
     {
         BuildHud(*canvas, *comboUI);
+        // The game-over wipe, in front of the game's own labels and behind every screen.
+        GameOverWipeController::CreateOn(*canvas);
     }
 
     // The score keeper listens from the first smash on; the level manager builds the level

@@ -36,12 +36,14 @@
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
 #include "ui/CameraFeedScreen.h"
+#include "ui/GameOverWipeController.h"
 #include "ui/GameScreen.h"
 #include "ui/GodMessagePopup.h"
 #include "ui/PopupCameraAccess.h"
 #include "ui/PopupForceUpgrade.h"
 #include "ui/PopupNoConnection.h"
 #include "ui/PopupPausedAfterSoftReset.h"
+#include "ui/ResultScreenTemplates.h"
 #include "ui/ScreenID.h"
 #include "ui/StartScreen.h"
 #include "ui/ZembraCanvas.h"
@@ -86,6 +88,10 @@ void RegisterFilledTemplates()
         {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::START_SCREEN), &StartScreen::RegisterTemplate},
         {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::GAME_SCREEN), &GameScreen::RegisterTemplate},
         {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::CAMEREA_FEED), &CameraFeedScreen::RegisterTemplate},
+        {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::GAME_OVER), &ResultScreenTemplates::RegisterGameOverScreen},
+        {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::LEVEL_COMPLETE),
+         &ResultScreenTemplates::RegisterLevelCompleteScreen},
+        {GameOverWipeController::PREFAB_GAME_OVER_WIPE, &ResultScreenTemplates::RegisterGameOverWipe},
         {PopupNoConnection::PREFAB_NAME, &PopupNoConnection::RegisterTemplate},
         {PopupPausedAfterSoftReset::PREFAB_NAME, &PopupPausedAfterSoftReset::RegisterTemplate},
         {PopupForceUpgrade::PREFAB_NAME, &PopupForceUpgrade::RegisterTemplate},

@@ -2,7 +2,7 @@
 #include "app/BlindTapPolicy.h"
 
 #include "game/GameEvents.h"
-#include "game/GameScene.h"
+#include "game/ZorblitBootstrap.h"
 #include "game/LevelContentFixture.h"
 #include "game/LevelManager.h"
 #include "game/RingSpawner.h"
@@ -13,13 +13,20 @@
 #include "ads/AdsManager.h"
 #include "ads/Dispatcher.h"
 #include "core/savedata/SaveDataManager.h"
+#include "ui/GameOverWipeController.h"
+#include "ui/ResultScreenTemplates.h"
+#include "ui/ScreenElements.h"
+#include "ui/ScreenManager.h"
+#include "ui/ZorblitScreenManager.h"
 
 #include "platform/Input.h"
 #include "platform/SimulatedMediationSdk.h"
+#include "platform/Templates.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -50,7 +57,7 @@ protected:
             GameEvents::StartPressed.Subscribe([this] { m_events.push_back("StartPressed"); }),
             GameEvents::Restart.Subscribe([this](bool died) { m_events.push_back(died ? "Restart(died)" : "Restart"); }),
         };
-        GameScene::Build();
+        ZorblitBootstrap::CreateFirstScene();
     }
 
     void TearDown() override
@@ -59,6 +66,12 @@ protected:
         GameEvents::StartPressed.Unsubscribe(m_subscriptions[1]);
         GameEvents::Restart.Unsubscribe(m_subscriptions[2]);
         LevelContentFixture::TearDown();
+        Platform::MediationSdk::SetCurrent(nullptr);
+        for (const char* path : ZorblitScreenManager::ScreenNames)
+        {
+            Platform::Templates::Unregister(path);
+        }
+        Platform::Templates::Unregister(GameOverWipeController::PREFAB_GAME_OVER_WIPE);
     }
 
     static void Touch()
@@ -81,6 +94,16 @@ protected:
         return count;
     }
 
+    // Frames until the condition holds (false after `seconds`).
+    bool RunFramesUntil(const std::function<bool()>& done, double seconds)
+    {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60) && !done(); ++frame)
+        {
+            Frames(1);
+        }
+        return done();
+    }
+
     // Frames until the runner has asked the app to quit (at most `seconds` of play).
     void PlayUntilQuit(double seconds)
     {
@@ -95,7 +118,9 @@ protected:
     std::vector<Core::Events::SubscriptionId> m_subscriptions;
 };
 
-TEST_F(LevelRunnerTest, TouchesStartALevelAndMoveOnAfterItsEnd)
+// Followed as the player plays: a touch on the start screen starts a level, the level ends when
+// the player leaves its results screen, and a press on "next level" is the player's own.
+TEST_F(LevelRunnerTest, WithoutAPolicyItFollowsThePlayerThroughTheScreens)
 {
     LevelRunner* runner = LevelRunner::Create(false, std::nullopt, m_out);
     Frames(60);
@@ -103,41 +128,38 @@ TEST_F(LevelRunnerTest, TouchesStartALevelAndMoveOnAfterItsEnd)
     ASSERT_NE(RingSpawner::Instance()->GetPlayerBallObject(), nullptr);
 
     Touch();
-    Frames(2);
+    Frames(30);
     EXPECT_EQ(m_events, (std::vector<std::string>{"GameStarted", "StartPressed"}));
+    EXPECT_EQ(ScreenManager::Instance()->GetCurrentScreen()->Object()->Name(), "GameScreen");
 
-    // The level ends: one line and the level-end report at once, nothing more until a touch.
+    // The ball reaches the finish ring: the results screen, but the level ends only when the
+    // player leaves it.
     m_events.clear();
+    LevelManager::Instance()->SetLevelComplete();
     GameEvents::SendLevelCompleteEvent();
+    ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::LEVEL_COMPLETE);
+    Frames(90);
+    EXPECT_EQ(runner->LevelsPlayed(), 0);
+    EXPECT_EQ(GameOverReports(), 1) << "the screen's report";
+    Touch();
+    Frames(30);
+    EXPECT_EQ(runner->LevelsPlayed(), 0) << "a touch beside the button changes nothing";
+    Platform::SceneObject* next = ScreenElements::FindOnCurrentScreen(ResultScreenTemplates::NEXT_LEVEL_BUTTON);
+    ASSERT_NE(next, nullptr);
+    const auto at = ScreenElements::CentreOnScreen(*next);
+    ASSERT_TRUE(at.has_value());
+    Platform::Input::QueuePointer({Platform::PointerPhase::Down, 0, at->x, at->y});
+    Frames(1);
+    Platform::Input::QueuePointer({Platform::PointerPhase::Up, 0, at->x, at->y});
     Frames(2);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"Restart", "GameStarted"}));
     EXPECT_EQ(runner->LevelsPlayed(), 1);
     EXPECT_EQ(runner->LevelsCompleted(), 1);
     EXPECT_EQ(m_out.str().rfind("level 1 complete score ", 0), 0u) << m_out.str();
-    EXPECT_EQ(GameOverReports(), 1);
-    Touch();
-    Frames(2);
-    EXPECT_TRUE(m_events.empty()) << "a touch right after the end is not yet taken";
-
-    // After the pause a touch plays on (the next level is built), the next one starts it.
     Frames(60);
-    Touch();
-    Frames(2);
-    EXPECT_EQ(m_events, (std::vector<std::string>{"Restart", "GameStarted"}));
-    Touch();
-    Frames(2);
-    EXPECT_EQ(m_events, (std::vector<std::string>{"Restart", "GameStarted", "GameStarted", "StartPressed"}));
-
-    // A game over plays the same level again (the event alone, without the ball, left the
-    // level index where it was).
-    m_events.clear();
-    GameEvents::SendGameOverEvent();
-    Frames(60);
-    Touch();
-    Frames(2);
-    EXPECT_EQ(m_events, (std::vector<std::string>{"Restart(died)", "GameStarted"}));
-    EXPECT_NE(m_out.str().find("\nlevel 1 failed score "), std::string::npos) << m_out.str();
-    EXPECT_EQ(runner->LevelsPlayed(), 2);
-    EXPECT_EQ(runner->LevelsCompleted(), 1);
+    EXPECT_EQ(ScreenManager::Instance()->GetCurrentScreen()->Object()->Name(), "StartScreen");
+    const std::vector<std::string> seen = runner->ScreensSeen();
+    EXPECT_EQ(seen, (std::vector<std::string>{"StartScreen", "GameScreen", "LevelCompleteScreen", "StartScreen"}));
 }
 
 TEST_F(LevelRunnerTest, AutoplayCompletesTheFirstPackagedLevelsThroughTheRealBall)
@@ -152,6 +174,11 @@ TEST_F(LevelRunnerTest, AutoplayCompletesTheFirstPackagedLevelsThroughTheRealBal
     EXPECT_EQ(runner->LevelsCompleted(), 2) << m_out.str();
     EXPECT_EQ(Core::Utils::SaveDataManager::GetInt(LevelManager::CURRENT_LEVEL), 2);
     EXPECT_EQ(GameOverReports(), 2);
+    // Through the real screens, each level's button pressed where it is drawn.
+    EXPECT_EQ(runner->ScreensSeen(), (std::vector<std::string>{"StartScreen", "GameScreen", "LevelCompleteScreen",
+                                                               "StartScreen", "GameScreen", "LevelCompleteScreen",
+                                                               "StartScreen"}));
+    EXPECT_EQ(Core::Utils::SaveDataManager::GetInt("CHALLENGES_COMPLETED"), 2);
 }
 
 TEST_F(LevelRunnerTest, AutoplayCompletesEveryPackagedLevel)
@@ -217,9 +244,9 @@ TEST_F(LevelRunnerTest, TheResultsInterstitialHoldsTheRunnerUntilItIsGone)
 {
     // The ad network needs the internet the fixture's backend does without.
     Platform::App::OverrideReachability(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
-    auto owned = std::make_unique<Platform::SimulatedMediationSdk>();
-    Platform::SimulatedMediationSdk* sdk = owned.get();
-    Platform::MediationSdk::SetCurrent(std::move(owned));
+    // The network the first scene's ads manager started on.
+    auto* sdk = dynamic_cast<Platform::SimulatedMediationSdk*>(&Platform::MediationSdk::Current());
+    ASSERT_NE(sdk, nullptr);
     Core::Ads::AdsManager* ads = Core::Ads::AdsManager::Instance();
     std::vector<std::string> asked;
     bool allowed = true;
@@ -228,39 +255,29 @@ TEST_F(LevelRunnerTest, TheResultsInterstitialHoldsTheRunnerUntilItIsGone)
         return allowed;
     });
     ads->LoadInterstitial();
-    LevelRunner* runner = LevelRunner::Create(false, std::nullopt, m_out);
-    Frames(90);
-    ASSERT_TRUE(ads->IsInterstitialReady());
-
-    Touch();
-    Frames(2);
-    GameEvents::SendLevelCompleteEvent();
-    Frames(2);
+    LevelRunner* runner = LevelRunner::Create(true, 2, m_out);
+    ASSERT_TRUE(RunFramesUntil([&] { return runner->LevelsPlayed() == 1; }, 120.0));
+    // "Next level" tried the interstitial; while it is on screen the runner starts nothing.
     EXPECT_EQ(asked, std::vector<std::string>{"interstitial_gameover"}) << "what the results screens try";
-    EXPECT_EQ(runner->InterstitialsShown(), 1);
+    Frames(2);
+    EXPECT_TRUE(sdk->IsAdOnScreen());
     EXPECT_TRUE(runner->WaitingForInterstitial());
     m_events.clear();
     Frames(60);
-    Touch();
-    Frames(2);
-    EXPECT_TRUE(m_events.empty()) << "a touch on the ad does not move the game on";
-    EXPECT_TRUE(sdk->IsAdOnScreen());
-    Frames(180);
-    EXPECT_FALSE(runner->WaitingForInterstitial());
-    Frames(60);
-    Touch();
-    Frames(2);
-    EXPECT_EQ(m_events, (std::vector<std::string>{"Restart", "GameStarted"}));
-
-    // The next level's end: the rule refuses, so nothing holds the runner.
-    allowed = false;
-    Touch();
-    Frames(2);
-    GameEvents::SendGameOverEvent();
-    Frames(2);
-    EXPECT_FALSE(runner->WaitingForInterstitial());
+    EXPECT_TRUE(m_events.empty()) << "the next level waits for the ad";
+    ASSERT_TRUE(RunFramesUntil([&] { return !sdk->IsAdOnScreen(); }, 10.0));
     EXPECT_EQ(runner->InterstitialsShown(), 1);
-    Platform::MediationSdk::SetCurrent(nullptr);
+    ASSERT_TRUE(RunFramesUntil([&] { return !m_events.empty(); }, 5.0));
+    EXPECT_EQ(m_events, (std::vector<std::string>{"GameStarted", "StartPressed"}));
+
+    // The last level's end: the rule refuses, so nothing holds the quit.
+    allowed = false;
+    PlayUntilQuit(120.0);
+    EXPECT_TRUE(Platform::App::QuitRequested());
+    EXPECT_EQ(runner->LevelsPlayed(), 2);
+    EXPECT_EQ(runner->InterstitialsShown(), 1);
+    EXPECT_GE(asked.size(), 2u) << "the last level's button tried it too";
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "interstitial_gameover"), static_cast<long>(asked.size()));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Lets the game play its first packaged levels by itself, headless, and checks the per-level
-# report: one line per level, the first levels completed, a clean exit; the sound trace: the
-# music from the start, a smash for every ring broken, the bounces; and the interstitial the
-# results screens try, shown once the packaged start delays have passed (none without fill).
+# report: one line per level, the first levels completed through the results screens, a clean
+# exit; the sound trace: the music from the start, a smash for every ring broken, the bounces;
+# and the interstitial the results screens try, shown once the packaged start delays have
+# passed (none without fill).
 set -euo pipefail
 game="$1"
 levels=3
@@ -23,6 +24,13 @@ grep -q "^autoplay: $levels of $levels levels completed$" "$data/stdout.txt" || 
 # Every level starts from the start screen, by the press that reaches it.
 starts=$(grep -c 'Screen replaced the stack by GameScreen (GAMEPLAY_SCREEN) over StartScreen (START_SCREEN)' "$data/zorblit.log" || true)
 [ "$starts" -eq "$levels" ] || { echo "want $levels starts from the start screen, got $starts"; exit 1; }
+# Through the real screens: each completed level shows the level-complete screen, whose button
+# the autoplay presses, and the start screen comes back after it.
+results=$(grep -c 'Screen replaced the stack by LevelCompleteScreen (RESULT_SCREEN)' "$data/zorblit.log" || true)
+pressed=$(grep -c 'Autoplay: pressed NextLevelButton on LevelCompleteScreen' "$data/zorblit.log" || true)
+started=$(grep -c 'Screen replaced the stack by StartScreen (START_SCREEN)' "$data/zorblit.log" || true)
+[ "$results" -eq "$levels" ] && [ "$pressed" -eq "$levels" ] && [ "$started" -eq "$levels" ] || {
+  echo "want $levels level-complete screens, presses and returns to the start screen, got $results, $pressed, $started"; exit 1; }
 if grep -q 'Start-up step failed\|Exception in ' "$data/zorblit.log"; then
   echo "errors in the log:"; grep 'Start-up step failed\|Exception in ' "$data/zorblit.log"; exit 1
 fi

@@ -48,8 +48,9 @@ window_suite anim 'AnimationWindow*'
 # 4b. The ads over the game's first level, pixel by pixel: an interstitial covers the frame, the
 # banner strip sits at the bottom.
 window_suite ads 'AdsWindow*'
-# 4c. The screens in the window: the start screen over the column, a mouse click into the level,
-# the game screen's HUD and shield bar.
+# 4c. The screens in the window, pixel by pixel, with mouse clicks on their buttons: the start
+# screen over the column, the game screen's HUD and shield bar, the level-complete and
+# game-over screens (with the wipe, the countdown and the free trial).
 window_suite screens 'ScreenWindow*'
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
@@ -84,11 +85,12 @@ width=$(( (w3 << 24) | (w2 << 16) | (w1 << 8) | w0 ))
 height=$(( (h3 << 24) | (h2 << 16) | (h1 << 8) | h0 ))
 [ "$width" = 640 ] && [ "$height" = 360 ] || fail "the screenshot is $width x $height, not 640 x 360"
 
-# 5b. The game playing by itself in its window reaches the interstitial of the results, shown in
+# 5b. The game playing by itself in its window reaches the interstitial its results screens try
+# (after a second on the screen and the press of its button), shown in
 # the window and gone by itself.
 autoplay="$work/autoplay"
 mkdir "$autoplay"
-SDL_AUDIODRIVER="$driver" xvfb "$game" --autoplay --frames 900 --size 360x640 --screenshot "$work/autoplay.png" \
+SDL_AUDIODRIVER="$driver" xvfb "$game" --autoplay --frames 1500 --size 360x640 --screenshot "$work/autoplay.png" \
   --data-dir "$autoplay" > "$work/autoplay.txt" 2>&1 || fail "zorblit --autoplay in a window exited with $?:" "$work/autoplay.txt"
 grep -q 'Ad network: interstitial on screen at placement interstitial_gameover' "$autoplay/zorblit.log" \
   || fail "no interstitial in the window:" "$autoplay/zorblit.log"

@@ -4,6 +4,8 @@
 #include "game/ScoreWidget.h"
 #include "services/LocalisationManager.h"
 #include "services/TextManager.h"
+#include "ui/GameOverWipeController.h"
+#include "ui/ResultScreenTemplates.h"
 #include "ui/ScreenManager.h"
 #include "ui/ZorblitScreenManager.h"
 
@@ -46,6 +48,7 @@ protected:
         {
             Platform::Templates::Unregister(path);
         }
+        Platform::Templates::Unregister(GameOverWipeController::PREFAB_GAME_OVER_WIPE);
         LevelContentFixture::TearDown();
         LocalisationManager::ResetForTesting();
         Platform::Assets::SetRoot(m_previousAssets);
@@ -62,6 +65,7 @@ TEST_F(GameSceneTextsTest, EveryTextOnTheGameSceneAndItsScreensHasItsEnglishText
     Platform::SceneObject* canvas = Platform::SceneObject::CreateWith<Platform::Canvas>("Canvas")->Object();
     ScreenManager::Instance()->SetRootCanvas(canvas);
     GameScene::Build(canvas);
+    ResultScreenTemplates::Register();
     ZorblitScreenManager::RegisterScreenTemplates();
     for (const char* path : ZorblitScreenManager::ScreenNames)
     {
