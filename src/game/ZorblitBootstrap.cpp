@@ -25,6 +25,7 @@
 #include "meta/SubQuest.h"
 #include "meta/TargetValueMetadata.h"
 #include "meta/ThemeTemplates.h"
+#include "meta/ZorblitCustomiseScreen.h"
 #include "meta/ZorblitThemeUtils.h"
 #include "services/AudioChannels.h"
 #include "services/AudioClips.h"
@@ -77,6 +78,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
+    ZorblitCustomiseScreen::RegisterTemplates();
     ZorblitScreenManager::RegisterScreenTemplates();
 
     // The root canvas, scaled from the portrait reference resolution: the canvas background

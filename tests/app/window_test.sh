@@ -48,6 +48,8 @@ window_suite anim 'AnimationWindow*'
 window_suite ads 'AdsWindow*'
 # 4c. The screens in the window: the start screen fills the safe area.
 window_suite screens 'ScreenWindow*'
+# 4d. The skin screen: the grid and the preview ball in its skin's colour, the camera given back.
+window_suite skins 'SkinScreenWindow*'
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
