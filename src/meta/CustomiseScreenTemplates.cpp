@@ -16,9 +16,9 @@
 #include "platform/ui/Text.h"
 #include "services/UITextLookup.h"
 #include "ui/ScrollViewHelpers.h"
+#include "ui/UIShapes.h"
 #include "ui/ZorblitScreenManager.h"
 
-#include <functional>
 
 namespace
 {
@@ -26,15 +26,11 @@ namespace
 using Platform::RectTransform;
 using Platform::SceneObject;
 
-const glm::vec4 INK{1.0f, 1.0f, 1.0f, 1.0f};
-const glm::vec4 DARK_INK{0.12f, 0.12f, 0.16f, 1.0f};
-const glm::vec4 SHADE{0.0f, 0.0f, 0.0f, 0.22f};
 const glm::vec4 PLATE{1.0f, 1.0f, 1.0f, 0.16f};
-const glm::vec4 CELL{1.0f, 1.0f, 1.0f, 0.92f};
+const glm::vec4 HEADER{0.0f, 0.0f, 0.0f, 0.22f};
 const glm::vec4 LOCKED_TINT{0.22f, 0.22f, 0.27f, 1.0f};
-const glm::vec4 GO{0.22f, 0.78f, 0.35f, 1.0f};
 const glm::vec4 VIDEO{0.96f, 0.36f, 0.22f, 1.0f};
-const glm::vec4 HIGHLIGHT{1.0f, 0.82f, 0.16f, 1.0f};
+constexpr float ROUND = 22.0f;
 
 // In canvas units of the portrait reference resolution.
 constexpr float HEADER_HEIGHT = 140.0f;
@@ -54,14 +50,6 @@ constexpr float PREVIEW_BALL_SCALE = 1000.0f;
 constexpr float PREVIEW_BALL_DEPTH_SCALE = 180.0f;
 constexpr float PREVIEW_BALL_OFFSET = -100.0f;
 
-RectTransform* Box(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size)
-{
-    RectTransform* rect = RectTransform::Create(name, parent);
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return rect;
-}
-
 // A box hanging from the top edge of its parent, `top` units down.
 RectTransform* TopBox(const std::string& name, SceneObject* parent, float top, glm::vec2 size)
 {
@@ -73,57 +61,30 @@ RectTransform* TopBox(const std::string& name, SceneObject* parent, float top, g
     return rect;
 }
 
-Platform::Image* Panel(RectTransform* rect, const glm::vec4& colour, bool takesTouches = false)
+// A label showing the text of that key in the current language.
+Platform::Text* KeyLabel(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, int fontSize,
+                         const std::string& key)
 {
-    auto* image = rect->Object()->AddComponent<Platform::Image>(colour);
-    image->SetRaycastTarget(takesTouches);
-    return image;
-}
-
-Platform::Text* Label(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, int fontSize,
-                      const std::string& key = {}, const glm::vec4& colour = INK)
-{
-    auto* label = Box(name, parent, position, size)->Object()->AddComponent<Platform::Text>();
-    label->SetFontSize(fontSize);
-    label->SetAlignment(Platform::TextAnchor::MiddleCenter);
-    label->SetColor(colour);
-    label->SetRaycastTarget(false);
-    if (!key.empty())
-    {
-        label->Object()->AddComponent<Core::Localisation::UITextLookup>(key);
-    }
+    Platform::Text* label = UIShapes::Label(name, parent, position, size, {}, fontSize);
+    label->Object()->AddComponent<Core::Localisation::UITextLookup>(key);
     return label;
 }
 
-// Tints the images in the current palette's colour of that place, and again when it changes.
-void Recolour(SceneObject* object, ColourLocation location, std::vector<Platform::Graphic*> images)
+// Tints the image in the current palette's colour of that place, and again when it changes.
+void Recolour(Platform::Image* image, ColourLocation location)
 {
-    auto* recolour = object->AddComponent<UIColourController>();
+    auto* recolour = image->Object()->AddComponent<UIColourController>();
     recolour->SetColourData({{std::string(), location}});
-    recolour->SetImages(std::move(images));
+    recolour->SetImages({image});
 }
 
-template <class T>
-void OnPress(SceneObject* object, T* target, void (T::*handler)())
+// A rounded button with a glyph at its left and a localised label.
+Platform::Button* PillButton(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, const glm::vec4& colour,
+                             const std::string& key, const std::string& glyph)
 {
-    Platform::Ref<T> held(target);
-    object->AddComponent<Platform::Button>()->OnClick().AddListener(
-        [held, handler]
-        {
-            if (T* live = held.Get())
-            {
-                (live->*handler)();
-            }
-        });
-}
-
-RectTransform* PillButton(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, const glm::vec4& colour,
-                          const std::string& key, const std::string& glyph)
-{
-    RectTransform* button = Box(name, parent, position, size);
-    Panel(button, colour, true);
-    Label("Glyph", button->Object(), {-size.x / 2.0f + 40.0f, 0.0f}, {60.0f, size.y}, 34)->SetText(glyph);
-    Label("Label", button->Object(), {24.0f, 0.0f}, {size.x - 80.0f, size.y}, 30, key);
+    Platform::Button* button = UIShapes::TextButton(name, parent, position, size, colour, {}, 0);
+    UIShapes::Label("Glyph", button->Object(), {-size.x / 2.0f + 40.0f, 0.0f}, {60.0f, size.y}, glyph, 34);
+    KeyLabel("Label", button->Object(), {24.0f, 0.0f}, {size.x - 80.0f, size.y}, 30, key);
     return button;
 }
 
@@ -132,67 +93,63 @@ void BuildCell(SceneObject& root)
     RectTransform& rect = RectTransform::Ensure(root);
     rect.SetSizeDelta({CELL_SIZE, CELL_SIZE});
     auto* cell = root.AddComponent<ZorblitCustomiseCell>();
-    Panel(&rect, CELL, true);
-    OnPress(&root, cell, &ZorblitCustomiseCell::OnCellPressed);
-
     ZorblitCustomiseCell::Parts parts;
-    RectTransform* highlight = Box("Selected", &root, {0.0f, 0.0f}, {CELL_SIZE + 12.0f, CELL_SIZE + 12.0f});
-    Panel(highlight, HIGHLIGHT);
-    highlight->Object()->SetSiblingIndex(0);
-    parts.disabledState = highlight->Object();
+    // The highlight of the selected locked skin stands behind the card, as a golden rim.
+    parts.disabledState = UIShapes::Panel("Selected", &root, {0.0f, 0.0f}, {CELL_SIZE + 14.0f, CELL_SIZE + 14.0f}, UIShapes::ACCENT,
+                                          ROUND + 6.0f)->Object();
+    Platform::Button* card = UIShapes::TextButton("Card", &root, {0.0f, 0.0f}, {CELL_SIZE, CELL_SIZE}, UIShapes::CARD, {}, 0);
+    UIShapes::Bind(*card, cell, &ZorblitCustomiseCell::OnCellPressed);
+    SceneObject* face = card->Object();
 
-    parts.displayImage = Panel(Box("Picture", &root, {0.0f, 4.0f}, {116.0f, 116.0f}), INK);
-    parts.lockedImage = Panel(Box("LockedPicture", &root, {0.0f, 4.0f}, {116.0f, 116.0f}), LOCKED_TINT);
+    parts.displayImage = UIShapes::Panel("Picture", face, {0.0f, 4.0f}, {116.0f, 116.0f}, UIShapes::INK, 0.0f);
+    parts.lockedImage = UIShapes::Panel("LockedPicture", face, {0.0f, 4.0f}, {116.0f, 116.0f}, LOCKED_TINT, 0.0f);
     // A padlock over the darkened picture.
-    RectTransform* lock = Box("Lock", parts.lockedImage->Object(), {0.0f, -6.0f}, {40.0f, 32.0f});
-    Panel(lock, CELL);
-    Panel(Box("Shackle", lock->Object(), {0.0f, 24.0f}, {26.0f, 18.0f}), CELL);
-    Panel(Box("Hole", lock->Object(), {0.0f, 24.0f}, {12.0f, 14.0f}), LOCKED_TINT);
-    Panel(Box("Keyhole", lock->Object(), {0.0f, 0.0f}, {8.0f, 14.0f}), LOCKED_TINT);
+    SceneObject* lock = UIShapes::Panel("Lock", parts.lockedImage->Object(), {0.0f, -8.0f}, {46.0f, 36.0f}, UIShapes::CARD, 8.0f)->Object();
+    UIShapes::Panel("Shackle", lock, {0.0f, 24.0f}, {30.0f, 30.0f}, UIShapes::CARD, 15.0f);
+    UIShapes::Panel("Hole", lock, {0.0f, 22.0f}, {14.0f, 16.0f}, LOCKED_TINT, 7.0f);
+    UIShapes::Panel("Keyhole", lock, {0.0f, 0.0f}, {8.0f, 14.0f}, LOCKED_TINT, 4.0f);
 
-    RectTransform* equipped = Box("Equipped", &root, {CELL_SIZE / 2.0f - 20.0f, CELL_SIZE / 2.0f - 20.0f}, {44.0f, 44.0f});
-    Panel(equipped, GO);
-    Label("Tick", equipped->Object(), {0.0f, 0.0f}, {44.0f, 44.0f}, 30)->SetText("\u2714");
+    Platform::Image* equipped =
+        UIShapes::Panel("Equipped", face, {CELL_SIZE / 2.0f - 22.0f, CELL_SIZE / 2.0f - 22.0f}, {44.0f, 44.0f}, UIShapes::POSITIVE, 22.0f);
+    UIShapes::Label("Tick", equipped->Object(), {0.0f, 0.0f}, {44.0f, 44.0f}, "\u2714", 28);
     parts.equipped = equipped->Object();
 
-    RectTransform* video = Box("Video", &root, {0.0f, -CELL_SIZE / 2.0f + 20.0f}, {96.0f, 36.0f});
-    Panel(video, VIDEO);
-    Label("Glyph", video->Object(), {-28.0f, 0.0f}, {36.0f, 36.0f}, 22)->SetText("\u25B6");
-    parts.videoCount = Label("Count", video->Object(), {14.0f, 0.0f}, {60.0f, 36.0f}, 22);
+    Platform::Image* video = UIShapes::Panel("Video", face, {0.0f, -CELL_SIZE / 2.0f + 22.0f}, {104.0f, 38.0f}, VIDEO, 19.0f);
+    UIShapes::Label("Glyph", video->Object(), {-30.0f, 0.0f}, {36.0f, 38.0f}, "\u25B6", 22);
+    parts.videoCount = UIShapes::Label("Count", video->Object(), {14.0f, 0.0f}, {64.0f, 38.0f}, {}, 24);
     parts.freeIcon = video->Object();
     cell->SetParts(parts);
 }
 
-void BuildUnlockPanel(SceneObject* screenRoot, UnlockRequirement& panel)
+void BuildUnlockPanel(UnlockRequirement& panel)
 {
     SceneObject* root = panel.Object();
     UnlockRequirement::Parts parts;
     const glm::vec2 size{GRID_WIDTH, PANEL_HEIGHT};
 
-    RectTransform* video = Box("VideoUnlock", root, {0.0f, 0.0f}, size);
-    parts.videoUnlock = video->Object();
-    parts.videoRequirement = Label("Requirement", video->Object(), {0.0f, 55.0f}, {GRID_WIDTH - 40.0f, 50.0f}, 32);
-    parts.videosTotal = Label("Watched", video->Object(), {-190.0f, -35.0f}, {200.0f, 70.0f}, 44);
-    RectTransform* watch = PillButton("VideoButton", video->Object(), {110.0f, -35.0f}, {330.0f, 86.0f}, VIDEO, "Customise.WatchVideo",
-                                      "\u25B6");
-    OnPress(watch->Object(), &panel, static_cast<void (UnlockRequirement::*)()>(&UnlockRequirement::WatchVideoButtonPressed));
+    const auto watchVideo = static_cast<void (UnlockRequirement::*)()>(&UnlockRequirement::WatchVideoButtonPressed);
+
+    SceneObject* video = UIShapes::Box("VideoUnlock", root, {0.0f, 0.0f}, size)->Object();
+    parts.videoUnlock = video;
+    parts.videoRequirement = UIShapes::Label("Requirement", video, {0.0f, 52.0f}, {GRID_WIDTH - 40.0f, 50.0f}, {}, 32);
+    parts.videosTotal = UIShapes::Label("Watched", video, {-190.0f, -35.0f}, {200.0f, 70.0f}, {}, 46);
+    Platform::Button* watch = PillButton("VideoButton", video, {110.0f, -35.0f}, {330.0f, 86.0f}, VIDEO, "Customise.WatchVideo", "\u25B6");
+    UIShapes::Bind(*watch, &panel, watchVideo);
     parts.videoButton = watch->Object();
 
-    RectTransform* mission = Box("MissionUnlock", root, {0.0f, 0.0f}, size);
-    parts.missionUnlock = mission->Object();
-    parts.missionRequirement = Label("Requirement", mission->Object(), {0.0f, 55.0f}, {GRID_WIDTH - 40.0f, 50.0f}, 32);
-    parts.missionProgress = Label("Progress", mission->Object(), {-190.0f, -35.0f}, {200.0f, 70.0f}, 44);
-    RectTransform* trial = PillButton("FreeTrial", mission->Object(), {110.0f, -35.0f}, {330.0f, 86.0f}, GO, "Customise.FreeTrial",
-                                      "\u25B6");
-    OnPress(trial->Object(), &panel, static_cast<void (UnlockRequirement::*)()>(&UnlockRequirement::WatchVideoButtonPressed));
+    SceneObject* mission = UIShapes::Box("MissionUnlock", root, {0.0f, 0.0f}, size)->Object();
+    parts.missionUnlock = mission;
+    parts.missionRequirement = UIShapes::Label("Requirement", mission, {0.0f, 52.0f}, {GRID_WIDTH - 40.0f, 50.0f}, {}, 32);
+    parts.missionProgress = UIShapes::Label("Progress", mission, {-190.0f, -35.0f}, {200.0f, 70.0f}, {}, 46);
+    Platform::Button* trial =
+        PillButton("FreeTrial", mission, {110.0f, -35.0f}, {330.0f, 86.0f}, UIShapes::POSITIVE, "Customise.FreeTrial", "\u25B6");
+    UIShapes::Bind(*trial, &panel, watchVideo);
     parts.freeTrial = trial->Object();
 
-    RectTransform* tick = Box("CompleteTick", root, {0.0f, -35.0f}, {86.0f, 86.0f});
-    Panel(tick, GO);
-    Label("Tick", tick->Object(), {0.0f, 0.0f}, {86.0f, 86.0f}, 56)->SetText("\u2714");
+    Platform::Image* tick = UIShapes::Panel("CompleteTick", root, {0.0f, -35.0f}, {86.0f, 86.0f}, UIShapes::POSITIVE, 43.0f);
+    UIShapes::Label("Tick", tick->Object(), {0.0f, 0.0f}, {86.0f, 86.0f}, "\u2714", 54);
     parts.completeTick = tick->Object();
     panel.SetParts(parts);
-    (void)screenRoot;
 }
 
 void BuildScreen(SceneObject& root, ZorblitCustomiseScreen& screen)
@@ -205,20 +162,17 @@ void BuildScreen(SceneObject& root, ZorblitCustomiseScreen& screen)
     header->SetPivot({0.5f, 1.0f});
     header->SetSizeDelta({0.0f, HEADER_HEIGHT});
     header->SetAnchoredPosition({0.0f, 0.0f});
-    Panel(header, SHADE);
-    RectTransform* back = RectTransform::Create("BackButton", header->Object());
-    back->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-    back->SetSizeDelta({110.0f, 90.0f});
-    back->SetAnchoredPosition({85.0f, 0.0f});
-    Panel(back, PLATE, true);
-    Label("Glyph", back->Object(), {0.0f, 0.0f}, {110.0f, 90.0f}, 48)->SetText("\u25C0");
-    OnPress(back->Object(), &screen, &ZorblitCustomiseScreen::OnBackButtonPressed);
-    Label("Title", header->Object(), {0.0f, 0.0f}, {400.0f, 90.0f}, 56, "Customise.Balls");
+    header->Object()->AddComponent<Platform::Image>(HEADER)->SetRaycastTarget(false);
+    Platform::Button* back = UIShapes::TextButton("BackButton", header->Object(), {-375.0f + 85.0f, 0.0f}, {110.0f, 90.0f}, PLATE, {}, 0);
+    UIShapes::Label("Glyph", back->Object(), {0.0f, 0.0f}, {110.0f, 90.0f}, "\u25C0", 46);
+    UIShapes::Bind(*back, &screen, &ZorblitCustomiseScreen::OnBackButtonPressed);
+    KeyLabel("Title", header->Object(), {0.0f, 0.0f}, {400.0f, 90.0f}, 56, "Customise.Balls");
 
     // Preview: a plate with the spinning ball in front of it.
     RectTransform* preview = TopBox("Preview", &root, PREVIEW_TOP, {GRID_WIDTH, PREVIEW_HEIGHT});
-    Recolour(preview->Object(), ColourLocation::SMASHABLE_SIDE, {Panel(preview, PLATE)});
-    Panel(Box("Floor", preview->Object(), {0.0f, -150.0f}, {300.0f, 24.0f}), SHADE);
+    Recolour(UIShapes::Panel("Plate", preview->Object(), {0.0f, 0.0f}, {GRID_WIDTH, PREVIEW_HEIGHT}, PLATE, ROUND * 2.0f),
+             ColourLocation::SMASHABLE_SIDE);
+    UIShapes::Panel("Floor", preview->Object(), {0.0f, -160.0f}, {300.0f, 30.0f}, UIShapes::BUBBLE, 15.0f);
     SceneObject* spawn = SceneObject::Create("BallSpawn", preview->Object());
     spawn->GetTransform().SetLocalPosition({0.0f, 10.0f, PREVIEW_BALL_OFFSET});
     spawn->GetTransform().SetLocalScale({PREVIEW_BALL_SCALE, PREVIEW_BALL_SCALE, PREVIEW_BALL_DEPTH_SCALE});
@@ -228,9 +182,9 @@ void BuildScreen(SceneObject& root, ZorblitCustomiseScreen& screen)
 
     // The unlock panel.
     RectTransform* panelRect = TopBox("UnlockRequirement", &root, PANEL_TOP, {GRID_WIDTH, PANEL_HEIGHT});
-    Panel(panelRect, SHADE);
+    UIShapes::Panel("Backing", panelRect->Object(), {0.0f, 0.0f}, {GRID_WIDTH, PANEL_HEIGHT}, UIShapes::BUBBLE, ROUND);
     auto* panel = panelRect->Object()->AddComponent<UnlockRequirement>();
-    BuildUnlockPanel(&root, *panel);
+    BuildUnlockPanel(*panel);
     parts.unlockRequirement = panel;
 
     // The grid in its vertical scroll view, down to the bottom edge.

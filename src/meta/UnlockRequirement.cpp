@@ -1,6 +1,5 @@
 #include "meta/UnlockRequirement.h"
 
-#include "core/PopupBase.h"
 #include "core/savedata/Buckets.h"
 #include "core/savedata/SaveDataManager.h"
 #include "game/GameEvents.h"
@@ -21,6 +20,7 @@
 #include "services/AudioClips.h"
 #include "services/AudioManager.h"
 #include "services/TextManager.h"
+#include "ui/PopupNoConnection.h"
 #include "ui/UIEvents.h"
 #include "ui/ZorblitScreenManager.h"
 
@@ -170,7 +170,7 @@ void UnlockRequirement::WatchVideoButtonPressed(UnlockType type)
     AdsManager* ads = AdsManager::Instance();
     if (ads == nullptr || !ads->CanShowUserRequestedAd(placement))
     {
-        ShowNoConnectionPopup(NO_AD_TO_SHOW);
+        ShowNoConnectionPopup(PopupNoConnection::NO_AD_TO_SHOW_KEY);
         return;
     }
     Platform::Ref<UnlockRequirement> self(this);
@@ -250,9 +250,5 @@ void UnlockRequirement::FreeTrial()
 
 void UnlockRequirement::ShowNoConnectionPopup(const std::string& bodyKey)
 {
-    if (PopupBase::ShowPopup<PopupBase>(NO_CONNECTION_POPUP) == nullptr)
-    {
-        Platform::Log::Warning("UnlockRequirement: no popup at " + std::string(NO_CONNECTION_POPUP) +
-                               (bodyKey.empty() ? std::string() : " (" + bodyKey + ")"));
-    }
+    PopupNoConnection::Show(bodyKey);
 }

@@ -39,8 +39,6 @@ public:
 
     static constexpr const char* REWARD_FOR_UNLOCK = "REWARD_FOR_UNLOCK";
     static constexpr const char* REWARD_FOR_FREE_TRIAL = "REWARD_FOR_FREE_TRIAL";
-    static constexpr const char* NO_CONNECTION_POPUP = "Prefabs/PopUps/PopUpNoConnection";
-    static constexpr const char* NO_AD_TO_SHOW = "PopupNoConnection.NoAdToShow";
     static constexpr const char* VIDEO_REQUIREMENT_TEXT = "Customise.VideoRequirement";
     static constexpr const char* DEFAULT_REQUIREMENT_TEXT = "CustomiseScreen.Default";
 

@@ -2,6 +2,10 @@
 #include "meta/PackagedCatalogue.h"
 
 #include "core/PopupBase.h"
+#include "ui/PopupNoConnection.h"
+#include "services/LocalisationManager.h"
+#include "services/TextManager.h"
+#include "services/UITextLookup.h"
 #include "core/savedata/Buckets.h"
 #include "core/savedata/SaveDataManager.h"
 #include "game/BallTemplates.h"
@@ -29,6 +33,7 @@
 #include "ui/ZorblitScreenManager.h"
 
 #include "platform/App.h"
+#include "platform/Assets.h"
 #include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/RigidBody.h"
@@ -37,11 +42,13 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScreenInfo.h"
 #include "platform/ui/Text.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,18 +61,6 @@ using Game = ZorblitScreenManager;
 namespace
 {
 
-// A popup standing in for the no-connection popup, counting how often it opened.
-class CountingPopup : public PopupBase
-{
-public:
-    static inline int s_shown = 0;
-    void OnCreate() override
-    {
-        PopupBase::OnCreate();
-        ++s_shown;
-    }
-};
-
 // The skin screen over the packaged catalogue, skins and ball products (or products of the
 // test's own), offline, with a root canvas and a perspective main camera.
 class SkinScreenTest : public EconomyFixture
@@ -75,6 +70,11 @@ protected:
     {
         EconomyFixture::SetUp();
         Platform::ScreenInfo::SetPixelSize(750, 1334);
+        // The built icons and the packaged texts.
+        m_previousAssets = Platform::Assets::Root();
+        Platform::Assets::SetRoot(ZORBLIT_BINARY_DIR "/assets");
+        Core::Localisation::LocalisationManager::ResetForTesting();
+        Core::Localisation::TextManager::Initialize();
         Platform::App::OverrideReachability(Platform::NetworkReachability::NotReachable);
         ZorblitServerObjects::RegisterFrameworkContentTypes();
         ZorblitServerObjects::RegisterGameTypes();
@@ -83,9 +83,8 @@ protected:
         Quests::QuestSystem::ResetForTesting();
         ZorblitCustomiseScreen::RegisterTemplates();
         Game::RegisterScreenTemplates();
-        CountingPopup::s_shown = 0;
-        Platform::Templates::Register(UnlockRequirement::NO_CONNECTION_POPUP,
-                                      [](Platform::SceneObject& root) { root.AddComponent<CountingPopup>(); });
+        PopupNoConnection::RegisterTemplate();
+        Platform::EventSystem::ResetForTesting();
         m_equipped = UIEvents::ItemEquipped.Subscribe([this](const InventoryItemAccessor& item) { m_itemEquipped.push_back(item.clientID); });
         m_started = GameEvents::GameStarted.Subscribe([this] { ++m_gameStarted; });
         m_closed = GameEvents::CustomiseScreenClosed.Subscribe([this] { ++m_screenClosed; });
@@ -101,9 +100,12 @@ protected:
             Platform::Templates::Unregister(path);
         }
         Platform::Templates::Unregister(ZorblitCustomiseScreen::CELL_PREFAB);
-        Platform::Templates::Unregister(UnlockRequirement::NO_CONNECTION_POPUP);
+        Platform::Templates::Unregister(PopupNoConnection::PREFAB_NAME);
         Platform::App::ClearReachabilityOverride();
+        Platform::EventSystem::ResetForTesting();
         EconomyFixture::TearDown();
+        Core::Localisation::LocalisationManager::ResetForTesting();
+        Platform::Assets::SetRoot(m_previousAssets);
         Platform::ScreenInfo::ResetForTesting();
     }
 
@@ -206,6 +208,7 @@ protected:
 
     Platform::SceneObject* m_canvas = nullptr;
     Platform::Camera* m_camera = nullptr;
+    std::filesystem::path m_previousAssets;
     std::vector<std::string> m_itemEquipped;
     int m_gameStarted = 0;
     int m_screenClosed = 0;
@@ -282,7 +285,7 @@ TEST_F(SkinScreenTest, CellsShowTheirStateWithTheMatchingMarks)
         ZorblitCustomiseCell* cell = Cell(*screen, c.skin);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->GetCellState(), c.state);
-        Platform::SceneObject* root = cell->Object();
+        Platform::SceneObject* root = cell->Object()->FindChild("Card");
         const bool locked = c.state == CellState::LOCKED;
         EXPECT_EQ(Shown(root->FindChild("Picture")), !locked);
         EXPECT_EQ(Shown(root->FindChild("LockedPicture")), locked);
@@ -439,7 +442,7 @@ TEST_F(SkinScreenTest, TheMissionPanelShowsTheRewardingQuest)
         EXPECT_EQ(Shown(parts.completeTick), c.tick);
         EXPECT_EQ(Shown(parts.freeTrial), c.freeTrial);
         Game::PopScreen();
-        Frames(10);
+        Frames(40);
     }
 
     // A quest without a target to show leaves the texts as they were.
@@ -469,7 +472,7 @@ TEST_F(SkinScreenTest, AFinishedFreeTrialVideoPlaysTheNextRunWithTheSkin)
     }
     EXPECT_EQ(m_gameStarted, 0) << "no trial without a finished video";
     panel->WatchVideoForThemeCallback(AdsManager::VideoResult::Finished);
-    Frames(10);
+    Frames(40);
     EXPECT_EQ(m_gameStarted, 1);
     ASSERT_FALSE(m_itemEquipped.empty());
     EXPECT_EQ(m_itemEquipped.front(), "Lava");
@@ -487,11 +490,33 @@ TEST_F(SkinScreenTest, WithoutAConnectionOrAnAdThePopupShowsAndNoVideoIsAsked)
     ZorblitCustomiseScreen* screen = Open();
     Press(*screen, "Tangerine");
     UnlockRequirement* panel = screen->GetParts().unlockRequirement;
+    // The popup that opened, with the body key it shows (empty: the template's own); closed again.
+    auto popped = [this]() -> std::string
+    {
+        auto* popup = m_canvas->GetComponentInChildren<PopupNoConnection>();
+        if (popup == nullptr)
+        {
+            return "<no popup>";
+        }
+        const auto* lookup = popup->GetBodyTextLookup();
+        std::string key = lookup != nullptr ? lookup->GetStringKey() : "<no body>";
+        popup->Close();
+        Frames(40);
+        return key;
+    };
+    const std::string templateKey = [&]
+    {
+        auto* probe = PopupNoConnection::Show();
+        const std::string key = probe != nullptr && probe->GetBodyTextLookup() != nullptr ? probe->GetBodyTextLookup()->GetStringKey() : "";
+        probe->Close();
+        Frames(40);
+        return key;
+    }();
     panel->WatchVideoButtonPressed();
-    EXPECT_EQ(CountingPopup::s_shown, 1) << "offline";
+    EXPECT_EQ(popped(), templateKey) << "offline: the popup's own text";
     Platform::App::OverrideReachability(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     panel->WatchVideoButtonPressed();
-    EXPECT_EQ(CountingPopup::s_shown, 2) << "no ad loaded";
+    EXPECT_EQ(popped(), PopupNoConnection::NO_AD_TO_SHOW_KEY) << "no ad loaded";
     Frames(5);
     EXPECT_EQ(UnlockRequirement::WatchedVideos("Tangerine"), 0);
 }
@@ -500,6 +525,8 @@ TEST_F(SkinScreenTest, TheScreenLendsTheCameraAndCanvasAndGivesThemBack)
 {
     Start();
     Platform::Canvas* canvas = m_canvas->GetComponent<Platform::Canvas>();
+    Game::ReplaceAllScreens(Game::START_SCREEN);
+    Frames(40);
     for (const bool replaced : {false, true})
     {
         SCOPED_TRACE(replaced ? "replaced" : "popped");
@@ -516,7 +543,7 @@ TEST_F(SkinScreenTest, TheScreenLendsTheCameraAndCanvasAndGivesThemBack)
         {
             Game::PopScreen();
         }
-        Frames(10);
+        Frames(40);
         EXPECT_FALSE(m_camera->Orthographic());
         EXPECT_EQ(canvas->GetRenderMode(), Platform::Canvas::RenderMode::ScreenSpaceOverlay);
         EXPECT_EQ(canvas->WorldCamera(), nullptr);
@@ -561,7 +588,7 @@ TEST_F(SkinScreenTest, PointerClicksEquipASkinAndTheBackButtonPops)
     Game::ReplaceAllScreens(Game::START_SCREEN);
     Frames(5);
     ZorblitCustomiseScreen* screen = Open();
-    Frames(10);
+    Frames(60);
     auto click = [this](Platform::SceneObject* target)
     {
         const auto corners = target->GetComponent<Platform::RectTransform>()->WorldCorners();
@@ -580,7 +607,7 @@ TEST_F(SkinScreenTest, PointerClicksEquipASkinAndTheBackButtonPops)
     click(Cell(*screen, "Gold")->Object());
     EXPECT_EQ(EquippedBall(), "Gold");
     click(screen->Object()->FindChild("Header")->FindChild("BackButton"));
-    Frames(10);
+    Frames(40);
     ASSERT_NE(ScreenManager::Instance()->GetCurrentScreen(), nullptr);
     EXPECT_EQ(ScreenManager::Instance()->GetCurrentScreen()->GetScreenID(), ScreenID::START_SCREEN);
 }
