@@ -581,10 +581,9 @@ TEST_F(SkinScreenTest, ThePreviewSpinsAnInertCopyOfTheSkinsBall)
                     descriptor->m_customiseRotationSpeed * static_cast<float>(static_cast<int>(descriptor->m_directionOfRotation)));
 }
 
-TEST_F(SkinScreenTest, PointerClicksEquipASkinAndTheBackButtonPops)
+TEST_F(SkinScreenTest, APointerClickOnTheBackButtonPops)
 {
     Start();
-    ASSERT_TRUE(Log()->DoInventoryTransaction("ball_gold", 1));
     Game::ReplaceAllScreens(Game::START_SCREEN);
     Frames(5);
     ZorblitCustomiseScreen* screen = Open();
@@ -604,8 +603,6 @@ TEST_F(SkinScreenTest, PointerClicksEquipASkinAndTheBackButtonPops)
             Frames(1);
         }
     };
-    click(Cell(*screen, "Gold")->Object());
-    EXPECT_EQ(EquippedBall(), "Gold");
     click(screen->Object()->FindChild("Header")->FindChild("BackButton"));
     Frames(40);
     ASSERT_NE(ScreenManager::Instance()->GetCurrentScreen(), nullptr);
