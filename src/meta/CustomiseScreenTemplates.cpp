@@ -43,10 +43,10 @@ constexpr float GRID_WIDTH = 690.0f;
 constexpr float CELL_SIZE = 150.0f;
 constexpr float CELL_SPACING = 24.0f;
 constexpr int GRID_COLUMNS = 4;
-// The preview ball: a ball of the game's size grows to about 300 units across; it is squashed
+// The preview ball: a ball of the game's size grows to about 250 units across; it is squashed
 // along the view, which an orthographic camera does not show, so it stands whole between the
 // camera's near plane and the canvas. Its centre stands that far in front of the canvas.
-constexpr float PREVIEW_BALL_SCALE = 1000.0f;
+constexpr float PREVIEW_BALL_SCALE = 850.0f;
 constexpr float PREVIEW_BALL_DEPTH_SCALE = 180.0f;
 constexpr float PREVIEW_BALL_OFFSET = -100.0f;
 
@@ -172,9 +172,10 @@ void BuildScreen(SceneObject& root, ZorblitCustomiseScreen& screen)
     RectTransform* preview = TopBox("Preview", &root, PREVIEW_TOP, {GRID_WIDTH, PREVIEW_HEIGHT});
     Recolour(UIShapes::Panel("Plate", preview->Object(), {0.0f, 0.0f}, {GRID_WIDTH, PREVIEW_HEIGHT}, PLATE, ROUND * 2.0f),
              ColourLocation::SMASHABLE_SIDE);
-    UIShapes::Panel("Floor", preview->Object(), {0.0f, -160.0f}, {300.0f, 30.0f}, UIShapes::BUBBLE, 15.0f);
+    UIShapes::Panel("Floor", preview->Object(), {0.0f, -150.0f}, {300.0f, 30.0f}, UIShapes::BUBBLE, 15.0f);
     SceneObject* spawn = SceneObject::Create("BallSpawn", preview->Object());
-    spawn->GetTransform().SetLocalPosition({0.0f, 10.0f, PREVIEW_BALL_OFFSET});
+    // A plain object stands from the box's pivot, its top edge; the panels from its centre.
+    spawn->GetTransform().SetLocalPosition({0.0f, -PREVIEW_HEIGHT / 2.0f + 15.0f, PREVIEW_BALL_OFFSET});
     spawn->GetTransform().SetLocalScale({PREVIEW_BALL_SCALE, PREVIEW_BALL_SCALE, PREVIEW_BALL_DEPTH_SCALE});
     auto* model = preview->Object()->AddComponent<CustomiseScreen3DModel>();
     model->SetSpawnPoint(spawn);

@@ -91,8 +91,9 @@ TEST_F(SkinScreenWindowTest, TheSkinScreenShowsTheGridAndTheBallAndGivesTheCamer
     // The preview: the classic ball (nearly white) fills the middle of the preview plate.
     CustomiseScreen3DModel* model = screen->GetParts().model;
     ASSERT_NE(model->GetCurrentModel(), nullptr);
-    const Canvas* canvas = screen->Object()->GetComponentInParent<Canvas>();
-    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(Canvas::RootCanvases().empty());
+    const Canvas* canvas = Canvas::RootCanvases().front();
+    ASSERT_EQ(canvas->GetRenderMode(), Canvas::RenderMode::ScreenSpaceCamera) << "drawn through the main camera";
     const glm::vec2 centre = canvas->WorldToScreen(model->GetCurrentModel()->GetTransform().Position());
     const Color32 ball = Color32::FromColor(glm::vec4(0.96f, 0.96f, 0.96f, 1.0f));
     int white = 0;

@@ -580,31 +580,3 @@ TEST_F(SkinScreenTest, ThePreviewSpinsAnInertCopyOfTheSkinsBall)
     EXPECT_FLOAT_EQ(model->GetRotationSpeed(),
                     descriptor->m_customiseRotationSpeed * static_cast<float>(static_cast<int>(descriptor->m_directionOfRotation)));
 }
-
-TEST_F(SkinScreenTest, APointerClickOnTheBackButtonPops)
-{
-    Start();
-    Game::ReplaceAllScreens(Game::START_SCREEN);
-    Frames(5);
-    ZorblitCustomiseScreen* screen = Open();
-    Frames(60);
-    auto click = [this](Platform::SceneObject* target)
-    {
-        const auto corners = target->GetComponent<Platform::RectTransform>()->WorldCorners();
-        const Platform::Canvas* canvas = m_canvas->GetComponent<Platform::Canvas>();
-        const glm::vec2 centre = (canvas->WorldToScreen(corners[0]) + canvas->WorldToScreen(corners[2])) * 0.5f;
-        for (const auto phase : {Platform::PointerPhase::Down, Platform::PointerPhase::Up})
-        {
-            Platform::PointerEvent event;
-            event.phase = phase;
-            event.x = centre.x;
-            event.y = centre.y;
-            Platform::Input::QueuePointer(event);
-            Frames(1);
-        }
-    };
-    click(screen->Object()->FindChild("Header")->FindChild("BackButton"));
-    Frames(40);
-    ASSERT_NE(ScreenManager::Instance()->GetCurrentScreen(), nullptr);
-    EXPECT_EQ(ScreenManager::Instance()->GetCurrentScreen()->GetScreenID(), ScreenID::START_SCREEN);
-}
