@@ -28,6 +28,7 @@
 #include "meta/TargetValueMetadata.h"
 #include "meta/ThemeTemplates.h"
 #include "meta/XPTemplates.h"
+#include "meta/ZorblitCustomiseScreen.h"
 #include "meta/ZorblitThemeUtils.h"
 #include "services/AudioChannels.h"
 #include "services/AudioClips.h"
@@ -87,6 +88,7 @@ void RegisterFilledTemplates()
     const std::pair<std::string, void (*)()> filled[] = {
         {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::START_SCREEN), &StartScreen::RegisterTemplate},
         {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::GAME_SCREEN), &GameScreen::RegisterTemplate},
+        {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::CUSTOMISATION_SCREEN), &ZorblitCustomiseScreen::RegisterTemplates},
         {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::CAMEREA_FEED), &CameraFeedScreen::RegisterTemplate},
         {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::GAME_OVER), &ResultScreenTemplates::RegisterGameOverScreen},
         {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::LEVEL_COMPLETE),

@@ -52,6 +52,8 @@ window_suite ads 'AdsWindow*'
 # screen over the column, the game screen's HUD and shield bar, the level-complete and
 # game-over screens (with the wipe, the countdown and the free trial).
 window_suite screens 'ScreenWindow*'
+# 4d. The skin screen: the grid and the preview ball in its skin's colour, the camera given back.
+window_suite skins 'SkinScreenWindow*'
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
