@@ -10,12 +10,14 @@
 #include "core/events/QuestEvents.h"
 #include "core/native/NativeShare.h"
 #include "core/savedata/SaveDataManager.h"
+#include "core/utils/StringExtensions.h"
 #include "game/GameScene.h"
 #include "game/LevelManager.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/ZorblitSaveManager.h"
 #include "game/ZorblitServer.h"
 #include "game/palette/ZorblitPaletteManager.h"
+#include "meta/MissionWidget.h"
 #include "meta/MutationHistoryManager.h"
 #include "meta/ObjectiveEvents.h"
 #include "meta/ObjectiveTargetValue.h"
@@ -74,6 +76,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
 {
     RegisterServiceTemplates();
     RegisterThemeTemplates();
+    Quests::MissionWidget::RegisterTemplate();
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
@@ -125,19 +128,7 @@ void ZorblitBootstrap::ResetAnalyticsSdkForTesting()
 
 std::string ZorblitBootstrap::SubstituteQuestPlaceholder(const std::string& name, int32_t value)
 {
-    static const std::string PLACEHOLDER = "{0}";
-    const std::string number = std::to_string(value);
-    std::string result;
-    result.reserve(name.size() + number.size());
-    size_t from = 0;
-    for (size_t at = name.find(PLACEHOLDER); at != std::string::npos; at = name.find(PLACEHOLDER, from))
-    {
-        result.append(name, from, at - from);
-        result.append(number);
-        from = at + PLACEHOLDER.size();
-    }
-    result.append(name, from, std::string::npos);
-    return result;
+    return Core::Utils::StringExtensions::FillPlaceholder(name, std::to_string(value));
 }
 
 void ZorblitBootstrap::Init()

@@ -3,6 +3,7 @@
 #include "services/AudioClipGroup.h"
 #include "services/AudioManager.h"
 #include "services/PopupShareMoment.h"
+#include "services/RatePopUp.h"
 
 #include "platform/AudioClip.h"
 #include "platform/AudioMixer.h"
@@ -96,4 +97,5 @@ void RegisterServiceTemplates()
                                       manager->SetAudioClips(CreateGameClipGroup());
                                   });
     PopupShareMoment::RegisterTemplates();
+    RatePopUp::RegisterTemplate();
 }

@@ -11,6 +11,22 @@
 namespace Core::Utils
 {
 
+std::string StringExtensions::FillPlaceholder(std::string_view format, std::string_view value)
+{
+    static constexpr std::string_view PLACEHOLDER = "{0}";
+    std::string result;
+    result.reserve(format.size() + value.size());
+    size_t from = 0;
+    for (size_t at = format.find(PLACEHOLDER); at != std::string_view::npos; at = format.find(PLACEHOLDER, from))
+    {
+        result.append(format.substr(from, at - from));
+        result.append(value);
+        from = at + PLACEHOLDER.size();
+    }
+    result.append(format.substr(from));
+    return result;
+}
+
 namespace
 {
 

@@ -14,6 +14,9 @@ namespace Core::Utils
 class StringExtensions
 {
 public:
+    // The format with every literal "{0}" replaced by the value; nothing else in it is read as
+    // a placeholder, so braces from outside text cannot break it.
+    static std::string FillPlaceholder(std::string_view format, std::string_view value);
     // MD5 of the ASCII bytes of the text (UTF-16 units above 127 as "?"), as 32 upper-case hex digits.
     static std::string CalculateMD5Hash(std::string_view input);
     // SHA-256 of the bytes of the text as they stand, as 64 upper-case hex digits.
