@@ -210,6 +210,11 @@ void MissionHandler::SwapMission()
     m_widget.Reset();
     if (!IsActiveAndEnabled())
     {
+        // The next enable shows the new quest.
+        if (oldWidget != nullptr)
+        {
+            Platform::Engine::Get().Destroy(oldWidget->Object());
+        }
         return;
     }
     if (oldWidget == nullptr)
