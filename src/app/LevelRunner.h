@@ -64,6 +64,9 @@ private:
     void SetFinger(bool down);
     TouchPolicy::Play PlayState(double now) const;
     void TryInterstitial();
+    // A rate prompt on screen is answered "not now" by a tap on that button (a press in one
+    // frame, the lift in the next), once its opening animation is over. True while it is.
+    bool AnswerRatePrompt();
 
     std::unique_ptr<TouchPolicy> m_policy;
     std::optional<long long> m_levels;
@@ -83,6 +86,8 @@ private:
     long long m_levelsCompleted = 0;
     long long m_interstitialsShown = 0;
     bool m_interstitialShowing = false;
+    double m_promptSeen = -1.0;
+    bool m_promptPressed = false;
     Core::Events::SubscriptionId m_smashed = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_complete = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_gameOver = Core::Events::NO_SUBSCRIPTION;

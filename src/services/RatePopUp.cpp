@@ -105,6 +105,12 @@ bool RatePopUp::IsMainButtonShown() const
     return button != nullptr && button->Object()->ActiveSelf();
 }
 
+Platform::SceneObject* RatePopUp::GetNotNowButton() const
+{
+    Platform::RectTransform* button = m_closeButton.Get();
+    return button != nullptr ? button->Object() : nullptr;
+}
+
 bool RatePopUp::IsInputLocked() const
 {
     Platform::RectTransform* layer = m_lockInputLayer.Get();

@@ -93,6 +93,8 @@ public:
     bool IsRated() const { return m_rated; }
     bool HasLeftForStore() const { return m_leftFeedback; }
     bool IsMainButtonShown() const;
+    // The not-now button's object, or null.
+    Platform::SceneObject* GetNotNowButton() const;
     bool IsInputLocked() const;
 
     void OnStart() override;
