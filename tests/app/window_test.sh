@@ -48,6 +48,8 @@ window_suite anim 'AnimationWindow*'
 window_suite ads 'AdsWindow*'
 # 4c. The screens in the window: the start screen fills the safe area.
 window_suite screens 'ScreenWindow*'
+# 4d. The start screen's mission widget and the rate prompt over it.
+window_suite prompts 'PromptsWindow*'
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
