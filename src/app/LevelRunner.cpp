@@ -10,6 +10,8 @@
 #include "game/ScoreManager.h"
 #include "core/PopupBase.h"
 #include "services/RatePopUp.h"
+#include "ui/ScreenManager.h"
+#include "ui/StartScreen.h"
 #include "ui/ZorblitScreenManager.h"
 
 #include "platform/App.h"
@@ -46,6 +48,12 @@ LevelRunner* LevelRunner::Create(std::unique_ptr<TouchPolicy> policy, std::optio
 
 void LevelRunner::OnStart()
 {
+    m_startPressed = GameEvents::StartPressed.Subscribe(this, [this] {
+        if (m_state == State::BeforeLevel && !m_startingLevel)
+        {
+            BeginLevel();
+        }
+    });
     m_smashed = GameEvents::RingSmashed.Subscribe(this, [this](Ring*, bool) {
         ++m_ringsBroken;
         m_lastProgress = Platform::Time::TimeSinceStart();
@@ -66,6 +74,7 @@ void LevelRunner::OnStart()
 
 void LevelRunner::OnDestroy()
 {
+    GameEvents::StartPressed.Unsubscribe(m_startPressed);
     GameEvents::RingSmashed.Unsubscribe(m_smashed);
     GameEvents::LevelComplete.Unsubscribe(m_complete);
     GameEvents::GameOver.Unsubscribe(m_gameOver);
@@ -87,7 +96,28 @@ void LevelRunner::SetFinger(bool down)
     Platform::Input::QueuePointer(event);
 }
 
+bool LevelRunner::StartScreenWaiting()
+{
+    if (!ScreenManager::IsInitialised())
+    {
+        return false;
+    }
+    auto* start = dynamic_cast<StartScreen*>(ScreenManager::Instance()->GetCurrentScreen());
+    return start != nullptr && !start->HasStartedGame();
+}
+
 void LevelRunner::StartLevel()
+{
+    // What a tap on the start screen does.
+    m_startingLevel = true;
+    GameEvents::SendGameStartedEvent();
+    GameEvents::SendStartPressed();
+    ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::GAME_SCREEN);
+    m_startingLevel = false;
+    BeginLevel();
+}
+
+void LevelRunner::BeginLevel()
 {
     LevelManager* levels = LevelManager::Instance();
     ScoreManager* score = ScoreManager::Instance();
@@ -97,10 +127,6 @@ void LevelRunner::StartLevel()
     m_result.reset();
     m_levelStart = Platform::Time::TimeSinceStart();
     m_lastProgress = m_levelStart;
-    // What a tap on the start screen does.
-    GameEvents::SendGameStartedEvent();
-    GameEvents::SendStartPressed();
-    ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::GAME_SCREEN);
     m_state = State::Playing;
     if (m_policy)
     {
@@ -230,7 +256,16 @@ void LevelRunner::OnFrame()
     switch (m_state)
     {
     case State::BeforeLevel:
-        if (m_policy || Touched())
+        if (StartScreenWaiting())
+        {
+            // The press reaches the start screen through the touch area; the level begins
+            // when the screen reports it started.
+            if (m_policy && !m_fingerDown)
+            {
+                SetFinger(true);
+            }
+        }
+        else if (m_policy || Touched())
         {
             StartLevel();
         }
@@ -239,7 +274,10 @@ void LevelRunner::OnFrame()
         if (m_policy)
         {
             NextLevel();
-            StartLevel();
+            if (!StartScreenWaiting())
+            {
+                StartLevel();
+            }
         }
         else if (Touched())
         {

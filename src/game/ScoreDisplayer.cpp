@@ -5,6 +5,8 @@
 #include "core/utils/StringExtensions.h"
 #include "platform/ui/Text.h"
 
+#include "core/utils/StringExtensions.h"
+
 #include <string>
 
 std::string ScoreDisplayer::FillNumber(const std::string& format, long long number)

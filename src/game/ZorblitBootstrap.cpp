@@ -34,7 +34,15 @@
 #include "services/GDPRData.h"
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
+#include "ui/CameraFeedScreen.h"
+#include "ui/GameScreen.h"
+#include "ui/GodMessagePopup.h"
+#include "ui/PopupCameraAccess.h"
+#include "ui/PopupForceUpgrade.h"
+#include "ui/PopupNoConnection.h"
+#include "ui/PopupPausedAfterSoftReset.h"
 #include "ui/ScreenID.h"
+#include "ui/StartScreen.h"
 #include "ui/ZembraCanvas.h"
 #include "ui/ZorblitScreenManager.h"
 
@@ -70,6 +78,28 @@ GDPRData& SceneConsentData()
     return data;
 }
 
+// The game's own screens and popups, where no template stands at their paths yet (a test's stand-in stays).
+void RegisterFilledScreenTemplates()
+{
+    const std::pair<std::string, void (*)()> filled[] = {
+        {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::START_SCREEN), &StartScreen::RegisterTemplate},
+        {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::GAME_SCREEN), &GameScreen::RegisterTemplate},
+        {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::CAMEREA_FEED), &CameraFeedScreen::RegisterTemplate},
+        {PopupNoConnection::PREFAB_NAME, &PopupNoConnection::RegisterTemplate},
+        {PopupPausedAfterSoftReset::PREFAB_NAME, &PopupPausedAfterSoftReset::RegisterTemplate},
+        {PopupForceUpgrade::PREFAB_NAME, &PopupForceUpgrade::RegisterTemplate},
+        {PopupCameraAccess::PREFAB_NAME, &PopupCameraAccess::RegisterTemplate},
+        {GodMessagePopup::PREFAB_NAME, &GodMessagePopup::RegisterTemplate},
+    };
+    for (const auto& [path, registerTemplate] : filled)
+    {
+        if (!Platform::Templates::Exists(path))
+        {
+            registerTemplate();
+        }
+    }
+}
+
 } // namespace
 
 ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
@@ -80,6 +110,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
+    RegisterFilledScreenTemplates();
     ZorblitScreenManager::RegisterScreenTemplates();
 
     // The root canvas, scaled from the portrait reference resolution: the canvas background

@@ -41,7 +41,7 @@ std::shared_ptr<Quest> Shared(const Quest* quest)
     return nullptr;
 }
 
-constexpr float SCREEN_TOP_OFFSET = -250.0f;
+constexpr float SCREEN_BOTTOM_OFFSET = 190.0f;
 constexpr float HANDLER_HEIGHT = 170.0f;
 
 } // namespace
@@ -49,9 +49,9 @@ constexpr float HANDLER_HEIGHT = 170.0f;
 MissionHandler* MissionHandler::AddToScreen(Platform::SceneObject& screenRoot)
 {
     Platform::RectTransform* area = Platform::RectTransform::Create("Missions", &screenRoot);
-    area->SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    area->SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     area->SetSizeDelta({0.0f, HANDLER_HEIGHT});
-    area->SetAnchoredPosition({0.0f, SCREEN_TOP_OFFSET});
+    area->SetAnchoredPosition({0.0f, SCREEN_BOTTOM_OFFSET});
     return area->Object()->AddComponent<MissionHandler>();
 }
 

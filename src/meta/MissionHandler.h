@@ -33,7 +33,7 @@ public:
     void SetWaitForOutro(bool wait) { m_waitForOutro = wait; }
     void SetOverrideParentTransform(Platform::RectTransform* parent);
 
-    // Places a handler on a screen: a child "Missions" of the screen root, near its top.
+    // Places a handler on a screen: a child "Missions" of the screen root, near its bottom.
     static MissionHandler* AddToScreen(Platform::SceneObject& screenRoot);
 
     void Init();

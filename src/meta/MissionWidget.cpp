@@ -21,8 +21,8 @@
 #include "platform/ui/Text.h"
 #include "services/AudioManager.h"
 #include "services/TextManager.h"
-#include "services/UITextLookup.h"
 #include "ui/UIAnimator.h"
+#include "ui/PopupNoConnection.h"
 #include "ui/UIEvents.h"
 
 namespace Quests
@@ -210,14 +210,9 @@ void MissionWidget::DoOutroAnimation(std::function<void()> callback)
 
 void MissionWidget::ShowNoConnectionPopup(const std::string& bodyKey)
 {
-    PopupBase* popup = PopupBase::ShowPopup<PopupBase>(NO_CONNECTION_PREFAB);
-    if (popup == nullptr || bodyKey.empty())
+    if (PopupNoConnection* popup = PopupBase::ShowPopup<PopupNoConnection>(PopupNoConnection::PREFAB_NAME))
     {
-        return;
-    }
-    if (auto* lookup = popup->Object()->GetComponentInChildren<Core::Localisation::UITextLookup>(true))
-    {
-        lookup->SetText(bodyKey);
+        popup->Init(bodyKey);
     }
 }
 

@@ -34,7 +34,6 @@ public:
     static constexpr const char* ANIM_OUTRO = "Outro";
     static constexpr const char* ANIM_COMPLETE = "Complete";
     static constexpr const char* AUDIO_SFX_CONFIRM = "AUDIO_SFX_CONFIRM";
-    static constexpr const char* NO_CONNECTION_PREFAB = "Prefabs/PopUps/PopUpNoConnection";
     static constexpr const char* NO_AD_TO_SHOW = "PopupNoConnection.NoAdToShow";
     static constexpr const char* MISSION_COMPLETE_EVENT = "mission_complete";
     static constexpr const char* NO_QUEST = "no quest";

@@ -2,7 +2,6 @@
 
 #include "ads/Dispatcher.h"
 #include "backend/PlayerHandler.h"
-#include "backend/Server.h"
 #include "core/utils/StringExtensions.h"
 #include "game/GameSettingsManager.h"
 #include "game/settings/GameSettings.h"
@@ -19,6 +18,8 @@
 #include "services/RateAppManager.h"
 #include "services/TextManager.h"
 #include "services/UITextLookup.h"
+#include "ui/MicroMenuWidget.h"
+#include "ui/PopupNoConnection.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIAnimator.h"
 
@@ -31,26 +32,6 @@ using Core::Utils::StringExtensions;
 bool IsOffline()
 {
     return Platform::App::Reachability() == Platform::NetworkReachability::NotReachable;
-}
-
-// Query escaping with blanks written as "%20", as mail programs expect.
-std::string EscapeMailText(const std::string& text)
-{
-    const std::string escaped = Grovik::Server::EscapeQueryText(text);
-    std::string result;
-    result.reserve(escaped.size() + 8);
-    for (const char character : escaped)
-    {
-        if (character == '+')
-        {
-            result += "%20";
-        }
-        else
-        {
-            result += character;
-        }
-    }
-    return result;
 }
 
 } // namespace
@@ -216,7 +197,7 @@ void RatePopUp::OnConfirmPressed()
     PlaySound(SFX_CONFIRM);
     if (IsOffline())
     {
-        PopupBase::ShowPopup<PopupBase>(NO_CONNECTION_PREFAB);
+        PopupBase::ShowPopup<PopupNoConnection>(PopupNoConnection::PREFAB_NAME);
         return;
     }
     RateAppManager* manager = RateAppManager::Instance();
@@ -271,13 +252,13 @@ std::string RatePopUp::BuildFeedbackMailUrl()
     const std::string subject = StringExtensions::FillPlaceholder(TextManager::Get(TEXT_MAIL_SUBJECT), gameName);
     const std::string body =
         StringExtensions::FillPlaceholder(TextManager::Get(TEXT_MAIL_BODY), Grovik::PlayerHandler::GetPlayerID());
-    return "mailto:" + recipient + "?subject=" + EscapeMailText(subject) + "&body=" + EscapeMailText(body);
+    return "mailto:" + recipient + "?subject=" + MicroMenuWidget::MyEscapeURL(subject) + "&body=" + MicroMenuWidget::MyEscapeURL(body);
 }
 
 void RatePopUp::OpenFeedbackMail()
 {
     PlaySound(SFX_LEAVE_FEEDBACK);
-    if (!Platform::App::OpenURL(BuildFeedbackMailUrl()))
+    if (!Platform::App::OpenMailURL(BuildFeedbackMailUrl()))
     {
         Platform::Log::Warning("The feedback mail could not be opened");
     }

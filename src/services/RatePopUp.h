@@ -29,7 +29,6 @@ class RatePopUp : public PopupBase
 {
 public:
     static constexpr const char* PREFAB_NAME = "Prefabs/Popups/RateUsPopup";
-    static constexpr const char* NO_CONNECTION_PREFAB = "Prefabs/PopUps/PopUpNoConnection";
 
     static constexpr const char* SFX_POPUP_APPEARS = "AUDIO_SFX_POPUP_APPEARS";
     static constexpr const char* SFX_PRESSED_STAR = "AUDIO_SFX_PRESSED_STAR";

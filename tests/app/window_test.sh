@@ -51,6 +51,14 @@ window_suite screens 'ScreenWindow*'
 # 4d. The start screen's mission widget and the rate prompt over it.
 window_suite prompts 'PromptsWindow*'
 
+# 4c. The start screen over the column and the game screen's HUD and shield bar, pixel by pixel,
+# with a mouse click into the level.
+xvfb "$tests" --gtest_filter='ScreenWindow*' > "$work/screens.txt" 2>&1 || fail "screen window tests failed:" "$work/screens.txt"
+if grep -q '\[  SKIPPED \]' "$work/screens.txt"; then
+  fail "screen window tests were skipped under Xvfb:" "$work/screens.txt"
+fi
+grep -q '\[  PASSED  \] 2 tests\.' "$work/screens.txt" || fail "not every screen window test ran:" "$work/screens.txt"
+
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
 # records its sound instead: with a sound thread alive while the resolver loads its libraries,

@@ -3,6 +3,7 @@
 
 #include "../ads/AdsFixture.h"
 #include "core/PopupBase.h"
+#include "ui/PopupNoConnection.h"
 #include "core/savedata/Buckets.h"
 #include "core/savedata/SaveDataManager.h"
 #include "meta/MissionEvents.h"
@@ -35,10 +36,7 @@ using VideoResult = Core::Ads::AdsManager::VideoResult;
 namespace
 {
 
-// Stands for the no-connection popup, with its body text lookup.
-class NoConnectionProbe : public PopupBase
-{
-};
+using NoConnectionProbe = PopupNoConnection;
 
 class MissionWidgetTest : public AdsFixture
 {
@@ -49,10 +47,7 @@ protected:
         QuestSystem::ResetForTesting();
         TapCanvas::Install();
         MissionWidget::RegisterTemplate();
-        Platform::Templates::Register(MissionWidget::NO_CONNECTION_PREFAB, [](Platform::SceneObject& root) {
-            root.AddComponent<NoConnectionProbe>();
-            Platform::RectTransform::Create("Body", &root)->Object()->AddComponent<Core::Localisation::UITextLookup>();
-        });
+        PopupNoConnection::RegisterTemplate();
         // The bare start screen carrying the missions.
         ZorblitScreenManager::RegisterScreenTemplate<::Screen>(
             ZorblitScreenManager::START_SCREEN, [](Platform::SceneObject& root, ::Screen&) { MissionHandler::AddToScreen(root); });
@@ -60,7 +55,7 @@ protected:
     void TearDown() override
     {
         Platform::Templates::Unregister(MissionWidget::MISSION_WIDGET_PREFAB);
-        Platform::Templates::Unregister(MissionWidget::NO_CONNECTION_PREFAB);
+        Platform::Templates::Unregister(PopupNoConnection::PREFAB_NAME);
         Platform::Templates::Unregister(ZorblitScreenManager::ScreenNames[ZorblitScreenManager::START_SCREEN]);
         AdsFixture::TearDown();
         QuestSystem::ResetForTesting();
@@ -484,10 +479,12 @@ TEST_F(MissionWidgetTest, NoVideoToShowSaysSo)
     Platform::App::OverrideReachability(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     TapCanvas::Tap(*TapCanvas::Find(*handler->GetWidget()->Object(), "SwapButton"));
     ASSERT_EQ(NoConnectionPopups(), 1u);
-    auto* lookup = Platform::Engine::Get().FindComponentsOfType<NoConnectionProbe>().front()
-                       ->Object()->GetComponentInChildren<Core::Localisation::UITextLookup>(true);
-    ASSERT_NE(lookup, nullptr);
-    EXPECT_EQ(lookup->GetStringKey(), MissionWidget::NO_AD_TO_SHOW);
+    bool said = false;
+    for (auto* lookup : Platform::Engine::Get().FindComponentsOfType<Core::Localisation::UITextLookup>())
+    {
+        said = said || lookup->GetStringKey() == MissionWidget::NO_AD_TO_SHOW;
+    }
+    EXPECT_TRUE(said) << "the popup's body does not say that no video is available";
 }
 
 } // namespace

@@ -14,9 +14,6 @@ namespace Core::Utils
 class StringExtensions
 {
 public:
-    // The format with every literal "{0}" replaced by the value; nothing else in it is read as
-    // a placeholder, so braces from outside text cannot break it.
-    static std::string FillPlaceholder(std::string_view format, std::string_view value);
     // MD5 of the ASCII bytes of the text (UTF-16 units above 127 as "?"), as 32 upper-case hex digits.
     static std::string CalculateMD5Hash(std::string_view input);
     // SHA-256 of the bytes of the text as they stand, as 64 upper-case hex digits.
@@ -38,6 +35,12 @@ public:
     static std::string TwoDigits(int64_t value);
     // Hours and minutes of a duration as "HH:MM" (at least two digits each): 3660000 gives 01:01.
     static std::string MilisecondsToHoursAndMinutesString(int64_t milliseconds);
+    // The text with every literal "{0}" replaced by the value; everything else, other braces
+    // and "%" included, is copied as it stands, and the value is never read as a pattern.
+    static std::string FillPlaceholder(std::string_view text, std::string_view value);
+    // The text escaped as a form value: ASCII letters, digits and "-", "_", "." stay, a space
+    // becomes "+", every other byte of its UTF-8 "%" and two upper-case hex digits.
+    static std::string EscapeFormValue(std::string_view text);
 };
 
 } // namespace Core::Utils
