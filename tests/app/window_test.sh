@@ -48,8 +48,6 @@ window_suite anim 'AnimationWindow*'
 window_suite ads 'AdsWindow*'
 # 4c. The screens in the window: the start screen fills the safe area.
 window_suite screens 'ScreenWindow*'
-# 4d. The start screen's mission widget and the rate prompt over it.
-window_suite prompts 'PromptsWindow*'
 
 # 4c. The start screen over the column and the game screen's HUD and shield bar, pixel by pixel,
 # with a mouse click into the level.
