@@ -18,11 +18,16 @@
 #include "ui/ResultScreenTemplates.h"
 #include "ui/Screen.h"
 #include "ui/ScreenElements.h"
+#include "core/PopupBase.h"
+#include "services/RatePopUp.h"
 #include "ui/ScreenManager.h"
 #include "ui/StartScreen.h"
 #include "ui/ZorblitScreenManager.h"
 
 #include "platform/App.h"
+#include "platform/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/MediationSdk.h"
@@ -338,6 +343,10 @@ void LevelRunner::OnFrame()
         QueuePointer(Platform::PointerPhase::Up, m_pressUp->x, m_pressUp->y);
         m_pressUp.reset();
     }
+    if (AnswerRatePrompt())
+    {
+        return;
+    }
     const bool settled = ScreenSettled(m_state == State::Results ? 2.0f * BETWEEN_LEVELS_DELAY : 0.0f);
     if (m_wait > 0.0f)
     {
@@ -405,6 +414,55 @@ void LevelRunner::OnFrame()
         }
         return;
     }
+}
+
+bool LevelRunner::AnswerRatePrompt()
+{
+    if (!m_policy)
+    {
+        return false;
+    }
+    RatePopUp* prompt = nullptr;
+    for (RatePopUp* popup : Platform::Engine::Get().FindComponentsOfType<RatePopUp>())
+    {
+        if (!popup->IsDestroyed() && !popup->IsClosed())
+        {
+            prompt = popup;
+            break;
+        }
+    }
+    Platform::SceneObject* button = prompt != nullptr ? prompt->GetNotNowButton() : nullptr;
+    if (button == nullptr)
+    {
+        m_promptSeen = -1.0;
+        m_promptPressed = false;
+        return false;
+    }
+    // The game's finger lets go first, so that the press lands on the prompt alone.
+    SetFinger(false);
+    const double now = Platform::Time::UnscaledTimeSinceStart();
+    if (m_promptSeen < 0.0)
+    {
+        m_promptSeen = now;
+    }
+    if (now - m_promptSeen < PopupBase::INTRO_TIME + 0.2)
+    {
+        return true;
+    }
+    Platform::Canvas::UpdateAll();
+    const auto corners = button->GetComponent<Platform::RectTransform>()->WorldCorners();
+    Platform::PointerEvent event;
+    event.phase = m_promptPressed ? Platform::PointerPhase::Up : Platform::PointerPhase::Down;
+    event.pointerId = 0;
+    event.x = (corners[0].x + corners[2].x) * 0.5f;
+    event.y = (corners[0].y + corners[2].y) * 0.5f;
+    Platform::Input::QueuePointer(event);
+    m_promptPressed = !m_promptPressed;
+    if (!m_promptPressed && m_out != nullptr)
+    {
+        *m_out << "Autoplay: rate prompt answered not now" << std::endl;
+    }
+    return true;
 }
 
 void LevelRunner::Play(double now)

@@ -104,6 +104,9 @@ private:
     TouchPolicy::Play PlayState(double now) const;
     // Tracks the top screen; answers whether it has been on top, settled, for `seconds`.
     bool ScreenSettled(float seconds);
+    // A rate prompt on screen is answered "not now" by a tap on that button (a press in one
+    // frame, the lift in the next), once its opening animation is over. True while it is.
+    bool AnswerRatePrompt();
 
     std::unique_ptr<TouchPolicy> m_policy;
     std::optional<long long> m_levels;
@@ -135,6 +138,9 @@ private:
     double m_popupSeen = -1.0;
     bool m_popupPressed = false;
     int m_quitFrames = 0;
+    // The same for an open rate prompt.
+    double m_promptSeen = -1.0;
+    bool m_promptPressed = false;
     Core::Events::SubscriptionId m_smashed = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_startPressed = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_complete = Core::Events::NO_SUBSCRIPTION;

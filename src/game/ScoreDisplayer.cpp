@@ -3,6 +3,7 @@
 #include "game/GameEvents.h"
 #include "core/utils/StringExtensions.h"
 #include "game/ScoreManager.h"
+#include "core/utils/StringExtensions.h"
 #include "platform/ui/Text.h"
 
 #include <string>

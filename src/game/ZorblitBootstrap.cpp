@@ -18,6 +18,7 @@
 #include "game/ZorblitSaveManager.h"
 #include "game/ZorblitServer.h"
 #include "game/palette/ZorblitPaletteManager.h"
+#include "meta/MissionWidget.h"
 #include "meta/MutationHistoryManager.h"
 #include "meta/ObjectiveEvents.h"
 #include "meta/ObjectiveTargetValue.h"
@@ -117,6 +118,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     RegisterThemeTemplates();
     RegisterXPTemplates();
     RegisterCrossPromotionTemplates();
+    Quests::MissionWidget::RegisterTemplate();
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 

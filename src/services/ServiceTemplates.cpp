@@ -3,6 +3,7 @@
 #include "services/AudioClipGroup.h"
 #include "services/AudioManager.h"
 #include "services/PopupShareMoment.h"
+#include "services/RatePopUp.h"
 
 #include "platform/AudioClip.h"
 #include "platform/AudioMixer.h"
@@ -100,4 +101,5 @@ void RegisterServiceTemplates()
                                       manager->SetAudioClips(CreateGameClipGroup());
                                   });
     PopupShareMoment::RegisterTemplates();
+    RatePopUp::RegisterTemplate();
 }

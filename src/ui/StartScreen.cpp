@@ -1,6 +1,8 @@
 #include "ui/StartScreen.h"
 
 #include "ads/CrossPromotionAmbient.h"
+#include "meta/MissionHandler.h"
+
 #include "ads/CrossPromotionInterstitialPopup.h"
 #include "ads/CrossPromotionManager.h"
 #include "core/savedata/Buckets.h"
@@ -125,6 +127,9 @@ void BuildStartScreen(Platform::SceneObject& root, StartScreen& screen)
     cameraFtue->SetParts(cameraHint, &screen);
     UIShapes::Bind(*camera, cameraFtue, &CameraButtonFTUE::OnButtonPressed);
     parts.cameraButton = camera->Object();
+
+    // The current mission, near the bottom edge.
+    Quests::MissionHandler::AddToScreen(root);
 
     // The menu last, over everything else of the screen.
     MicroMenuWidget::Create(root);
