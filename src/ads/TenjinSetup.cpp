@@ -1,30 +1,36 @@
 #include "ads/TenjinSetup.h"
 
 #include "core/BuildConfig.h"
+#include "platform/AttributionSdk.h"
 #include "services/GDPRManager.h"
+#include "ui/UIEvents.h"
 
 namespace Core::Analytics
 {
 
-namespace
-{
-
-bool ConsentAnswered()
+bool TenjinSetup::ConsentAllowsConnect()
 {
     GDPR::GDPRManager* gdpr = GDPR::GDPRManager::Instance();
-    return gdpr != nullptr && gdpr->HasAnsweredGDPR();
+    // An answered question is not enough: a refusal inside the EU must not report the install
+    // to a third party.
+    return gdpr != nullptr && gdpr->HasAnsweredGDPR() && (!gdpr->IsEUCountry() || gdpr->HasGivenConsent());
 }
-
-} // namespace
 
 void TenjinSetup::Init()
 {
+    m_popupClosed = UIEvents::GDPRPopupClosed.Subscribe(this, [this] { InitialiseTenjin(); });
     InitialiseTenjin();
+}
+
+void TenjinSetup::OnDestroy()
+{
+    UIEvents::GDPRPopupClosed.Unsubscribe(m_popupClosed);
+    MonoSingleton<TenjinSetup>::OnDestroy();
 }
 
 void TenjinSetup::InitialiseTenjin()
 {
-    if (ConsentAnswered())
+    if (ConsentAllowsConnect())
     {
         Connect();
     }
@@ -41,8 +47,12 @@ void TenjinSetup::OnAppPause(bool paused)
 
 void TenjinSetup::Connect()
 {
-    // The attribution service's instance for the key, then its connect call; the service
-    // does its work on its own.
+    Platform::AttributionSdk* sdk = Platform::AttributionSdk::GetInstance(BuildConfig::ATTRIBUTION_API_KEY);
+    if (sdk == nullptr)
+    {
+        return;
+    }
+    sdk->Connect();
     m_connectedKey = BuildConfig::ATTRIBUTION_API_KEY;
     ++m_connectCount;
 }

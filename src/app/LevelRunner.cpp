@@ -2,6 +2,7 @@
 
 #include "app/AutoplayPolicy.h"
 #include "ads/AdsManager.h"
+#include "core/PopupBase.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/BallTemplates.h"
 #include "game/GameEvents.h"
@@ -210,6 +211,11 @@ bool LevelRunner::Touched() const
 void LevelRunner::OnFrame()
 {
     if (m_state == State::Done || m_interstitialShowing)
+    {
+        return;
+    }
+    // A popup (the consent question at a first start) is answered before the next level.
+    if (m_state != State::Playing && PopupBase::IsTherePopupActive())
     {
         return;
     }

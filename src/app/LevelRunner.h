@@ -14,7 +14,8 @@
 // after a level's end the report those screens send goes out at once, the interstitial they try
 // at "interstitial_gameover" is tried, and the next touch moves on (next level after a
 // completion, play again after a game over). While that interstitial is on screen the runner
-// waits (touches go to the ad); it goes on once the ad is gone.
+// waits (touches go to the ad); it goes on once the ad is gone. While a popup is open between
+// levels it waits as well.
 //
 // With a touch policy the runner also plays: it starts each level by itself, moves the finger
 // through the real touch input as the policy says, and after `levels` levels (when given) asks

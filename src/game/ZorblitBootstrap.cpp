@@ -29,7 +29,7 @@
 #include "services/AudioChannels.h"
 #include "services/AudioClips.h"
 #include "services/AudioManager.h"
-#include "services/GDPRData.h"
+#include "game/ConsentAssets.h"
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
 #include "ui/ScreenID.h"
@@ -53,26 +53,12 @@ namespace
 
 bool g_analyticsSdkStarted = false;
 
-// The designer-set consent asset of the first scene.
-GDPRData& SceneConsentData()
-{
-    static GDPRData data = [] {
-        GDPRData d;
-        d.titleKey = "GDPR.Title";
-        d.footerKey = "GDPR.Footer";
-        d.acceptButton = "GDPR.Accept";
-        d.version = "1";
-        d.privacyPolicyVersion = "1";
-        return d;
-    }();
-    return data;
-}
-
 } // namespace
 
 ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
 {
     RegisterServiceTemplates();
+    RegisterConsentTemplates(&ConsentAssets::OneTap());
     RegisterThemeTemplates();
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
@@ -101,7 +87,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     driverObject->SetActive(false);
     auto* driver = driverObject->AddComponent<ZorblitBootstrap>();
     driver->SetCanvas(canvas);
-    driver->SetGDPRData(&SceneConsentData());
+    driver->SetGDPRData(&ConsentAssets::Driver());
     // The audio manager comes from the packaged template the framework's list creates; the
     // scene names no second audio template, as a copy of the same one would only remove itself.
     driver->SetAudioManagerTemplate({});

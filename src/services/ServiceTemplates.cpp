@@ -2,6 +2,11 @@
 
 #include "services/AudioClipGroup.h"
 #include "services/AudioManager.h"
+#include "services/GDPRReminderWidget.h"
+#include "services/PopUpGDPR.h"
+#include "services/PopUpGDPROneTap.h"
+#include "services/PopUpGDPRPrivacy.h"
+#include "services/PopUpGDPRReminder.h"
 #include "services/PopupShareMoment.h"
 
 #include "platform/AudioClip.h"
@@ -96,4 +101,13 @@ void RegisterServiceTemplates()
                                       manager->SetAudioClips(CreateGameClipGroup());
                                   });
     PopupShareMoment::RegisterTemplates();
+}
+
+void RegisterConsentTemplates(const GDPRData* oneTapData)
+{
+    Core::GDPR::PopUpGDPR::RegisterTemplate();
+    Core::GDPR::PopUpGDPROneTap::RegisterTemplate(oneTapData);
+    Core::GDPR::PopUpGDPRPrivacy::RegisterTemplate();
+    Core::GDPR::PopUpGDPRReminder::RegisterTemplate();
+    Core::GDPR::GDPRReminderWidget::RegisterTemplate();
 }

@@ -2,6 +2,8 @@
 #include "game/LevelContentFixture.h"
 
 #include "game/ZorblitBootstrap.h"
+#include "platform/Engine.h"
+#include "services/PopUpGDPR.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/ZorblitScreenManager.h"
@@ -96,6 +98,12 @@ TEST_F(ScreenWindowTest, TheGameStartsOnItsBareStartScreenFillingTheSafeArea)
 {
     CacheAllPackagedContent();
     ZorblitBootstrap::CreateFirstScene();
+    Frames(30);
+    // A first start asks the consent question over the start screen; answered, it goes.
+    if (auto* consent = Engine::Get().FindComponentOfType<Core::GDPR::PopUpGDPR>())
+    {
+        consent->OnAgreePressed(false);
+    }
     Frames(30);
 
     EXPECT_TRUE(Logged("Screen pushed StartScreen (START_SCREEN)"));

@@ -54,6 +54,13 @@ if grep -q '\[  SKIPPED \]' "$work/anim.txt"; then
 fi
 grep -q '\[  PASSED  \] 3 tests\.' "$work/anim.txt" || fail "not every animation window test ran:" "$work/anim.txt"
 
+# 4a. The consent popups over the start screen; the runner's player answers the classic one.
+xvfb "$tests" --gtest_filter='ConsentWindow*' > "$work/consent.txt" 2>&1 || fail "consent window tests failed:" "$work/consent.txt"
+if grep -q '\[  SKIPPED \]' "$work/consent.txt"; then
+  fail "consent window tests were skipped under Xvfb:" "$work/consent.txt"
+fi
+grep -q '\[  PASSED  \] 2 tests\.' "$work/consent.txt" || fail "not every consent window test ran:" "$work/consent.txt"
+
 # 4b. The ads over the game's first level, pixel by pixel: an interstitial covers the frame, the
 # banner strip sits at the bottom.
 xvfb "$tests" --gtest_filter='AdsWindow*' > "$work/ads.txt" 2>&1 || fail "ads window tests failed:" "$work/ads.txt"

@@ -226,6 +226,22 @@ std::string StringExtensions::AddCommas(std::string_view text)
     return out;
 }
 
+std::string StringExtensions::FormatPlaceholder(std::string_view format, std::string_view argument)
+{
+    static constexpr std::string_view PLACEHOLDER = "{0}";
+    std::string result;
+    result.reserve(format.size() + argument.size());
+    size_t from = 0;
+    for (size_t at = format.find(PLACEHOLDER); at != std::string_view::npos; at = format.find(PLACEHOLDER, from))
+    {
+        result.append(format.substr(from, at - from));
+        result.append(argument);
+        from = at + PLACEHOLDER.size();
+    }
+    result.append(format.substr(from));
+    return result;
+}
+
 std::string StringExtensions::TwoDigits(int64_t value)
 {
     std::string digits = std::to_string(value < 0 ? -value : value);

@@ -35,6 +35,9 @@ public:
     static std::string TwoDigits(int64_t value);
     // Hours and minutes of a duration as "HH:MM" (at least two digits each): 3660000 gives 01:01.
     static std::string MilisecondsToHoursAndMinutesString(int64_t milliseconds);
+    // The format with every literal "{0}" replaced by the argument (an argument holding "{0}"
+    // is not replaced again); nothing else in the format is read.
+    static std::string FormatPlaceholder(std::string_view format, std::string_view argument);
 };
 
 } // namespace Core::Utils
