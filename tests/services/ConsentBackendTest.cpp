@@ -48,7 +48,8 @@ protected:
     }
 
     // Waits until `count` device-permission entries have arrived, and the queue has had time
-    // to send what was queued before them.
+    // to send what was queued with them (the same record queued twice before it goes out is
+    // one request).
     void WaitForDeviceEntries(size_t count)
     {
         ASSERT_TRUE(PumpUntil([&] { return EntriesOf(GDPRManager::DEVICE_CONSENT).size() >= count; }));
@@ -135,7 +136,7 @@ TEST_F(ConsentBackendTest, TheRecordIsReconciledWithTheLocalAnswer)
         manager->SetConsentRecord(Record(c.consents));
         EXPECT_TRUE(s_live->ConsentEntries().empty()) << "nothing is reconciled before the settings";
         ConsentSettings("");
-        WaitForDeviceEntries(2);
+        WaitForDeviceEntries(1);
         std::vector<std::pair<std::string, int64_t>> sent;
         for (const auto& entry : EntriesOf("v1"))
         {
@@ -148,21 +149,31 @@ TEST_F(ConsentBackendTest, TheRecordIsReconciledWithTheLocalAnswer)
     }
 }
 
-// The device's permission is recorded at every settings update, with the time it was stored.
-TEST_F(ConsentBackendTest, TheDevicePermissionIsRecordedAtEverySettingsUpdate)
+// The device's permission is recorded at settings updates with the time it was stored; a
+// change found at a resume is stored with a new time and goes out at the next update.
+TEST_F(ConsentBackendTest, TheDevicePermissionIsRecordedAtSettingsUpdates)
 {
-    Platform::AdvertisingIdentifier::SetTrackingEnabled(false);
+    Platform::AdvertisingIdentifier::SetTrackingEnabled(true);
     Manager();
-    const int64_t stored = StoredConsent::Time(GDPRManager::DEVICE_CONSENT);
-    ASSERT_GT(stored, 0);
+    const int64_t first = StoredConsent::Time(GDPRManager::DEVICE_CONSENT);
+    ASSERT_GT(first, 0);
     ConsentSettings("");
+    WaitForDeviceEntries(1);
+
+    PumpFor(1.0);
+    Platform::AdvertisingIdentifier::SetTrackingEnabled(false);
+    Platform::App::Pause();
+    Platform::App::Resume();
+    Frames(2);
+    const int64_t second = StoredConsent::Time(GDPRManager::DEVICE_CONSENT);
+    EXPECT_GT(second, first) << "the change is stored with its own time";
+    EXPECT_TRUE(EntriesOf(GDPRManager::DEVICE_CONSENT).size() == 1) << "and waits for the next update";
     ConsentSettings("");
     WaitForDeviceEntries(2);
     const auto entries = EntriesOf(GDPRManager::DEVICE_CONSENT);
     ASSERT_EQ(entries.size(), 2u);
-    for (const auto& entry : entries)
-    {
-        EXPECT_EQ(entry.status, "refused");
-        EXPECT_EQ(entry.deviceTime, stored);
-    }
+    EXPECT_EQ(entries[0].status, "consented");
+    EXPECT_EQ(entries[0].deviceTime, first);
+    EXPECT_EQ(entries[1].status, "refused");
+    EXPECT_EQ(entries[1].deviceTime, second);
 }

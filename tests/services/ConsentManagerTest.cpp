@@ -242,8 +242,9 @@ TEST_F(ConsentManagerTest, TheReminderShowsOnEveryXthStartAfterARefusal)
         int widgets;
         int popups;
     };
-    const int boots = Core::UseStatsManager::GetNumberOfBoots();
-    const std::string every = std::to_string(boots + 1);
+    // The third start: an interval of 2 skips it.
+    const int boots = 3;
+    const std::string every = "2";
     const std::string oneTopTap = R"("useOneTapGDPRPopUp": true, "isReminderLocationTopOfScreen": true)";
     const std::string oneMidTap = R"("useOneTapGDPRPopUp": true, "isReminderLocationMiddleOfScreen": true)";
     const std::vector<std::pair<std::string, Case>> cases = {
@@ -270,6 +271,7 @@ TEST_F(ConsentManagerTest, TheReminderShowsOnEveryXthStartAfterARefusal)
             Platform::Engine::Get().Destroy(widget->Object());
         }
         Frames(1);
+        Core::Utils::SaveDataManager::SetInt(Core::UseStatsManager::STATS_BOOT_COUNT, boots);
         ConsentSettings(settings);
         if (c.answer)
         {

@@ -107,11 +107,13 @@ TEST_F(ConsentPopupsTest, TheClassicPopupShowsEachBodyEntryWithItsLink)
 // ticked, and its label turns white.
 TEST_F(ConsentPopupsTest, TheClassicPopupAgreesThroughTheTickAndClosesFromTheThankYouView)
 {
-    ConsentSettings(R"("allowNoConsent": false)");
-    GDPRManager* manager = Manager();
+    ConsentSettings(R"("enabled": true, "allowNoConsent": false)");
     m_data.bodyLinks = {{"Body.A", "Link.A", "https://a.example/"}};
-    PopUpGDPR* popup = OpenClassic(m_data);
-    ASSERT_NE(popup, nullptr);
+    GDPRManager* manager = Manager();
+    manager->CheckGPDR();
+    Frames(20);
+    PopUpGDPR* popup = Platform::Engine::Get().FindComponentOfType<PopUpGDPR>();
+    ASSERT_NE(popup, nullptr) << "the manager asks";
     EXPECT_EQ(Find(popup->Object(), "NoThanksButton"), nullptr);
     EXPECT_EQ(Find(popup->Object(), "Footer"), nullptr);
 
@@ -143,8 +145,7 @@ TEST_F(ConsentPopupsTest, TheClassicPopupAgreesThroughTheTickAndClosesFromTheTha
 
     Tap(Find(popup->Object(), "CloseButton"));
     EXPECT_EQ(m_closes, 1);
-    EXPECT_EQ(m_results, std::vector<int>{0});
-    EXPECT_TRUE(manager->CanTrack());
+    EXPECT_TRUE(manager->CanTrack()) << "the result reached the manager";
     Frames(30);
     EXPECT_EQ(Platform::Engine::Get().FindComponentOfType<PopUpGDPR>(), nullptr) << "gone after its outro";
 
