@@ -99,7 +99,7 @@ void ConsentAutoAnswer::Tap(const Platform::SceneObject& target)
     }
     const float x = point->x;
     const float y = point->y;
-    Platform::Input::QueuePointer({Platform::PointerPhase::Down, 1, x, y});
+    Platform::Input::QueuePointer({Platform::PointerPhase::Down, 0, x, y});
     m_liftPending = true;
     m_liftX = x;
     m_liftY = y;
@@ -111,7 +111,7 @@ void ConsentAutoAnswer::OnFrame()
 {
     if (m_liftPending)
     {
-        Platform::Input::QueuePointer({Platform::PointerPhase::Up, 1, m_liftX, m_liftY});
+        Platform::Input::QueuePointer({Platform::PointerPhase::Up, 0, m_liftX, m_liftY});
         m_liftPending = false;
         m_wait = TAP_GAP;
         return;

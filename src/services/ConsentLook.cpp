@@ -89,6 +89,26 @@ Platform::Button* ConsentLook::PillButton(const std::string& name, Platform::Sce
     return button;
 }
 
+Platform::Button* ConsentLook::PrimaryButton(const std::string& name, Platform::SceneObject* parent,
+                                             const std::string& textKey, float top)
+{
+    return PillButton(name, parent, Lookup(textKey), Accent(), WHITE, 0.0f, top, WIDE_BUTTON);
+}
+
+Platform::Button* ConsentLook::SecondaryButton(const std::string& name, Platform::SceneObject* parent,
+                                               const std::string& textKey, float top)
+{
+    return PillButton(name, parent, Lookup(textKey), QUIET_BUTTON, INK, 0.0f, top, WIDE_BUTTON, SMALL_BUTTON_HEIGHT);
+}
+
+Platform::RectTransform* ConsentLook::Page(const std::string& name, Platform::SceneObject* panel, const std::string& bodyKey,
+                                           float top, float height, float bodyHeight)
+{
+    Platform::RectTransform* page = Place(name, panel, 0.0f, top, CARD_WIDTH, height);
+    Label("Body", page->Object(), Lookup(bodyKey), 26, INK, 0.0f, TEXT_WIDTH, bodyHeight);
+    return page;
+}
+
 GDPRToggleBox* ConsentLook::Toggle(const std::string& name, Platform::SceneObject* parent, float top, float width)
 {
     Platform::RectTransform* rect = Place(name, parent, 0.0f, top, width, GDPRToggleBox::HEIGHT);

@@ -40,6 +40,9 @@ public:
     static constexpr float CARD_WIDTH = 640.0f;
     static constexpr float CORNER = 36.0f;
     static constexpr float BUTTON_HEIGHT = 88.0f;
+    static constexpr float SMALL_BUTTON_HEIGHT = 72.0f;
+    static constexpr float TEXT_WIDTH = 560.0f;
+    static constexpr float WIDE_BUTTON = 460.0f;
 
     // The palette's colour of the breakable rings, the game's own accent.
     static glm::vec4 Accent();
@@ -60,6 +63,15 @@ public:
     static Platform::Button* PillButton(const std::string& name, Platform::SceneObject* parent, const std::string& text,
                                         const glm::vec4& fill, const glm::vec4& textColour, float x, float top,
                                         float width, float height = BUTTON_HEIGHT);
+    // The two kinds of button of a page, WIDE_BUTTON wide and centred: the one that goes on
+    // (in the accent colour) and the quiet one beside it.
+    static Platform::Button* PrimaryButton(const std::string& name, Platform::SceneObject* parent, const std::string& textKey,
+                                           float top);
+    static Platform::Button* SecondaryButton(const std::string& name, Platform::SceneObject* parent,
+                                             const std::string& textKey, float top);
+    // One page of a paged popup: a card-wide element with its body text at the top.
+    static Platform::RectTransform* Page(const std::string& name, Platform::SceneObject* panel, const std::string& bodyKey,
+                                         float top, float height, float bodyHeight);
     // A switch with its description on the left.
     static GDPRToggleBox* Toggle(const std::string& name, Platform::SceneObject* parent, float top, float width);
     // The label text element of a pill button.

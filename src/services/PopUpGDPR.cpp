@@ -29,7 +29,7 @@ namespace
 {
 
 constexpr float CARD_HEIGHT = 1040.0f;
-constexpr float TEXT_WIDTH = 560.0f;
+constexpr float TEXT_WIDTH = ConsentLook::TEXT_WIDTH;
 constexpr int BODY_FONT = 26;
 constexpr int LINK_FONT = 26;
 

@@ -29,7 +29,7 @@ namespace
 constexpr float CARD_HEIGHT = 980.0f;
 constexpr float PAGE_TOP = 130.0f;
 constexpr float PAGE_HEIGHT = 820.0f;
-constexpr float TEXT_WIDTH = 560.0f;
+constexpr float TEXT_WIDTH = ConsentLook::TEXT_WIDTH;
 
 std::string GameNameFormat(const std::string& key)
 {
@@ -38,21 +38,17 @@ std::string GameNameFormat(const std::string& key)
 
 Platform::RectTransform* Page(const std::string& name, Platform::SceneObject* panel, const std::string& bodyKey)
 {
-    Platform::RectTransform* page = ConsentLook::Place(name, panel, 0.0f, PAGE_TOP, ConsentLook::CARD_WIDTH, PAGE_HEIGHT);
-    ConsentLook::Label("Body", page->Object(), ConsentLook::Lookup(bodyKey), 26, ConsentLook::INK, 0.0f, TEXT_WIDTH, 300.0f);
-    return page;
+    return ConsentLook::Page(name, panel, bodyKey, PAGE_TOP, PAGE_HEIGHT, 300.0f);
 }
 
 Platform::Button* Primary(const std::string& name, Platform::RectTransform* page, const std::string& key, float top)
 {
-    return ConsentLook::PillButton(name, page->Object(), ConsentLook::Lookup(key), ConsentLook::Accent(), ConsentLook::WHITE,
-                                   0.0f, top, 460.0f);
+    return ConsentLook::PrimaryButton(name, page->Object(), key, top);
 }
 
 Platform::Button* Secondary(const std::string& name, Platform::RectTransform* page, const std::string& key, float top)
 {
-    return ConsentLook::PillButton(name, page->Object(), ConsentLook::Lookup(key), ConsentLook::QUIET_BUTTON,
-                                   ConsentLook::INK, 0.0f, top, 460.0f, 72.0f);
+    return ConsentLook::SecondaryButton(name, page->Object(), key, top);
 }
 
 } // namespace

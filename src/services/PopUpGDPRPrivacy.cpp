@@ -26,13 +26,11 @@ namespace
 {
 
 constexpr float CARD_HEIGHT = 900.0f;
-constexpr float TEXT_WIDTH = 560.0f;
+constexpr float TEXT_WIDTH = ConsentLook::TEXT_WIDTH;
 
 Platform::RectTransform* Page(const std::string& name, Platform::SceneObject* panel, const std::string& bodyKey)
 {
-    Platform::RectTransform* page = ConsentLook::Place(name, panel, 0.0f, 130.0f, ConsentLook::CARD_WIDTH, 740.0f);
-    ConsentLook::Label("Body", page->Object(), ConsentLook::Lookup(bodyKey), 26, ConsentLook::INK, 0.0f, TEXT_WIDTH, 260.0f);
-    return page;
+    return ConsentLook::Page(name, panel, bodyKey, 130.0f, 740.0f, 260.0f);
 }
 
 } // namespace
@@ -53,27 +51,20 @@ void PopUpGDPRPrivacy::Build(Platform::SceneObject& root)
     }
     ConsentLook::Label("Title", panel, ConsentLook::Lookup("GDPRPrivacy.Title"), 40, ConsentLook::INK, 44.0f, TEXT_WIDTH, 64.0f);
 
-    const glm::vec4 accent = ConsentLook::Accent();
     Platform::RectTransform* main = Page("MainPage", panel, "GDPRPrivacy.Body");
     popup->m_toggle = ConsentLook::Toggle("PrivacyToggle", main->Object(), 290.0f, TEXT_WIDTH);
-    popup->m_confirmButton = ConsentLook::PillButton("ConfirmButton", main->Object(), ConsentLook::Lookup("GDPRPrivacy.Confirm"),
-                                                     accent, ConsentLook::WHITE, 0.0f, 420.0f, 460.0f);
+    popup->m_confirmButton = ConsentLook::PrimaryButton("ConfirmButton", main->Object(), "GDPRPrivacy.Confirm", 420.0f);
     Platform::Button* policy =
-        ConsentLook::PillButton("PrivacyPolicyButton", main->Object(), ConsentLook::Lookup("GDPROneTap.PrivacyPolicy"),
-                                ConsentLook::QUIET_BUTTON, ConsentLook::INK, 0.0f, 532.0f, 460.0f, 72.0f);
+        ConsentLook::SecondaryButton("PrivacyPolicyButton", main->Object(), "GDPROneTap.PrivacyPolicy", 532.0f);
 
     std::array<Platform::RectTransform*, NUM_PAGES> pages{main, nullptr, nullptr};
     for (int stage = 1; stage < NUM_PAGES; ++stage)
     {
         Platform::RectTransform* sure = Page("AreYouSurePage" + std::to_string(stage), panel,
                                              "GDPROneTap.AreYouSure" + std::to_string(stage));
-        Platform::Button* fix = ConsentLook::PillButton("FixMySettingsButton", sure->Object(),
-                                                        ConsentLook::Lookup("GDPROneTap.FixMySettings"), accent,
-                                                        ConsentLook::WHITE, 0.0f, 420.0f, 460.0f);
-        Platform::Button* understand = ConsentLook::PillButton("IUnderstandButton", sure->Object(),
-                                                               ConsentLook::Lookup("GDPROneTap.IUnderstand"),
-                                                               ConsentLook::QUIET_BUTTON, ConsentLook::INK, 0.0f, 532.0f,
-                                                               460.0f, 72.0f);
+        Platform::Button* fix = ConsentLook::PrimaryButton("FixMySettingsButton", sure->Object(), "GDPROneTap.FixMySettings", 420.0f);
+        Platform::Button* understand =
+            ConsentLook::SecondaryButton("IUnderstandButton", sure->Object(), "GDPROneTap.IUnderstand", 532.0f);
         ConsentLook::OnClick(fix, [popup] { popup->OnFixMySettingsPressed(); });
         ConsentLook::OnClick(understand, [popup] { popup->OnIUnderstandPressed(); });
         sure->Object()->SetActive(false);

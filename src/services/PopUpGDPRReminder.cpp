@@ -22,10 +22,8 @@ void PopUpGDPRReminder::Build(Platform::SceneObject& root)
     Platform::SceneObject* panel = ConsentLook::PopupRoot(root, 560.0f)->Object();
     ConsentLook::Label("Title", panel, ConsentLook::Lookup("GDPRReminder.Title"), 40, ConsentLook::INK, 44.0f, 560.0f, 64.0f);
     ConsentLook::Label("Body", panel, ConsentLook::Lookup("GDPRReminder.Body"), 26, ConsentLook::INK, 130.0f, 560.0f, 180.0f);
-    Platform::Button* privacy = ConsentLook::PillButton("PrivacyButton", panel, ConsentLook::Lookup("GDPROneTap.PrivacySettings"),
-                                                        ConsentLook::Accent(), ConsentLook::WHITE, 0.0f, 330.0f, 460.0f);
-    Platform::Button* close = ConsentLook::PillButton("CloseButton", panel, ConsentLook::Lookup("Generic.Close"),
-                                                      ConsentLook::QUIET_BUTTON, ConsentLook::INK, 0.0f, 442.0f, 460.0f, 72.0f);
+    Platform::Button* privacy = ConsentLook::PrimaryButton("PrivacyButton", panel, "GDPROneTap.PrivacySettings", 330.0f);
+    Platform::Button* close = ConsentLook::SecondaryButton("CloseButton", panel, "Generic.Close", 442.0f);
     ConsentLook::OnClick(privacy, [popup] { popup->OnPrivacyPressed(); });
     ConsentLook::OnClick(close, [popup] { popup->ClosePopup(); });
 }

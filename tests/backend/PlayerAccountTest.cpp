@@ -70,6 +70,8 @@ protected:
         m_newPlayer = GrovikEvents::NewPlayer.Subscribe(
             [this](const std::shared_ptr<Player>& player) { m_newPlayers.push_back(player); });
         m_countryChanged = GrovikEvents::ServerRecievedCountryCode.Subscribe([this] { ++m_countryChanges; });
+        // The consent manager asks for the identifier too; the count here is the account's.
+        Core::GDPR::GDPRManager::Instance()->Touch();
         Platform::AdvertisingIdentifier::SetSource(
             [this](Platform::AdvertisingIdentifier::Answer answer)
             {
