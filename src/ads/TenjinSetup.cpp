@@ -39,8 +39,16 @@ void TenjinSetup::InitialiseTenjin()
 void TenjinSetup::OnAppPause(bool paused)
 {
     MonoSingleton<TenjinSetup>::OnAppPause(paused);
-    if (!paused)
+    // The engine also reports the running state when the singleton starts: only a return
+    // from a pause connects again.
+    if (paused)
     {
+        m_wasPaused = true;
+        return;
+    }
+    if (m_wasPaused)
+    {
+        m_wasPaused = false;
         InitialiseTenjin();
     }
 }

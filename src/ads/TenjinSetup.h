@@ -36,6 +36,7 @@ private:
     void Connect();
 
     int m_connectCount = 0;
+    bool m_wasPaused = false;
     std::string m_connectedKey;
     Events::SubscriptionId m_popupClosed = Events::NO_SUBSCRIPTION;
 };

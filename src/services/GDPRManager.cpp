@@ -397,11 +397,19 @@ bool GDPRManager::TryShowGDPRReminder(bool forceShow)
 void GDPRManager::OnAppPause(bool paused)
 {
     MonoSingleton<GDPRManager>::OnAppPause(paused);
-    if (!paused)
+    if (paused)
     {
-        RequestAdvertisingIdentifier();
-        CheckGPDR();
+        m_wasPaused = true;
+        return;
     }
+    // The engine also reports the running state when the manager starts: only a return from
+    // a pause asks the device again.
+    if (m_wasPaused)
+    {
+        m_wasPaused = false;
+        RequestAdvertisingIdentifier();
+    }
+    CheckGPDR();
 }
 
 } // namespace Core::GDPR

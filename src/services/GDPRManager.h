@@ -137,6 +137,7 @@ private:
     bool m_euCountry = true;
     bool m_hasGameSettings = false;
     bool m_canTrack = false;
+    bool m_wasPaused = false;
     std::optional<bool> m_canTrackOverride;
     std::string m_anonymous_idfa;
     Events::SubscriptionId m_settingsSubscription = Events::NO_SUBSCRIPTION;

@@ -70,8 +70,6 @@ protected:
         m_newPlayer = GrovikEvents::NewPlayer.Subscribe(
             [this](const std::shared_ptr<Player>& player) { m_newPlayers.push_back(player); });
         m_countryChanged = GrovikEvents::ServerRecievedCountryCode.Subscribe([this] { ++m_countryChanges; });
-        // The consent manager asks for the identifier too; the count here is the account's.
-        Core::GDPR::GDPRManager::Instance()->Touch();
         Platform::AdvertisingIdentifier::SetSource(
             [this](Platform::AdvertisingIdentifier::Answer answer)
             {
@@ -212,7 +210,8 @@ TEST_F(PlayerAccountTest, FirstLaunchCreatesThePlayerAndKeepsItsKeyInTheCredenti
     ASSERT_EQ(m_newPlayers.size(), 1u);
     ASSERT_TRUE(m_newPlayers[0]);
     EXPECT_EQ(m_newPlayers[0]->objectID, id);
-    EXPECT_EQ(m_advertisingRequests, 1);
+    // Once by the account and once by the consent manager, which the account's fetch made.
+    EXPECT_EQ(m_advertisingRequests, 2);
 
     // The new record has no country: the device's code goes out once, signed with the new key,
     // and the answered record (now with a country) announces the change and asks nothing more.
@@ -231,7 +230,7 @@ TEST_F(PlayerAccountTest, FirstLaunchCreatesThePlayerAndKeepsItsKeyInTheCredenti
     Settle();
     EXPECT_EQ(m_newPlayers.size(), 1u) << "NewPlayer is raised once";
     EXPECT_EQ(Calls("POST", "users").size(), 1u);
-    EXPECT_EQ(m_advertisingRequests, 1) << "asked once per run";
+    EXPECT_EQ(m_advertisingRequests, 2) << "asked once per run by each";
 }
 
 TEST_F(PlayerAccountTest, LaterLaunchFetchesTheStoredPlayerSignedWithTheStoredKey)
@@ -430,7 +429,7 @@ TEST_P(PlayerAdvertisingIdTest, OnlyTheChangedHashOfATrackableIdentifierIsSent)
     {
         EXPECT_TRUE(updates.empty());
     }
-    EXPECT_EQ(m_advertisingRequests, 1);
+    EXPECT_EQ(m_advertisingRequests, 2) << "once by the account, once by the consent manager";
     // The raw identifier never leaves the device, in any spelling.
     for (const BackendCall& call : s_live->Calls())
     {

@@ -317,7 +317,8 @@ TEST_F(ConsentManagerTest, AttributionConnectsOnlyWithConsentOrOutsideTheEU)
         // The start-up step: the set-up, then its own call.
         Core::Analytics::TenjinSetup* tenjin = Core::Analytics::TenjinSetup::Instance();
         tenjin->InitialiseTenjin();
-        EXPECT_EQ(Platform::AttributionSdk::TotalConnects(), c.connects ? 2 : 0);
+        Frames(2);
+        EXPECT_EQ(Platform::AttributionSdk::TotalConnects(), c.connects ? 2 : 0) << "the start itself is no resume";
         Platform::App::Pause();
         EXPECT_EQ(Platform::AttributionSdk::TotalConnects(), c.connects ? 2 : 0) << "a pause does not connect";
         Platform::App::Resume();
