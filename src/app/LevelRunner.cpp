@@ -9,6 +9,8 @@
 #include "game/LevelManager.h"
 #include "game/RingSpawner.h"
 #include "game/ScoreManager.h"
+#include "ui/ScreenManager.h"
+#include "ui/StartScreen.h"
 #include "ui/ZorblitScreenManager.h"
 
 #include "platform/App.h"
@@ -42,6 +44,12 @@ LevelRunner* LevelRunner::Create(std::unique_ptr<TouchPolicy> policy, std::optio
 
 void LevelRunner::OnStart()
 {
+    m_startPressed = GameEvents::StartPressed.Subscribe(this, [this] {
+        if (m_state == State::BeforeLevel && !m_startingLevel)
+        {
+            BeginLevel();
+        }
+    });
     m_smashed = GameEvents::RingSmashed.Subscribe(this, [this](Ring*, bool) {
         ++m_ringsBroken;
         m_lastProgress = Platform::Time::TimeSinceStart();
@@ -62,6 +70,7 @@ void LevelRunner::OnStart()
 
 void LevelRunner::OnDestroy()
 {
+    GameEvents::StartPressed.Unsubscribe(m_startPressed);
     GameEvents::RingSmashed.Unsubscribe(m_smashed);
     GameEvents::LevelComplete.Unsubscribe(m_complete);
     GameEvents::GameOver.Unsubscribe(m_gameOver);
@@ -83,7 +92,28 @@ void LevelRunner::SetFinger(bool down)
     Platform::Input::QueuePointer(event);
 }
 
+bool LevelRunner::StartScreenWaiting()
+{
+    if (!ScreenManager::IsInitialised())
+    {
+        return false;
+    }
+    auto* start = dynamic_cast<StartScreen*>(ScreenManager::Instance()->GetCurrentScreen());
+    return start != nullptr && !start->HasStartedGame();
+}
+
 void LevelRunner::StartLevel()
+{
+    // What a tap on the start screen does.
+    m_startingLevel = true;
+    GameEvents::SendGameStartedEvent();
+    GameEvents::SendStartPressed();
+    ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::GAME_SCREEN);
+    m_startingLevel = false;
+    BeginLevel();
+}
+
+void LevelRunner::BeginLevel()
 {
     LevelManager* levels = LevelManager::Instance();
     ScoreManager* score = ScoreManager::Instance();
@@ -93,10 +123,6 @@ void LevelRunner::StartLevel()
     m_result.reset();
     m_levelStart = Platform::Time::TimeSinceStart();
     m_lastProgress = m_levelStart;
-    // What a tap on the start screen does.
-    GameEvents::SendGameStartedEvent();
-    GameEvents::SendStartPressed();
-    ZorblitScreenManager::ReplaceAllScreens(ZorblitScreenManager::GAME_SCREEN);
     m_state = State::Playing;
     if (m_policy)
     {
@@ -227,7 +253,16 @@ void LevelRunner::OnFrame()
     switch (m_state)
     {
     case State::BeforeLevel:
-        if (m_policy || Touched())
+        if (StartScreenWaiting())
+        {
+            // The press reaches the start screen through the touch area; the level begins
+            // when the screen reports it started.
+            if (m_policy && !m_fingerDown)
+            {
+                SetFinger(true);
+            }
+        }
+        else if (m_policy || Touched())
         {
             StartLevel();
         }
@@ -236,7 +271,10 @@ void LevelRunner::OnFrame()
         if (m_policy)
         {
             NextLevel();
-            StartLevel();
+            if (!StartScreenWaiting())
+            {
+                StartLevel();
+            }
         }
         else if (Touched())
         {

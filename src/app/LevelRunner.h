@@ -10,14 +10,16 @@
 #include <optional>
 
 // Runs the level flow the start, level-complete and game-over screens drive, with a touch in
-// place of their buttons: a touch starts a level (what a tap on the start screen does), and
+// place of their buttons: a level starts when the start screen starts it (a tap on it; without
+// screens the runner makes the start screen's calls itself at a touch), and
 // after a level's end the report those screens send goes out at once, the interstitial they try
 // at "interstitial_gameover" is tried, and the next touch moves on (next level after a
 // completion, play again after a game over). While that interstitial is on screen the runner
 // waits (touches go to the ad); it goes on once the ad is gone. While a popup is open between
 // levels it waits as well.
 //
-// With a touch policy the runner also plays: it starts each level by itself, moves the finger
+// With a touch policy the runner also plays: it starts each level by a pointer press (on the
+// start screen when there is one), moves the finger
 // through the real touch input as the policy says, and after `levels` levels (when given) asks
 // the app to quit. Autoplay is the AutoplayPolicy, which plays as a player watching the column.
 //
@@ -58,7 +60,12 @@ private:
     };
 
     bool Touched() const;
+    // The start screen is on top and waits for its tap.
+    static bool StartScreenWaiting();
+    // Makes the start screen's calls (for a game without screens), then BeginLevel.
     void StartLevel();
+    // A level has started: its bookkeeping and the policy.
+    void BeginLevel();
     void EndLevel(bool complete);
     void NextLevel();
     void Play(double now);
@@ -85,6 +92,8 @@ private:
     long long m_interstitialsShown = 0;
     bool m_interstitialShowing = false;
     Core::Events::SubscriptionId m_smashed = Core::Events::NO_SUBSCRIPTION;
+    Core::Events::SubscriptionId m_startPressed = Core::Events::NO_SUBSCRIPTION;
+    bool m_startingLevel = false;
     Core::Events::SubscriptionId m_complete = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_gameOver = Core::Events::NO_SUBSCRIPTION;
 };

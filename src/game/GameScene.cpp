@@ -12,6 +12,9 @@
 #include "game/ScoreWidget.h"
 #include "game/ScoreManager.h"
 #include "game/ZorblitGameSettingsManager.h"
+#include "game/palette/UIColourController.h"
+#include "ui/FTUE.h"
+#include "ui/LevelUI.h"
 
 #include "platform/SceneObject.h"
 #include "platform/ui/RectTransform.h"
@@ -43,17 +46,24 @@ void GameScene::BuildHud(Platform::SceneObject& canvas, ComboUI& combo)
 {
     Platform::RectTransform* hud = Platform::RectTransform::Create("HUD", &canvas);
     hud->Stretch();
-    Platform::Text* score = HudText("Score", *hud->Object(), 90.0f, 130.0f, 110);
-    Platform::Text* best = HudText("BestScore", *hud->Object(), 220.0f, 60.0f, 40);
-    best->SetColor({1.0f, 1.0f, 1.0f, 0.8f});
+    // The level's progress and numbers at the top, the score under them.
+    LevelUI::Create(*hud->Object());
+    Platform::Text* score = HudText("Score", *hud->Object(), 170.0f, 130.0f, 110);
+    Platform::Text* best = HudText("BestScore", *hud->Object(), 290.0f, 56.0f, 36);
     hud->Object()->AddComponent<ScoreWidget>()->SetTexts(score, best);
-    Platform::Text* comboText = HudText("Combo", *hud->Object(), 300.0f, 100.0f, 72);
+    // The score in the palette's solid colour, which stands out against its background.
+    auto* recolour = score->Object()->AddComponent<UIColourController>();
+    recolour->SetColourData({{std::string(), ColourLocation::SOLID_SIDE}});
+    recolour->SetTexts({score, best});
+    Platform::Text* comboText = HudText("Combo", *hud->Object(), 420.0f, 100.0f, 72);
     comboText->SetColor({1.0f, 0.95f, 0.3f, 1.0f});
     ComboUI::AnimateLabel(*comboText->Object());
     combo.SetComboObject(comboText->Object());
     combo.SetComboText(comboText);
     // Shown by the counter once a smash of two or more rings ends.
     comboText->Object()->SetActive(false);
+    // The first-play hint, until the first level is completed.
+    FTUE::Create(*hud->Object());
 }
 
 GameScene::Objects GameScene::Build(Platform::SceneObject* canvas)

@@ -569,18 +569,21 @@ PlayerBall* RingSpawner::GetPlayerBall() const
 
 void RingSpawner::SpawnPlayerBall(const BallThemeAccessor* descriptor)
 {
+    const BallThemeAccessor* skin = descriptor;
+    if (skin == nullptr)
+    {
+        // The skin service's first use equips the default ball and announces it, which spawns a
+        // ball from inside this call: the ball in play is only looked up after that, so the one
+        // spawned meanwhile is replaced too and never left standing beside the new one.
+        ZorblitThemeUtils* themes = ZorblitThemeUtils::Instance();
+        skin = themes != nullptr ? themes->GetCurrentlyEquippedBall() : nullptr;
+    }
     if (Platform::SceneObject* current = GetPlayerBallObject())
     {
         Platform::SceneObject::Destroy(current);
     }
     m_playerBallId = -1;
 
-    const BallThemeAccessor* skin = descriptor;
-    if (skin == nullptr)
-    {
-        ZorblitThemeUtils* themes = ZorblitThemeUtils::Instance();
-        skin = themes != nullptr ? themes->GetCurrentlyEquippedBall() : nullptr;
-    }
     if (skin == nullptr || skin->m_ball.empty())
     {
         return;

@@ -4,27 +4,13 @@
 #include "game/ScoreManager.h"
 #include "platform/ui/Text.h"
 
+#include "core/utils/StringExtensions.h"
+
 #include <string>
 
 std::string ScoreDisplayer::FillNumber(const std::string& format, long long number)
 {
-    static const std::string PLACEHOLDER = "{0}";
-    const std::string digits = std::to_string(number);
-    std::string result;
-    result.reserve(format.size() + digits.size());
-    size_t from = 0;
-    while (true)
-    {
-        size_t at = format.find(PLACEHOLDER, from);
-        if (at == std::string::npos)
-        {
-            result.append(format, from, std::string::npos);
-            return result;
-        }
-        result.append(format, from, at - from);
-        result += digits;
-        from = at + PLACEHOLDER.size();
-    }
+    return Core::Utils::StringExtensions::FillPlaceholder(format, std::to_string(number));
 }
 
 void ScoreDisplayer::SetText(Platform::Text* text)

@@ -10,6 +10,7 @@
 #include "core/events/QuestEvents.h"
 #include "core/native/NativeShare.h"
 #include "core/savedata/SaveDataManager.h"
+#include "core/utils/StringExtensions.h"
 #include "game/GameScene.h"
 #include "game/LevelManager.h"
 #include "game/ZorblitGameSettingsManager.h"
@@ -32,7 +33,15 @@
 #include "game/ConsentAssets.h"
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
+#include "ui/CameraFeedScreen.h"
+#include "ui/GameScreen.h"
+#include "ui/GodMessagePopup.h"
+#include "ui/PopupCameraAccess.h"
+#include "ui/PopupForceUpgrade.h"
+#include "ui/PopupNoConnection.h"
+#include "ui/PopupPausedAfterSoftReset.h"
 #include "ui/ScreenID.h"
+#include "ui/StartScreen.h"
 #include "ui/ZembraCanvas.h"
 #include "ui/ZorblitScreenManager.h"
 
@@ -53,6 +62,28 @@ namespace
 
 bool g_analyticsSdkStarted = false;
 
+// The game's own screens and popups, where no template stands at their paths yet (a test's stand-in stays).
+void RegisterFilledScreenTemplates()
+{
+    const std::pair<std::string, void (*)()> filled[] = {
+        {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::START_SCREEN), &StartScreen::RegisterTemplate},
+        {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::GAME_SCREEN), &GameScreen::RegisterTemplate},
+        {ZorblitScreenManager::GetScreenName(ZorblitScreenManager::CAMEREA_FEED), &CameraFeedScreen::RegisterTemplate},
+        {PopupNoConnection::PREFAB_NAME, &PopupNoConnection::RegisterTemplate},
+        {PopupPausedAfterSoftReset::PREFAB_NAME, &PopupPausedAfterSoftReset::RegisterTemplate},
+        {PopupForceUpgrade::PREFAB_NAME, &PopupForceUpgrade::RegisterTemplate},
+        {PopupCameraAccess::PREFAB_NAME, &PopupCameraAccess::RegisterTemplate},
+        {GodMessagePopup::PREFAB_NAME, &GodMessagePopup::RegisterTemplate},
+    };
+    for (const auto& [path, registerTemplate] : filled)
+    {
+        if (!Platform::Templates::Exists(path))
+        {
+            registerTemplate();
+        }
+    }
+}
+
 } // namespace
 
 ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
@@ -63,6 +94,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // Share pictures of earlier runs that are older than ten minutes go at start.
     Core::Native::NativeShare::DeleteOldSharedImages();
 
+    RegisterFilledScreenTemplates();
     ZorblitScreenManager::RegisterScreenTemplates();
 
     // The root canvas, scaled from the portrait reference resolution: the canvas background
@@ -111,19 +143,7 @@ void ZorblitBootstrap::ResetAnalyticsSdkForTesting()
 
 std::string ZorblitBootstrap::SubstituteQuestPlaceholder(const std::string& name, int32_t value)
 {
-    static const std::string PLACEHOLDER = "{0}";
-    const std::string number = std::to_string(value);
-    std::string result;
-    result.reserve(name.size() + number.size());
-    size_t from = 0;
-    for (size_t at = name.find(PLACEHOLDER); at != std::string::npos; at = name.find(PLACEHOLDER, from))
-    {
-        result.append(name, from, at - from);
-        result.append(number);
-        from = at + PLACEHOLDER.size();
-    }
-    result.append(name, from, std::string::npos);
-    return result;
+    return Core::Utils::StringExtensions::FillPlaceholder(name, std::to_string(value));
 }
 
 void ZorblitBootstrap::Init()

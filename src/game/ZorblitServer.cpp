@@ -11,16 +11,16 @@
 namespace
 {
 
-// Shows the forced-upgrade popup from its packaged template, with no callback. The template is
-// registered here when the app's start-up has not done so.
+// Shows the forced-upgrade popup from its packaged template, with no callback, once: it stays
+// up for the rest of the run.
 void ShowForceUpgradePopup()
 {
     Platform::Log::Warning(std::string("This app version must be updated; showing ") + PopupForceUpgrade::PREFAB_NAME);
-    if (!Platform::Templates::Exists(PopupForceUpgrade::PREFAB_NAME))
+    if (PopupForceUpgrade::IsShowing())
     {
-        PopupForceUpgrade::RegisterTemplate();
+        return;
     }
-    if (PopupBase::ShowPopup<PopupForceUpgrade>(PopupForceUpgrade::PREFAB_NAME) == nullptr)
+    if (PopupForceUpgrade::ShowOnce() == nullptr)
     {
         Platform::Log::Error(std::string("The popup ") + PopupForceUpgrade::PREFAB_NAME + " could not be shown");
     }

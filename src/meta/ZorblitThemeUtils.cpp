@@ -247,6 +247,13 @@ void ZorblitThemeUtils::UnlockTheme()
 
 void ZorblitThemeUtils::EquipTryTrialSkin(const std::string& clientID, bool newTrial)
 {
+    if (newTrial && !CatalogueItem(clientID))
+    {
+        // Recorded, it would pass for a trial while the ball worn stays, and come back at every
+        // start until a level is completed.
+        Platform::Log::Warning("Ball skins: no catalogue item with client id '" + clientID + "' to try; no trial starts");
+        return;
+    }
     const bool trialRunning = !SaveDataManager::GetString(FREE_TRIAL_SKIN, "").empty();
     SaveDataManager::SetString(FREE_TRIAL_SKIN, clientID);
     // During a trial the equipped ball is the unowned trial ball: the ball to return to stays

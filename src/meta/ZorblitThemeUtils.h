@@ -76,7 +76,8 @@ public:
     void UnlockTheme();
 
     // Starts (newTrial) or resumes the free trial of a ball: records it, records the ball to
-    // return to when newTrial and no trial runs, equips it and saves the store at once.
+    // return to when newTrial and no trial runs, equips it and saves the store at once. A new
+    // trial of an id without a catalogue item is logged and starts nothing.
     void EquipTryTrialSkin(const std::string& clientID, bool newTrial);
     // Ends a running trial: the ball to return to ("Character" when never recorded) is equipped
     // and the trial record cleared. Nothing without a trial.

@@ -3,6 +3,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -165,6 +166,24 @@ bool App::OpenURL(const std::string& url)
     if (!web)
     {
         Log::Warning("Refusing to open a URL that is not http or https");
+        return false;
+    }
+    if (State().opener)
+    {
+        return State().opener(url);
+    }
+    return DesktopOpen(url);
+}
+
+bool App::OpenMailURL(const std::string& url)
+{
+    const bool unsafe = std::any_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7f;
+    });
+    if (url.rfind("mailto:", 0) != 0 || unsafe)
+    {
+        Log::Warning("Refusing to open a mail URL that is not a plain mailto: URL");
         return false;
     }
     if (State().opener)

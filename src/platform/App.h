@@ -49,6 +49,9 @@ public:
 
     // Opens an http or https URL with the desktop's opener (no shell). Other schemes are refused.
     static bool OpenURL(const std::string& url);
+    // Opens a "mailto:" URL with the desktop's mail handler, the same way. Anything else, and a
+    // URL holding a control character or a space, is refused (false, logged).
+    static bool OpenMailURL(const std::string& url);
     // Replaces the opener (tests, headless runs).
     static void SetUrlOpener(std::function<bool(const std::string&)> opener);
 

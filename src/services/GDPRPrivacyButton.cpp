@@ -11,10 +11,11 @@
 namespace Core::GDPR
 {
 
-GDPRPrivacyButton* GDPRPrivacyButton::Build(Platform::SceneObject* parent, float width)
+GDPRPrivacyButton* GDPRPrivacyButton::Build(Platform::SceneObject* parent, float top, float width)
 {
     Platform::Button* button = ConsentLook::PillButton(OBJECT_NAME, parent, ConsentLook::Lookup("GDPROneTap.PrivacySettings"),
-                                                       ConsentLook::QUIET_BUTTON, ConsentLook::INK, 0.0f, 0.0f, width, 72.0f);
+                                                       ConsentLook::QUIET_BUTTON, ConsentLook::INK, 0.0f, top, width,
+                                                       ConsentLook::SMALL_BUTTON_HEIGHT);
     auto* privacy = button->Object()->AddComponent<GDPRPrivacyButton>();
     ConsentLook::OnClick(button, [privacy] { privacy->OnPressed(); });
     return privacy;

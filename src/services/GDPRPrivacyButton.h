@@ -12,8 +12,9 @@ class GDPRPrivacyButton : public BaseBehaviour
 public:
     static constexpr const char* OBJECT_NAME = "GDPRPrivacyButton";
 
-    // A pill button of that width under parent, carrying this component; placed by the caller.
-    static GDPRPrivacyButton* Build(Platform::SceneObject* parent, float width);
+    // A quiet pill button of that width under parent, `top` units below the parent's upper edge,
+    // carrying this component.
+    static GDPRPrivacyButton* Build(Platform::SceneObject* parent, float top, float width);
 
     void OnPressed();
     void OnCreate() override;

@@ -33,7 +33,7 @@ constexpr float TEXT_WIDTH = ConsentLook::TEXT_WIDTH;
 
 std::string GameNameFormat(const std::string& key)
 {
-    return Utils::StringExtensions::FormatPlaceholder(ConsentLook::Lookup(key), ConsentLook::Lookup("Generic.GameName"));
+    return Utils::StringExtensions::FillPlaceholder(ConsentLook::Lookup(key), ConsentLook::Lookup("Generic.GameName"));
 }
 
 Platform::RectTransform* Page(const std::string& name, Platform::SceneObject* panel, const std::string& bodyKey)

@@ -12,6 +12,11 @@ public:
 
     // Registers the packaged template at PREFAB_NAME (again: registering twice replaces it).
     static void RegisterTemplate();
+    // Shows the popup without a callback unless one is already up (it stays until the app
+    // ends, so every later "update required" answer of the run finds it there); answers the
+    // popup shown, or null.
+    static PopupForceUpgrade* ShowOnce();
+    static bool IsShowing() { return s_live > 0; }
 
     // Opens the app's store page (the build configuration's store link).
     void OnUpgradePressed();
@@ -20,4 +25,8 @@ public:
 
     // Reports the popup to analytics with the running app version.
     void OnCreate() override;
+    void OnDestroy() override;
+
+private:
+    static inline int s_live = 0;
 };

@@ -98,6 +98,10 @@ public:
     // registers nothing.
     template <class T = ::Screen>
     static void RegisterScreenTemplate(Screen screen, std::function<void(Platform::SceneObject&, T&)> fill = {});
+    // The same with shared settings of its own (a see-through start screen).
+    template <class T = ::Screen>
+    static void RegisterScreenTemplate(Screen screen, const ScreenTemplateDef& def,
+                                       std::function<void(Platform::SceneObject&, T&)> fill);
     // Registers the bare template of every one of the six screens that has none yet.
     static void RegisterScreenTemplates();
     // The controller of a bare screen's animator (shared by every bare screen).
@@ -131,11 +135,17 @@ T* ZorblitScreenManager::BuildScreen(Platform::SceneObject& root, const ScreenTe
 template <class T>
 void ZorblitScreenManager::RegisterScreenTemplate(Screen screen, std::function<void(Platform::SceneObject&, T&)> fill)
 {
+    RegisterScreenTemplate<T>(screen, DefaultScreenTemplateDef(screen), std::move(fill));
+}
+
+template <class T>
+void ZorblitScreenManager::RegisterScreenTemplate(Screen screen, const ScreenTemplateDef& def,
+                                                  std::function<void(Platform::SceneObject&, T&)> fill)
+{
     if (!IsInTable(screen))
     {
         return;
     }
-    const ScreenTemplateDef def = DefaultScreenTemplateDef(screen);
     Platform::Templates::Register(ScreenNames[static_cast<size_t>(screen)], [def, fill](Platform::SceneObject& root) {
         T* built = BuildScreen<T>(root, def);
         if (fill)

@@ -27,6 +27,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "services/LocalisationManager.h"
+#include "services/TextManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +85,9 @@ protected:
         }
         ASSERT_NE(SuiteWindow::Get(), nullptr) << SuiteWindow::Error();
         Assets::SetRoot(ZORBLIT_BINARY_DIR "/assets");
+        // The packaged texts, as the game's first start-up step loads them.
+        Core::Localisation::LocalisationManager::ResetForTesting();
+        Core::Localisation::TextManager::Initialize();
         Font::ResetDefault();
         m_lighting = Renderer::GetLighting();
         Renderer::SetLighting(SuiteWindow::Flat());
@@ -93,6 +98,7 @@ protected:
         Platform::Templates::Unregister(POPUP);
         LevelContentFixture::TearDown();
         Font::ResetDefault();
+        Core::Localisation::LocalisationManager::ResetForTesting();
         Assets::SetRoot("/nonexistent/zorblit-test-assets");
     }
 
@@ -147,6 +153,21 @@ protected:
         ASSERT_NE(m_scene.spawner, nullptr);
     }
 
+    // Paints the ball (and so the splats it leaves) in a colour nothing else in the scene has:
+    // the skins' balls may share the rings' or the labels' colours. Answers the ball's model.
+    MeshRenderer* MarkBall()
+    {
+        PlayerBall* ball = m_scene.spawner->GetPlayerBall();
+        MeshRenderer* model = ball != nullptr ? ball->GetObjectModel()->GetComponent<MeshRenderer>() : nullptr;
+        if (model != nullptr)
+        {
+            model->GetMaterial().SetColor(BALL_MARK);
+        }
+        return model;
+    }
+
+    static constexpr glm::vec4 BALL_MARK{0.1f, 0.9f, 0.2f, 1.0f};
+
     Lighting m_lighting;
     SceneObject* m_canvas = nullptr;
     GameScene::Objects m_scene;
@@ -160,12 +181,9 @@ TEST_F(AnimationWindowTest, TheBallSquashesOnItsBounceAndStretchesWhenTheGameSta
     Frames(2); // the level is built when its manager starts
     PlayerBall* ball = m_scene.spawner->GetPlayerBall();
     ASSERT_NE(ball, nullptr);
-    MeshRenderer* model = ball->GetObjectModel()->GetComponent<MeshRenderer>();
+    MeshRenderer* model = MarkBall();
     ASSERT_NE(model, nullptr);
-    // A colour nothing else in the scene has (the ball may share the rings' colour).
-    const glm::vec4 marked{0.1f, 0.9f, 0.2f, 1.0f};
-    model->GetMaterial().SetColor(marked);
-    const auto isBall = Like(marked, 3);
+    const auto isBall = Like(BALL_MARK, 3);
     const Camera* camera = m_scene.camera->GetComponent<Camera>();
     ASSERT_NE(camera, nullptr);
     // The ball's pixels within a box around where it is. The paint splats it leaves carry its
@@ -210,7 +228,7 @@ TEST_F(AnimationWindowTest, TheBallSquashesOnItsBounceAndStretchesWhenTheGameSta
     EXPECT_GT(aspect(squashed), aspect(round) * 1.4f);
 
     GameEvents::SendGameStartedEvent();
-    model->GetMaterial().SetColor(marked);
+    model->GetMaterial().SetColor(BALL_MARK);
     clearSplats();
     Frames(7);
     const std::unique_ptr<Texture2D> started = Shot("ball_stretch");
@@ -222,6 +240,8 @@ TEST_F(AnimationWindowTest, TheComboAndPointsLabelsPopInRiseAndFade)
 {
     BuildGame();
     Frames(2);
+    // The ball bounces through the points label's rectangle: only the label may be white there.
+    ASSERT_NE(MarkBall(), nullptr);
     // A smash of four rings ends: the combo label pops in.
     GameEvents::SendSmashStartedEvent();
     for (int i = 0; i < 4; ++i)

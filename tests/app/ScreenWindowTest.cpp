@@ -1,10 +1,17 @@
 #include "app/SuiteWindow.h"
 #include "game/LevelContentFixture.h"
 
+#include "game/GameEvents.h"
 #include "game/ZorblitBootstrap.h"
 #include "platform/Engine.h"
 #include "services/PopUpGDPR.h"
+#include "game/ZorblitGameSettingsManager.h"
+#include "game/settings/ZorblitGameSettings.h"
+#include "game/palette/ZorblitPaletteManager.h"
+#include "ui/GameScreen.h"
+#include "ui/LevelUI.h"
 #include "ui/Screen.h"
+#include "ui/StartScreen.h"
 #include "ui/ScreenManager.h"
 #include "ui/ZorblitScreenManager.h"
 
@@ -17,9 +24,14 @@
 #include "platform/Window.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/ScreenInfo.h"
+#include "platform/ui/Text.h"
+
+#include <SDL.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,15 +41,16 @@ using namespace Platform;
 namespace
 {
 
-// The game's first scene in a window whose screen has a notch at the top and a bar at the
-// bottom: the game starts on its bare start screen, whose background fills the safe area.
+// The game's first scene in a portrait window whose screen has a notch at the top and a bar at
+// the bottom: the start screen over the column, a mouse click into the level, the game screen's
+// HUD and shield bar.
 class ScreenWindowTest : public LevelContentFixture
 {
 protected:
     ScreenWindowTest() : LevelContentFixture("zorblit-screen-window") {}
 
-    static constexpr int WIDTH = 360;
-    static constexpr int HEIGHT = 640;
+    static constexpr int WIDTH = 540;
+    static constexpr int HEIGHT = 960;
     static constexpr int NOTCH = 44;
     static constexpr int BAR = 30;
 
@@ -88,55 +101,137 @@ protected:
                std::abs(pixel.b - want.b) <= tolerance;
     }
 
+    // A mouse event as the window system sends it (y from the top), pumped into the next frame.
+    static void Mouse(Uint32 type, glm::vec2 at)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = static_cast<int>(at.x);
+        event.button.y = HEIGHT - 1 - static_cast<int>(at.y);
+        SDL_PushEvent(&event);
+        SuiteWindow::Get()->PumpEvents();
+    }
+    static glm::ivec2 Inside(const Platform::SceneObject& object, glm::vec2 fraction = {0.5f, 0.5f})
+    {
+        const auto corners = Platform::RectTransform::Ensure(const_cast<Platform::SceneObject&>(object)).WorldCorners();
+        const glm::vec2 min(corners[0]);
+        const glm::vec2 max(corners[2]);
+        return glm::ivec2(min + (max - min) * fraction);
+    }
+    static Color32 Opaque(const glm::vec4& colour) { return Color32::FromColor(glm::vec4(glm::vec3(colour), 1.0f)); }
+    static int CountNear(const Texture2D& image, glm::ivec2 min, glm::ivec2 max, const Color32& want, int tolerance)
+    {
+        int count = 0;
+        for (int y = min.y; y < max.y; ++y)
+        {
+            for (int x = min.x; x < max.x; ++x)
+            {
+                count += Near(image.GetPixel(x, y), want, tolerance) ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
     uint64_t m_listener = 0;
     std::vector<std::string> m_log;
 };
 
 } // namespace
 
-TEST_F(ScreenWindowTest, TheGameStartsOnItsBareStartScreenFillingTheSafeArea)
+TEST_F(ScreenWindowTest, TheStartScreenShowsItsPromptOverTheColumnAndAMouseClickStartsTheLevel)
 {
     CacheAllPackagedContent();
     ZorblitBootstrap::CreateFirstScene();
-    Frames(30);
+    Frames(40);
     // A first start asks the consent question over the start screen; answered, it goes.
     if (auto* consent = Engine::Get().FindComponentOfType<Core::GDPR::PopUpGDPR>())
     {
         consent->OnAgreePressed(false);
     }
     Frames(30);
-
-    EXPECT_TRUE(Logged("Screen pushed StartScreen (START_SCREEN)"));
-    EXPECT_TRUE(Logged("Screen transition finished: StartScreen (START_SCREEN) is in"));
-    Screen* start = ScreenManager::Instance()->GetCurrentScreen();
+    auto* start = dynamic_cast<StartScreen*>(ScreenManager::Instance()->GetCurrentScreen());
     ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->GetScreenID(), ScreenID::START_SCREEN);
-    const Image* panel = start->GetComponent<Image>();
-    ASSERT_NE(panel, nullptr);
+    int started = 0;
+    const auto subscription = GameEvents::GameStarted.Subscribe([&] { ++started; });
 
     const std::unique_ptr<Texture2D> image = SuiteWindow::Shot("screen_window_start");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->Height(), HEIGHT);
-    const Color32 background = Color32::FromColor(glm::vec4(glm::vec3(panel->Color()), 1.0f));
-    // Every pixel of the safe area shows the start screen's background (the column behind it
-    // does not show through); rows are counted from the bottom.
-    int wrong = 0;
-    for (int y = BAR; y < HEIGHT - NOTCH; ++y)
+    // The prompt: white letters on its darker backing.
+    const Platform::SceneObject* pill = start->GetTapToStartText()->Object();
+    const glm::ivec2 min = Inside(*pill, {0.05f, 0.2f});
+    const glm::ivec2 max = Inside(*pill, {0.95f, 0.8f});
+    const int letters = CountNear(*image, min, max, Color32{255, 255, 255, 255}, 40);
+    const int area = (max.x - min.x) * (max.y - min.y);
+    EXPECT_GT(letters, area / 40) << "prompt letters";
+    EXPECT_LT(letters, area / 2) << "letters on a backing, not a white box";
+    // See-through: the palette's background shows around the column, and the column itself is
+    // of other colours.
+    glm::vec4 background(1.0f);
+    ZorblitPaletteManager::TryGetCurrentColour(ColourLocation::BACKGROUND, background);
+    EXPECT_TRUE(Near(image->GetPixel(12, HEIGHT / 2), Opaque(background), 8)) << "the background at the left edge";
+    const int column = CountNear(*image, {WIDTH / 2 - 40, HEIGHT / 2 - 40}, {WIDTH / 2 + 40, HEIGHT / 2 + 40}, Opaque(background), 8);
+    EXPECT_LT(column, 80 * 80 / 2) << "the column stands in the middle";
+
+    // One click into the game.
+    const glm::vec2 middle(WIDTH / 2.0f, HEIGHT / 2.0f);
+    Mouse(SDL_MOUSEBUTTONDOWN, middle);
+    Frames(1);
+    Mouse(SDL_MOUSEBUTTONUP, middle);
+    Frames(30);
+    GameEvents::GameStarted.Unsubscribe(subscription);
+    EXPECT_EQ(started, 1);
+    ASSERT_NE(ScreenManager::Instance()->GetCurrentScreen(), nullptr);
+    EXPECT_EQ(ScreenManager::Instance()->GetCurrentScreen()->GetScreenID(), ScreenID::GAMEPLAY_SCREEN);
+}
+
+TEST_F(ScreenWindowTest, TheGameScreenShowsTheHudInThePalettesColoursAndTheShieldBarFilling)
+{
+    CacheAllPackagedContent();
+    ZorblitBootstrap::CreateFirstScene();
+    Frames(40);
+    // The bar shows from the first smashed ring (no hidden stretch), so a short smash fills it
+    // visibly before the held ball meets a solid segment.
+    std::shared_ptr<ZorblitGameSettings> settings = ZorblitGameSettingsManager::GetCurrentGameSettings();
+    ASSERT_TRUE(settings && settings->gameplaySettings && settings->gameplaySettings->autoShieldTimes);
+    settings->gameplaySettings->autoShieldTimes->invisibleTime = 0;
+    // Hold the mouse: the ball smashes down the column and the bar fills.
+    const glm::vec2 middle(WIDTH / 2.0f, HEIGHT / 2.0f);
+    Mouse(SDL_MOUSEBUTTONDOWN, middle);
+    GameScreen* game = nullptr;
+    float most = -1.0f;
+    for (int frame = 0; frame < 600; ++frame)
     {
-        for (int x = 0; x < WIDTH; ++x)
+        Frames(1);
+        game = dynamic_cast<GameScreen*>(ScreenManager::Instance()->GetCurrentScreen());
+        most = game != nullptr ? std::max(most, game->GetShieldFillAmount()) : most;
+        if (game == nullptr ? most > -1.0f : game->GetShieldFillAmount() >= 0.15f)
         {
-            wrong += Near(image->GetPixel(x, y), background) ? 0 : 1;
+            break;
         }
     }
-    EXPECT_EQ(wrong, 0) << "pixels of the safe area in another colour";
-    // Outside it, the game shows: somewhere in the bar and the notch another colour than the panel's.
-    int game = 0;
-    for (int y = 0; y < HEIGHT; y = (y + 1 == BAR) ? HEIGHT - NOTCH : y + 1)
-    {
-        for (int x = 0; x < WIDTH; ++x)
-        {
-            game += Near(image->GetPixel(x, y), background) ? 0 : 1;
-        }
-    }
-    EXPECT_GT(game, 0) << "the start screen reaches outside the safe area";
+    ASSERT_NE(game, nullptr) << "the level ended with the bar at " << most;
+    ASSERT_GE(game->GetShieldFillAmount(), 0.15f) << "smashing fills the bar";
+    ASSERT_LT(game->GetShieldFillAmount(), 1.0f);
+    const float fill = game->GetShieldFillAmount();
+
+    const std::unique_ptr<Texture2D> image = SuiteWindow::Shot("screen_window_game");
+    ASSERT_NE(image, nullptr);
+    Mouse(SDL_MOUSEBUTTONUP, middle);
+    // The bar's fill is drawn up to its amount and not beyond.
+    const Platform::SceneObject& bar = *game->GetShieldFill()->Object();
+    const Color32 shield = Opaque(game->GetShieldFill()->Color());
+    EXPECT_TRUE(Near(image->GetPixel(Inside(bar, {fill * 0.5f, 0.5f}).x, Inside(bar).y), shield, 12)) << "filled part";
+    EXPECT_FALSE(Near(image->GetPixel(Inside(bar, {std::min(1.0f, fill + 0.2f), 0.5f}).x, Inside(bar).y), shield, 12))
+        << "empty part";
+    // The level HUD: the current level's disc in the palette's smashable colour, its number on it.
+    LevelUI* hud = Platform::Engine::Get().FindComponentsOfType<LevelUI>().front();
+    glm::vec4 smashable(1.0f);
+    ZorblitPaletteManager::TryGetCurrentColour(ColourLocation::SMASHABLE_SIDE, smashable);
+    const Platform::SceneObject& disc = *hud->GetLevelText()->Object()->Parent();
+    EXPECT_TRUE(Near(image->GetPixel(Inside(disc, {0.5f, 0.15f}).x, Inside(disc, {0.5f, 0.15f}).y), Opaque(smashable), 12))
+        << "level disc";
+    EXPECT_EQ(hud->GetLevelText()->GetText(), "1");
+    EXPECT_EQ(hud->GetNextLevelText()->GetText(), "2");
 }

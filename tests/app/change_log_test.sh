@@ -59,7 +59,7 @@ EOF
 play --fast > "$work/run1.txt" 2>&1 || fail "the first run failed"
 grep -q '^POST users$' "$work/backend.log" || fail "no player was created"
 own=$(change_log | grep -c '^transhist_transaction_[0-9]' || true)
-[ "$own" -eq 1 ] && change_log | grep -q '"objectKey":"ball_character"' || fail "the first start did not log the default ball's grant"
+[ "$own" -eq 1 ] && grep -q '"objectKey":"ball_character"' <<< "$(change_log)" || fail "the first start did not log the default ball's grant"
 total=$((own + 3))
 
 # 2. Three pending changes at the log's next indexes.

@@ -19,55 +19,45 @@ xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$work/no-session-bus}"
 fail() { echo "$1"; [ -f "${2:-}" ] && cat "$2"; exit 1; }
 
+# Runs one window suite under Xvfb: it must pass with none of its tests skipped, and every
+# test the filter lists must have run.
+window_suite() {
+  local name="$1" filter="$2" log="$work/$1.txt"
+  local listed
+  listed=$("$tests" --gtest_list_tests --gtest_filter="$filter" | grep -c '^  ' || true)
+  [ "$listed" -gt 0 ] || fail "no $name window tests match $filter"
+  xvfb "$tests" --gtest_filter="$filter" > "$log" 2>&1 || fail "$name window tests failed:" "$log"
+  if grep -q '\[  SKIPPED \]' "$log"; then
+    fail "$name window tests were skipped under Xvfb:" "$log"
+  fi
+  grep -q "\[  PASSED  \] $listed tests\?\." "$log" || fail "not every $name window test ran (want $listed):" "$log"
+}
+
 # 1. The fixed scene, pixel by pixel.
-xvfb "$tests" --gtest_filter='WindowScene*' > "$work/scene.txt" 2>&1 || fail "window scene tests failed:" "$work/scene.txt"
-if grep -q '\[  SKIPPED \]' "$work/scene.txt"; then
-  fail "window scene tests were skipped under Xvfb:" "$work/scene.txt"
-fi
-grep -q '\[  PASSED  \] 4 tests\.' "$work/scene.txt" || fail "not every window scene test ran:" "$work/scene.txt"
-
+window_suite scene 'WindowScene*'
 # 2. The game's first packaged level and every ball skin on it, pixel by pixel.
-xvfb "$tests" --gtest_filter='GameLevelWindow*' > "$work/level.txt" 2>&1 || fail "game level window tests failed:" "$work/level.txt"
-if grep -q '\[  SKIPPED \]' "$work/level.txt"; then
-  fail "game level window tests were skipped under Xvfb:" "$work/level.txt"
-fi
-grep -q '\[  PASSED  \] 5 tests\.' "$work/level.txt" || fail "not every game level window test ran:" "$work/level.txt"
-
+window_suite level 'GameLevelWindow*'
 # 3. The UI toolkit's fixture canvas, pixel by pixel, with the mouse's click and wheel.
-xvfb "$tests" --gtest_filter='UiWindow*' > "$work/ui.txt" 2>&1 || fail "UI window tests failed:" "$work/ui.txt"
-if grep -q '\[  SKIPPED \]' "$work/ui.txt"; then
-  fail "UI window tests were skipped under Xvfb:" "$work/ui.txt"
-fi
-grep -q '\[  PASSED  \] 1 test\.' "$work/ui.txt" || fail "not every UI window test ran:" "$work/ui.txt"
-
+window_suite ui 'UiWindow*'
 # 3b. The share card rendered through the off-screen target, its JPEG checked.
-xvfb "$tests" --gtest_filter='ShareCardWindow*' > "$work/share.txt" 2>&1 || fail "share card window tests failed:" "$work/share.txt"
-if grep -q '\[  SKIPPED \]' "$work/share.txt"; then
-  fail "share card window tests were skipped under Xvfb:" "$work/share.txt"
-fi
-grep -q '\[  PASSED  \] 1 test\.' "$work/share.txt" || fail "not every share card window test ran:" "$work/share.txt"
-
+window_suite share 'ShareCardWindow*'
 # 4. The game's animations (ball, combo and points labels, popup) frame by frame.
-xvfb "$tests" --gtest_filter='AnimationWindow*' > "$work/anim.txt" 2>&1 || fail "animation window tests failed:" "$work/anim.txt"
-if grep -q '\[  SKIPPED \]' "$work/anim.txt"; then
-  fail "animation window tests were skipped under Xvfb:" "$work/anim.txt"
-fi
-grep -q '\[  PASSED  \] 3 tests\.' "$work/anim.txt" || fail "not every animation window test ran:" "$work/anim.txt"
-
+window_suite anim 'AnimationWindow*'
 # 4a. The consent popups over the start screen; the runner's player answers the classic one.
-xvfb "$tests" --gtest_filter='ConsentWindow*' > "$work/consent.txt" 2>&1 || fail "consent window tests failed:" "$work/consent.txt"
-if grep -q '\[  SKIPPED \]' "$work/consent.txt"; then
-  fail "consent window tests were skipped under Xvfb:" "$work/consent.txt"
-fi
-grep -q '\[  PASSED  \] 2 tests\.' "$work/consent.txt" || fail "not every consent window test ran:" "$work/consent.txt"
-
+window_suite consent 'ConsentWindow*'
 # 4b. The ads over the game's first level, pixel by pixel: an interstitial covers the frame, the
 # banner strip sits at the bottom.
-xvfb "$tests" --gtest_filter='AdsWindow*' > "$work/ads.txt" 2>&1 || fail "ads window tests failed:" "$work/ads.txt"
-if grep -q '\[  SKIPPED \]' "$work/ads.txt"; then
-  fail "ads window tests were skipped under Xvfb:" "$work/ads.txt"
+window_suite ads 'AdsWindow*'
+# 4c. The screens in the window: the start screen fills the safe area.
+window_suite screens 'ScreenWindow*'
+
+# 4c. The start screen over the column and the game screen's HUD and shield bar, pixel by pixel,
+# with a mouse click into the level.
+xvfb "$tests" --gtest_filter='ScreenWindow*' > "$work/screens.txt" 2>&1 || fail "screen window tests failed:" "$work/screens.txt"
+if grep -q '\[  SKIPPED \]' "$work/screens.txt"; then
+  fail "screen window tests were skipped under Xvfb:" "$work/screens.txt"
 fi
-grep -q '\[  PASSED  \] 1 test\.' "$work/ads.txt" || fail "not every ads window test ran:" "$work/ads.txt"
+grep -q '\[  PASSED  \] 2 tests\.' "$work/screens.txt" || fail "not every screen window test ran:" "$work/screens.txt"
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game

@@ -13,6 +13,7 @@
 #include "meta/ThemeTemplates.h"
 
 #include "platform/App.h"
+#include "platform/Assets.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
 #include "platform/Templates.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -58,11 +60,15 @@ protected:
 
     // The ball skins' descriptors, as the start-up list's theme-manager step creates them (again
     // after an engine reset): after the game's save store, whose class the manager's first read
-    // would otherwise decide.
+    // would otherwise decide. The manager checks the skins' pictures against the build's
+    // packaged assets, as in the game, whatever assets folder the test itself uses.
     static void CreateThemeManager()
     {
         ZorblitSaveManager::Instance();
+        const std::filesystem::path previous = Platform::Assets::Root();
+        Platform::Assets::SetRoot(std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets");
         Platform::Templates::Instantiate(InventoryItemThemeManager::PREFAB_NAME);
+        Platform::Assets::SetRoot(previous);
     }
 
     void TearDown() override

@@ -23,6 +23,10 @@
 #include "core/Date.h"
 #include "core/savedata/SaveDataManager.h"
 #include "meta/BallThemeAccessor.h"
+#include "meta/InventoryItemManager.h"
+#include "meta/InventoryItemThemeManager.h"
+#include "meta/PackagedCatalogue.h"
+#include "meta/ZorblitThemeUtils.h"
 #include "ui/FTUE.h"
 #include "ui/UIEvents.h"
 
@@ -785,6 +789,55 @@ TEST_F(RingSpawnerTest, EquippingABallSkinRespawnsTheBallOtherItemsDoNot)
         EXPECT_EQ(after->Name(), c.ball) << c.name;
     }
     Platform::Templates::Unregister("Prefabs/Balls/TestSkin");
+}
+
+// The skin service's first use (from inside the spawn) equips and announces a ball, which
+// spawns one more: whatever start the player has, one ball stands, the spawner's own, in the
+// equipped skin.
+TEST_F(RingSpawnerTest, OneBallStandsWhenTheFirstSpawnEquipsAndAnnouncesABall)
+{
+    struct Case
+    {
+        const char* name;
+        const char* trial; // a free trial the app was left during; null: none
+        const char* ball;  // the ball template's object name then in play
+    };
+    for (const Case& c : {Case{"a first start granting and equipping the default ball", nullptr, "Character"},
+                          Case{"a start that equips the ball on trial again", "Ocean", "Ocean"}})
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(ZorblitThemeUtils::IsInitialised());
+        UseGameplay(SPEED_4);
+        CachePackagedContent();
+        HandPackagedCatalogue();
+        if (c.trial != nullptr)
+        {
+            // A ball is equipped already, so the start-up rule takes the trial path.
+            InventoryItemThemeManager::Instance()->EquipItem(
+                InventoryItemManager::Instance()->GetInventoryItemWithClientID(ZorblitThemeUtils::DEFAULT_BALL_THEME));
+            SaveDataManager::SetString(ZorblitThemeUtils::FREE_TRIAL_SKIN, c.trial);
+        }
+        int announced = 0;
+        const auto subscription = UIEvents::ItemEquipped.Subscribe([&announced](const InventoryItemAccessor&) { ++announced; });
+        RingSpawner* spawner = Build(0);
+        UIEvents::ItemEquipped.Unsubscribe(subscription);
+        EXPECT_EQ(announced, 1) << "the fixture no longer reaches the nested spawn";
+        Platform::Engine::Get().Step(1.0f / 60.0f);
+
+        const std::vector<PlayerBall*> balls = Platform::Engine::Get().FindComponentsOfType<PlayerBall>();
+        ASSERT_EQ(balls.size(), 1u);
+        EXPECT_EQ(balls.front(), spawner->GetPlayerBall());
+        EXPECT_EQ(spawner->GetPlayerBallObject()->Name(), c.ball);
+
+        // A level built again keeps it at one.
+        Build(0);
+        Platform::Engine::Get().Step(1.0f / 60.0f);
+        EXPECT_EQ(Platform::Engine::Get().FindComponentsOfType<PlayerBall>().size(), 1u);
+        // The next case starts the app afresh.
+        TearDown();
+        m_spawner = nullptr;
+        SetUp();
+    }
 }
 
 TEST_F(RingSpawnerTest, TheBallTakesTheSmashableColourWhenTheSettingsSaySo)

@@ -549,6 +549,8 @@ TEST_F(ItemThemesTest, AFreeTrialLastsUntilThePlayerMovesOnFromACompletedLevel)
              Start();
          },
          "", "Tangerine", "Tangerine"},
+        {"a trial of a ball the catalogue lacks", [&] { themes()->EquipTryTrialSkin("Ghost", true); }, "", "Tangerine",
+         "Tangerine"},
         {"a trial of the ball worn", [&] { themes()->EquipTryTrialSkin("Tangerine", true); }, "Tangerine", "Tangerine",
          "Tangerine"},
         {"its end", [&] { themes()->TryUnequipFreeTrialSkin(); }, "", "Tangerine", "Tangerine"},

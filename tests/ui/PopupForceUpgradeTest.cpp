@@ -121,4 +121,27 @@ TEST_F(PopupForceUpgradeTest, RequiredUpdateReplyShowsOnePopupAndTheQueueStaysPa
     EXPECT_EQ(bank.Answers() + later.Answers(), 0u);
 }
 
+TEST_F(PopupForceUpgradeTest, TwoUpdateRepliesOfOneRunShowOnePopup)
+{
+    StoreIdentity();
+    ZorblitServer* client = ZorblitServer::Instance();
+    ASSERT_NE(client, nullptr);
+    TestSupport::ContentReply refused = TestSupport::ContentReply::Ok();
+    refused.httpStatus = Grovik::Server::VERSION_ERROR;
+    s_live->Enqueue("GET", "bank", refused);
+    s_live->Enqueue("GET", "currencies", refused);
+    CallbackLog bank;
+    Queue(MakeRequest("bank"), bank);
+    ASSERT_TRUE(PumpUntil([&] { return client->IsQueuePaused(); }));
+    // Something lets the queue go on, and the next reply refuses this version again.
+    client->UnPauseQueue();
+    CallbackLog currencies;
+    Queue(MakeRequest("currencies"), currencies);
+    ASSERT_TRUE(PumpUntil([&] { return s_live->CallsTo("currencies").size() == 1u && client->IsQueuePaused(); }));
+    Frames(3);
+    EXPECT_EQ(LivePopups().size(), 1u);
+    EXPECT_EQ(ForcedUpgradeEvents(), 1u);
+    EXPECT_EQ(PopupBase::NumPopupsActive(), 1);
+}
+
 } // namespace

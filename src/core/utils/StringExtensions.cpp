@@ -226,22 +226,6 @@ std::string StringExtensions::AddCommas(std::string_view text)
     return out;
 }
 
-std::string StringExtensions::FormatPlaceholder(std::string_view format, std::string_view argument)
-{
-    static constexpr std::string_view PLACEHOLDER = "{0}";
-    std::string result;
-    result.reserve(format.size() + argument.size());
-    size_t from = 0;
-    for (size_t at = format.find(PLACEHOLDER); at != std::string_view::npos; at = format.find(PLACEHOLDER, from))
-    {
-        result.append(format.substr(from, at - from));
-        result.append(argument);
-        from = at + PLACEHOLDER.size();
-    }
-    result.append(format.substr(from));
-    return result;
-}
-
 std::string StringExtensions::TwoDigits(int64_t value)
 {
     std::string digits = std::to_string(value < 0 ? -value : value);
@@ -267,6 +251,54 @@ std::string StringExtensions::MilisecondsToHoursAndMinutesString(int64_t millise
         minutes = seconds / 60;
     }
     return TwoDigits(hours) + ":" + TwoDigits(minutes);
+}
+
+} // namespace Core::Utils
+
+namespace Core::Utils
+{
+
+std::string StringExtensions::FillPlaceholder(std::string_view text, std::string_view value)
+{
+    static constexpr std::string_view PLACEHOLDER = "{0}";
+    std::string result;
+    result.reserve(text.size() + value.size());
+    size_t from = 0;
+    for (size_t at = text.find(PLACEHOLDER); at != std::string_view::npos; at = text.find(PLACEHOLDER, from))
+    {
+        result.append(text, from, at - from);
+        result.append(value);
+        from = at + PLACEHOLDER.size();
+    }
+    result.append(text, from, std::string_view::npos);
+    return result;
+}
+
+std::string StringExtensions::EscapeFormValue(std::string_view text)
+{
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size() * 3);
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+            byte == '_' || byte == '.')
+        {
+            result.push_back(c);
+        }
+        else if (byte == ' ')
+        {
+            result.push_back('+');
+        }
+        else
+        {
+            result.push_back('%');
+            result.push_back(HEX[byte >> 4]);
+            result.push_back(HEX[byte & 0x0F]);
+        }
+    }
+    return result;
 }
 
 } // namespace Core::Utils

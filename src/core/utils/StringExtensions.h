@@ -35,9 +35,12 @@ public:
     static std::string TwoDigits(int64_t value);
     // Hours and minutes of a duration as "HH:MM" (at least two digits each): 3660000 gives 01:01.
     static std::string MilisecondsToHoursAndMinutesString(int64_t milliseconds);
-    // The format with every literal "{0}" replaced by the argument (an argument holding "{0}"
-    // is not replaced again); nothing else in the format is read.
-    static std::string FormatPlaceholder(std::string_view format, std::string_view argument);
+    // The text with every literal "{0}" replaced by the value; everything else, other braces
+    // and "%" included, is copied as it stands, and the value is never read as a pattern.
+    static std::string FillPlaceholder(std::string_view text, std::string_view value);
+    // The text escaped as a form value: ASCII letters, digits and "-", "_", "." stay, a space
+    // becomes "+", every other byte of its UTF-8 "%" and two upper-case hex digits.
+    static std::string EscapeFormValue(std::string_view text);
 };
 
 } // namespace Core::Utils

@@ -1,5 +1,7 @@
 #include "core/utils/TimeUtils.h"
 
+#include "core/utils/StringExtensions.h"
+
 #include "core/Date.h"
 #include "core/utils/Utf8.h"
 
@@ -58,15 +60,9 @@ std::string Padded(int value, size_t width)
     return digits;
 }
 
-std::string ReplacePlaceholder(std::string text, int64_t count)
+std::string ReplacePlaceholder(const std::string& text, int64_t count)
 {
-    static const std::string PLACEHOLDER = "{0}";
-    const std::string number = std::to_string(count);
-    for (size_t at = text.find(PLACEHOLDER); at != std::string::npos; at = text.find(PLACEHOLDER, at + number.size()))
-    {
-        text.replace(at, PLACEHOLDER.size(), number);
-    }
-    return text;
+    return StringExtensions::FillPlaceholder(text, std::to_string(count));
 }
 
 } // namespace

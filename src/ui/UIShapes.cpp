@@ -1,0 +1,133 @@
+#include "ui/UIShapes.h"
+
+#include "services/AudioManager.h"
+
+#include "platform/SceneObject.h"
+#include "platform/Texture.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace
+{
+
+using Platform::RectTransform;
+using Platform::SceneObject;
+
+std::shared_ptr<Platform::Sprite> MakeRoundedRect(int width, int height, float radius)
+{
+    auto texture = std::make_shared<Platform::Texture2D>(width, height);
+    const float halfW = static_cast<float>(width) * 0.5f;
+    const float halfH = static_cast<float>(height) * 0.5f;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            // Signed distance to the rounded outline from the pixel's centre; one unit of
+            // coverage ramp keeps the edge smooth at any scale near 1.
+            const float px = std::abs(static_cast<float>(x) + 0.5f - halfW) - (halfW - radius);
+            const float py = std::abs(static_cast<float>(y) + 0.5f - halfH) - (halfH - radius);
+            const float outside = std::hypot(std::max(px, 0.0f), std::max(py, 0.0f)) + std::min(std::max(px, py), 0.0f) - radius;
+            const float coverage = std::clamp(0.5f - outside, 0.0f, 1.0f);
+            texture->SetPixel(x, y, Platform::Color32{255, 255, 255, static_cast<uint8_t>(std::lround(coverage * 255.0f))});
+        }
+    }
+    texture->Apply();
+    return Platform::Sprite::FromTexture(texture);
+}
+
+} // namespace
+
+std::shared_ptr<Platform::Sprite> UIShapes::RoundedRect(glm::vec2 size, float radius)
+{
+    const int width = std::clamp(static_cast<int>(std::lround(size.x)), 1, 4096);
+    const int height = std::clamp(static_cast<int>(std::lround(size.y)), 1, 4096);
+    const float limit = static_cast<float>(std::min(width, height)) * 0.5f;
+    const int corner = static_cast<int>(std::lround(std::clamp(std::isfinite(radius) ? radius : 0.0f, 0.0f, limit)));
+    static std::map<std::tuple<int, int, int>, std::shared_ptr<Platform::Sprite>> made;
+    std::shared_ptr<Platform::Sprite>& sprite = made[{width, height, corner}];
+    if (!sprite)
+    {
+        sprite = MakeRoundedRect(width, height, static_cast<float>(corner));
+    }
+    return sprite;
+}
+
+std::shared_ptr<Platform::Sprite> UIShapes::Circle(float diameter)
+{
+    return RoundedRect({diameter, diameter}, diameter * 0.5f);
+}
+
+RectTransform* UIShapes::Box(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size)
+{
+    RectTransform* rect = RectTransform::Create(name, parent);
+    rect->SetSizeDelta(size);
+    rect->SetAnchoredPosition(position);
+    return rect;
+}
+
+Platform::Image* UIShapes::Panel(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size,
+                                 glm::vec4 colour, float radius)
+{
+    auto* image = Box(name, parent, position, size)->Object()->AddComponent<Platform::Image>(colour);
+    image->SetSprite(RoundedRect(size, radius));
+    image->SetRaycastTarget(false);
+    return image;
+}
+
+Platform::Text* UIShapes::Label(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size,
+                                const std::string& text, int fontSize, glm::vec4 colour)
+{
+    auto* label = Box(name, parent, position, size)->Object()->AddComponent<Platform::Text>(text);
+    label->SetFontSize(fontSize);
+    label->SetAlignment(Platform::TextAnchor::MiddleCenter);
+    label->SetColor(colour);
+    label->SetRaycastTarget(false);
+    return label;
+}
+
+Platform::Button* UIShapes::TextButton(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size,
+                                       glm::vec4 colour, const std::string& text, int fontSize, glm::vec4 textColour)
+{
+    Platform::Image* face = Panel(name, parent, position, size, colour, size.y * 0.5f);
+    face->SetRaycastTarget(true);
+    auto* button = face->Object()->AddComponent<Platform::Button>();
+    button->SetTargetGraphic(face);
+    if (!text.empty())
+    {
+        Label("Label", face->Object(), {0.0f, 0.0f}, size, text, fontSize, textColour);
+    }
+    return button;
+}
+
+Platform::SceneObject* UIShapes::PopupCard(SceneObject& root, glm::vec2 size, const std::string& title)
+{
+    RectTransform& rect = RectTransform::Ensure(root);
+    rect.Stretch();
+    RectTransform* shade = RectTransform::Create("Shade", &root);
+    shade->Stretch();
+    // The shade is a raycast target: touches around the card reach nothing behind it.
+    shade->Object()->AddComponent<Platform::Image>(SHADE);
+    Platform::Image* card = Panel("Panel", &root, {0.0f, 0.0f}, size, CARD, 36.0f);
+    card->SetRaycastTarget(true);
+    if (!title.empty())
+    {
+        Label("Title", card->Object(), {0.0f, size.y * 0.5f - 70.0f}, {size.x - 60.0f, 80.0f}, title, 46, DARK_INK);
+    }
+    return card->Object();
+}
+
+void UIShapes::PlayButtonSound(const std::string& clip)
+{
+    if (Core::Audio::AudioManager* audio = Core::Audio::AudioManager::Instance())
+    {
+        audio->PlayOneShot(clip, Core::Audio::AudioManager::CHANNEL_SFX, 1.0f);
+    }
+}
