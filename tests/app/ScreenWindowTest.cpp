@@ -191,6 +191,11 @@ TEST_F(ScreenWindowTest, TheGameScreenShowsTheHudInThePalettesColoursAndTheShiel
     CacheAllPackagedContent();
     ZorblitBootstrap::CreateFirstScene();
     Frames(40);
+    if (auto* consent = Engine::Get().FindComponentOfType<Core::GDPR::PopUpGDPR>())
+    {
+        consent->OnAgreePressed(false);
+    }
+    Frames(30);
     // The bar shows from the first smashed ring (no hidden stretch), so a short smash fills it
     // visibly before the held ball meets a solid segment.
     std::shared_ptr<ZorblitGameSettings> settings = ZorblitGameSettingsManager::GetCurrentGameSettings();
