@@ -9,7 +9,7 @@
 #include "platform/ui/RoundedRect.h"
 #include "platform/ui/Text.h"
 #include "services/GDPRToggleBox.h"
-#include "services/LocalisationManager.h"
+#include "services/TextManager.h"
 
 namespace Core::GDPR
 {
@@ -31,7 +31,8 @@ std::string ConsentLook::Lookup(const std::string& key)
     {
         return {};
     }
-    return Localisation::LocalisationManager::ContainsKey(key) ? Localisation::LocalisationManager::GetString(key) : key;
+    const std::string text = Localisation::TextManager::Get(key);
+    return text == Localisation::TextManager::FALLBACK_TEXT ? key : text;
 }
 
 Platform::RectTransform* ConsentLook::PopupRoot(Platform::SceneObject& root, float cardHeight)
