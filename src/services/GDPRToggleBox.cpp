@@ -72,9 +72,10 @@ GDPRToggleBox* GDPRToggleBox::Build(Platform::SceneObject& object)
     box->m_descBox = desc;
 
     Platform::RectTransform* pill = Platform::RectTransform::Create("Switch", &object);
+    // Centred on its own pivot: the knob's animated place is measured from the pill's centre.
     pill->SetAnchors({1.0f, 0.5f}, {1.0f, 0.5f});
-    pill->SetPivot({1.0f, 0.5f});
     pill->SetSizeDelta({SWITCH_WIDTH, SWITCH_HEIGHT});
+    pill->SetAnchoredPosition({-0.5f * SWITCH_WIDTH, 0.0f});
     auto* track = pill->Object()->AddComponent<Platform::RoundedRect>(ConsentLook::SWITCH_OFF, 0.5f * SWITCH_HEIGHT);
     auto* button = pill->Object()->AddComponent<Platform::Button>();
     button->SetTargetGraphic(track);

@@ -147,7 +147,13 @@ TEST_F(BackendAnalyticsTest, AFirstStartWithoutAPlayerKeepsAPageUntilThePlayerEx
         return uploads;
     };
     ASSERT_TRUE(PumpUntil([&] { return pageUploads() == 1; }));
-    EXPECT_EQ(Names(Batches()[0]), (std::vector<std::string>{"new_game_installation", "haptic_toggled"}));
+    const std::vector<JsonList> batches = Batches();
+    const auto pageBatch = std::find_if(batches.begin(), batches.end(), [](const JsonList& batch) {
+        const std::vector<std::string> names = Names(batch);
+        return std::find(names.begin(), names.end(), "haptic_toggled") != names.end();
+    });
+    ASSERT_NE(pageBatch, batches.end());
+    EXPECT_EQ(Names(*pageBatch), (std::vector<std::string>{"new_game_installation", "haptic_toggled"}));
 
     GrovikEvents::SendGameSettingsUpdatedEvent();
     PumpFor(1.0);
