@@ -379,11 +379,15 @@ TEST_F(ConsentPopupsTest, TheRemindersShowOnceAndLeaveByEveryRoad)
     GDPRReminderWidget* third = GDPRReminderWidget::Show();
     ASSERT_NE(third, nullptr);
     third->Config(true, 1.0f);
+    Platform::Ref<GDPRReminderWidget> held(third);
     Seconds(0.5);
-    EXPECT_FALSE(third->IsClosing());
+    ASSERT_NE(held.Get(), nullptr);
+    EXPECT_FALSE(held->IsClosing());
     Seconds(1.0);
-    EXPECT_TRUE(third->IsClosing()) << "auto-closed";
+    EXPECT_TRUE(held.Get() == nullptr || held->IsClosing()) << "auto-closed";
     Frames(30);
+    EXPECT_EQ(held.Get(), nullptr);
+    EXPECT_FALSE(GDPRReminderWidget::IsShowing());
 
     auto* reminder = Open<PopUpGDPRReminder>(PopUpGDPRReminder::PREFAB_NAME);
     reminder->Config(true, 2.0f);
