@@ -1,30 +1,36 @@
 #include "ads/TenjinSetup.h"
 
 #include "core/BuildConfig.h"
+#include "platform/AttributionSdk.h"
 #include "services/GDPRManager.h"
+#include "ui/UIEvents.h"
 
 namespace Core::Analytics
 {
 
-namespace
-{
-
-bool ConsentAnswered()
+bool TenjinSetup::ConsentAllowsConnect()
 {
     GDPR::GDPRManager* gdpr = GDPR::GDPRManager::Instance();
-    return gdpr != nullptr && gdpr->HasAnsweredGDPR();
+    // An answered question is not enough: a refusal inside the EU must not report the install
+    // to a third party.
+    return gdpr != nullptr && gdpr->HasAnsweredGDPR() && (!gdpr->IsEUCountry() || gdpr->HasGivenConsent());
 }
-
-} // namespace
 
 void TenjinSetup::Init()
 {
+    m_popupClosed = UIEvents::GDPRPopupClosed.Subscribe(this, [this] { InitialiseTenjin(); });
     InitialiseTenjin();
+}
+
+void TenjinSetup::OnDestroy()
+{
+    UIEvents::GDPRPopupClosed.Unsubscribe(m_popupClosed);
+    MonoSingleton<TenjinSetup>::OnDestroy();
 }
 
 void TenjinSetup::InitialiseTenjin()
 {
-    if (ConsentAnswered())
+    if (ConsentAllowsConnect())
     {
         Connect();
     }
@@ -33,16 +39,28 @@ void TenjinSetup::InitialiseTenjin()
 void TenjinSetup::OnAppPause(bool paused)
 {
     MonoSingleton<TenjinSetup>::OnAppPause(paused);
-    if (!paused)
+    // The engine also reports the running state when the singleton starts: only a return
+    // from a pause connects again.
+    if (paused)
     {
+        m_wasPaused = true;
+        return;
+    }
+    if (m_wasPaused)
+    {
+        m_wasPaused = false;
         InitialiseTenjin();
     }
 }
 
 void TenjinSetup::Connect()
 {
-    // The attribution service's instance for the key, then its connect call; the service
-    // does its work on its own.
+    Platform::AttributionSdk* sdk = Platform::AttributionSdk::GetInstance(BuildConfig::ATTRIBUTION_API_KEY);
+    if (sdk == nullptr)
+    {
+        return;
+    }
+    sdk->Connect();
     m_connectedKey = BuildConfig::ATTRIBUTION_API_KEY;
     ++m_connectCount;
 }

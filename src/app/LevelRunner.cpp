@@ -5,6 +5,7 @@
 #include "ads/CrossPromotionInterstitialPopup.h"
 #include "ui/ScreenManager.h"
 #include "platform/ui/RectTransform.h"
+#include "core/PopupBase.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/BallTemplates.h"
 #include "core/events/AdEvents.h"
@@ -344,6 +345,11 @@ void LevelRunner::OnFrame()
         m_pressUp.reset();
     }
     if (AnswerRatePrompt())
+    {
+        return;
+    }
+    // A popup (the consent question at a first start) is answered before the next level.
+    if (m_state != State::Playing && PopupBase::IsTherePopupActive())
     {
         return;
     }

@@ -1,5 +1,6 @@
 #include "app/AdNetworkSetup.h"
 #include "app/AppOptions.h"
+#include "app/ConsentAutoAnswer.h"
 #include "app/LevelRunner.h"
 #include "app/FrameLoop.h"
 
@@ -144,6 +145,11 @@ int main(int argc, char** argv)
     ZorblitBootstrap::CreateFirstScene();
     // The runner reports each level's end and, with --autoplay, plays through the screens.
     LevelRunner* runner = LevelRunner::Create(options->autoplay, options->levels, std::cout);
+    if (options->autoplay)
+    {
+        // Playing by itself, it answers the consent question as a player who accepts.
+        ConsentAutoAnswer::Create();
+    }
     const long long frame = loop.Run(g_stop);
     const long long levelsPlayed = runner->LevelsPlayed();
     const long long levelsCompleted = runner->LevelsCompleted();

@@ -348,7 +348,7 @@ void Bootstrap::InitUseStats()
     UseStatsManager::Instance()->Touch();
 }
 
-GDPRData* Bootstrap::GetGDPRData()
+const GDPRData* Bootstrap::GetGDPRData()
 {
     return m_gdprData;
 }

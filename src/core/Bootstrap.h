@@ -37,10 +37,10 @@ public:
 
     // Designer-set references of the first scene.
     void SetCanvas(Platform::SceneObject* canvas) { m_canvas = canvas; }
-    void SetGDPRData(GDPRData* data) { m_gdprData = data; }
+    void SetGDPRData(const GDPRData* data) { m_gdprData = data; }
     void SetThemeManagerTemplate(const std::string& templatePath) { m_prefabThemeManager = templatePath; }
 
-    virtual GDPRData* GetGDPRData();
+    virtual const GDPRData* GetGDPRData();
 
     // Remote images take their cache time-out from the settings manager's document, and their
     // disk cache is brought within bounds. Part of every start, whatever the list holds.
@@ -95,7 +95,7 @@ protected:
     void AddInitStep(const std::string& name, std::function<void()> action);
 
     Platform::SceneObject* m_canvas = nullptr;
-    GDPRData* m_gdprData = nullptr;
+    const GDPRData* m_gdprData = nullptr;
     std::string m_prefabThemeManager;
     std::vector<InitStep> m_initList;
     int64_t m_sessionLaunchedTime = 0;

@@ -5,6 +5,11 @@
 #ifndef ZORBLIT_MEDIATION_APP_KEY
 #define ZORBLIT_MEDIATION_APP_KEY ""
 #endif
+// Set by the build (CMake cache variable ZORBLIT_ATTRIBUTION_API_KEY); without it installs are
+// not attributed.
+#ifndef ZORBLIT_ATTRIBUTION_API_KEY
+#define ZORBLIT_ATTRIBUTION_API_KEY ""
+#endif
 
 namespace Core
 {
@@ -14,8 +19,8 @@ struct BuildConfig
 {
     // App key of the ad-mediation network (8 lower-case hexadecimal digits). Never logged.
     static constexpr const char* MEDIATION_APP_KEY = ZORBLIT_MEDIATION_APP_KEY;
-    // App key of the install-attribution connection (32 upper-case letters and digits).
-    static constexpr const char* ATTRIBUTION_API_KEY = "ZORBLITATTRIBUTIONKEY00000000001";
+    // App key of the install-attribution connection (32 upper-case letters and digits). Never logged.
+    static constexpr const char* ATTRIBUTION_API_KEY = ZORBLIT_ATTRIBUTION_API_KEY;
     // The app's store page, opened by the forced-upgrade popup.
     static constexpr const char* STORE_URL = "https://store.zorblit.example/app/zorblit";
     // The link shared with a picture when the game settings give none.

@@ -17,6 +17,8 @@ public:
     static constexpr const char* PRODUCT_LOCALE_FETCHED_MESSAGE = "_OnProductLocaleFetched";
 
     DeviceSettings* Settings() const { return m_settings.get(); }
+    // Replaces the device's settings object (a device of another kind; tests).
+    void SetSettings(std::unique_ptr<DeviceSettings> settings) { m_settings = std::move(settings); }
 
     // Native message entry on the manager's object: the country code of the product locale.
     void _OnProductLocaleFetched(const std::string& countryCode);

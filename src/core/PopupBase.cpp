@@ -12,7 +12,9 @@
 #include "ui/UIAnimator.h"
 #include "ui/UIEvents.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using Core::Events::GeneralEvents;
 
@@ -132,6 +134,29 @@ void PopupBase::OnBackPressed()
     if (s_popupsActive == 1)
     {
         Close();
+    }
+}
+
+void PopupBase::OnLateFrame()
+{
+    StayAbove();
+}
+
+void PopupBase::StayAbove()
+{
+    Platform::SceneObject* object = Object();
+    Platform::SceneObject* parent = object != nullptr ? object->Parent() : nullptr;
+    if (parent == nullptr || m_closed)
+    {
+        return;
+    }
+    const std::vector<Platform::SceneObject*>& siblings = parent->Children();
+    const auto self = std::find(siblings.begin(), siblings.end(), object);
+    const bool below = std::any_of(self == siblings.end() ? self : self + 1, siblings.end(),
+                                   [](const Platform::SceneObject* later) { return later->GetComponent<PopupBase>() == nullptr; });
+    if (below)
+    {
+        object->SetAsLastSibling();
     }
 }
 

@@ -56,6 +56,12 @@ public:
     bool IsClosed() const { return m_closed; }
 
     void OnDestroy() override;
+    // Keeps the popup above what was made beside it after it opened (see StayAbove).
+    void OnLateFrame() override;
+    // A popup stays drawn over, and takes the touches before, every sibling that is not a popup:
+    // screens and game elements made after it (the first screen is pushed after the consent
+    // question opened at start-up) go below it. Popups keep their order among themselves.
+    void StayAbove();
 
 protected:
     // The result callback given to ShowPopup (set after the popup's creation hook ran); the

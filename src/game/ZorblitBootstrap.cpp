@@ -34,7 +34,7 @@
 #include "services/AudioChannels.h"
 #include "services/AudioClips.h"
 #include "services/AudioManager.h"
-#include "services/GDPRData.h"
+#include "game/ConsentAssets.h"
 #include "services/RateAppManager.h"
 #include "services/ServiceTemplates.h"
 #include "ui/CameraFeedScreen.h"
@@ -68,21 +68,6 @@ namespace
 
 bool g_analyticsSdkStarted = false;
 
-// The designer-set consent asset of the first scene.
-GDPRData& SceneConsentData()
-{
-    static GDPRData data = [] {
-        GDPRData d;
-        d.titleKey = "GDPR.Title";
-        d.footerKey = "GDPR.Footer";
-        d.acceptButton = "GDPR.Accept";
-        d.version = "1";
-        d.privacyPolicyVersion = "1";
-        return d;
-    }();
-    return data;
-}
-
 // The game's own screens and popups, where no template stands at their paths yet (a test's stand-in stays).
 void RegisterFilledTemplates()
 {
@@ -115,6 +100,7 @@ void RegisterFilledTemplates()
 ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
 {
     RegisterServiceTemplates();
+    RegisterConsentTemplates(&ConsentAssets::OneTap());
     RegisterThemeTemplates();
     RegisterXPTemplates();
     RegisterCrossPromotionTemplates();
@@ -147,7 +133,7 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     driverObject->SetActive(false);
     auto* driver = driverObject->AddComponent<ZorblitBootstrap>();
     driver->SetCanvas(canvas);
-    driver->SetGDPRData(&SceneConsentData());
+    driver->SetGDPRData(&ConsentAssets::Driver());
     // The audio manager comes from the packaged template the framework's list creates; the
     // scene names no second audio template, as a copy of the same one would only remove itself.
     driver->SetAudioManagerTemplate({});

@@ -2,6 +2,11 @@
 
 #include "services/AudioClipGroup.h"
 #include "services/AudioManager.h"
+#include "services/GDPRReminderWidget.h"
+#include "services/PopUpGDPR.h"
+#include "services/PopUpGDPROneTap.h"
+#include "services/PopUpGDPRPrivacy.h"
+#include "services/PopUpGDPRReminder.h"
 #include "services/PopupShareMoment.h"
 #include "services/RatePopUp.h"
 
@@ -102,4 +107,13 @@ void RegisterServiceTemplates()
                                   });
     PopupShareMoment::RegisterTemplates();
     RatePopUp::RegisterTemplate();
+}
+
+void RegisterConsentTemplates(const GDPRData* oneTapData)
+{
+    Core::GDPR::PopUpGDPR::RegisterTemplate();
+    Core::GDPR::PopUpGDPROneTap::RegisterTemplate(oneTapData);
+    Core::GDPR::PopUpGDPRPrivacy::RegisterTemplate();
+    Core::GDPR::PopUpGDPRReminder::RegisterTemplate();
+    Core::GDPR::GDPRReminderWidget::RegisterTemplate();
 }

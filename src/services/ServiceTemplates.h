@@ -2,6 +2,8 @@
 
 #include <memory>
 
+class GDPRData;
+
 namespace Platform
 {
 class AudioMixer;
@@ -15,3 +17,8 @@ void RegisterServiceTemplates();
 // effects feed the master, bounce and smash feed the effects) and the snapshots "All", "None",
 // "MusicOnly" and "SFXOnly", starting in "All".
 std::shared_ptr<Platform::AudioMixer> CreateGameAudioMixer();
+
+// Registers the consent screens' templates: the classic, one-tap, privacy-settings and reminder
+// popups and the reminder widget. The one-tap popup answers under its own consent asset, which
+// must outlive every popup.
+void RegisterConsentTemplates(const GDPRData* oneTapData);

@@ -1,5 +1,7 @@
 #include "ui/MicroMenuWidget.h"
 
+#include "services/GDPRPrivacyButton.h"
+
 #include "ads/Dispatcher.h"
 #include "backend/PlayerHandler.h"
 #include "core/HapticFeedbackManager.h"
@@ -232,6 +234,9 @@ MicroMenuWidget* MicroMenuWidget::Create(SceneObject& parent)
                          38)
         ->OnClick()
         .AddListener(on(&MicroMenuWidget::OnClosedPressed));
+    // Under the card, the privacy settings for the players of the one-tap consent question
+    // (the button stays hidden in the other mode).
+    Core::GDPR::GDPRPrivacyButton::Build(card, CARD_SIZE.y + 32.0f, 420.0f);
 
     widget->SetParts(parts);
     return widget;

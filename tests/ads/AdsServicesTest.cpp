@@ -159,7 +159,7 @@ TEST_F(AdsServicesTest, BootPromotionIsDecidedOnceAndOnlyWhileOnline)
     EXPECT_FALSE(finished) << "a refused try never runs its callback";
 }
 
-TEST_F(AdsServicesTest, AttributionConnectsOnlyOnceConsentIsAnswered)
+TEST_F(AdsServicesTest, AttributionConnectsOnlyOnceConsentIsGiven)
 {
     GDPRData consent;
     consent.version = "consent_v3";
@@ -174,6 +174,10 @@ TEST_F(AdsServicesTest, AttributionConnectsOnlyOnceConsentIsAnswered)
 
     SaveDataManager::SetBool(Core::GDPR::GDPRManager::AGREED_KEY, consent.version, false);
     ASSERT_TRUE(Core::GDPR::GDPRManager::Instance()->HasAnsweredGDPR()) << "a refusal is an answer too";
+    tenjin->InitialiseTenjin();
+    EXPECT_EQ(tenjin->GetConnectCount(), 0) << "but a refusal in the EU reports nothing";
+
+    SaveDataManager::SetBool(Core::GDPR::GDPRManager::AGREED_KEY, consent.version, true);
     tenjin->InitialiseTenjin();
     EXPECT_EQ(tenjin->GetConnectCount(), 1);
     EXPECT_EQ(tenjin->GetConnectedKey(), Core::BuildConfig::ATTRIBUTION_API_KEY);

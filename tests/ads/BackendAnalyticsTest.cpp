@@ -5,6 +5,7 @@
 #include "platform/App.h"
 #include "platform/Preferences.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -134,12 +135,29 @@ TEST_F(BackendAnalyticsTest, AFirstStartWithoutAPlayerKeepsAPageUntilThePlayerEx
     EXPECT_EQ(StoredPageCount(), 0);
     EXPECT_TRUE(std::filesystem::exists(Platform::App::DataPath() / "grovik_cache.dat.gz1"))
         << "the queue went to disk first";
-    ASSERT_TRUE(PumpUntil([] { return s_live->CallsTo("analytics_events").size() == 1; }));
-    EXPECT_EQ(Names(Batches()[0]), (std::vector<std::string>{"new_game_installation", "haptic_toggled"}));
+    // The page's batch (the consent record that went out before the player existed made the
+    // backend client report the new installation in a batch of its own).
+    const auto pageUploads = [] {
+        int uploads = 0;
+        for (const JsonList& batch : Batches())
+        {
+            const std::vector<std::string> names = Names(batch);
+            uploads += std::find(names.begin(), names.end(), "haptic_toggled") != names.end() ? 1 : 0;
+        }
+        return uploads;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return pageUploads() == 1; }));
+    const std::vector<JsonList> batches = Batches();
+    const auto pageBatch = std::find_if(batches.begin(), batches.end(), [](const JsonList& batch) {
+        const std::vector<std::string> names = Names(batch);
+        return std::find(names.begin(), names.end(), "haptic_toggled") != names.end();
+    });
+    ASSERT_NE(pageBatch, batches.end());
+    EXPECT_EQ(Names(*pageBatch), (std::vector<std::string>{"new_game_installation", "haptic_toggled"}));
 
     GrovikEvents::SendGameSettingsUpdatedEvent();
     PumpFor(1.0);
-    EXPECT_EQ(Batches().size(), 1u) << "each page is uploaded once";
+    EXPECT_EQ(pageUploads(), 1) << "each page is uploaded once";
 }
 
 TEST_F(BackendAnalyticsTest, AReplacedProvidersPageIsStillUploadedOnce)

@@ -3,6 +3,8 @@
 
 #include "game/GameEvents.h"
 #include "game/ZorblitBootstrap.h"
+#include "platform/Engine.h"
+#include "services/PopUpGDPR.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/settings/ZorblitGameSettings.h"
 #include "game/palette/ZorblitPaletteManager.h"
@@ -142,6 +144,12 @@ TEST_F(ScreenWindowTest, TheStartScreenShowsItsPromptOverTheColumnAndAMouseClick
     CacheAllPackagedContent();
     ZorblitBootstrap::CreateFirstScene();
     Frames(40);
+    // A first start asks the consent question over the start screen; answered, it goes.
+    if (auto* consent = Engine::Get().FindComponentOfType<Core::GDPR::PopUpGDPR>())
+    {
+        consent->OnAgreePressed(false);
+    }
+    Frames(30);
     auto* start = dynamic_cast<StartScreen*>(ScreenManager::Instance()->GetCurrentScreen());
     ASSERT_NE(start, nullptr);
     int started = 0;
@@ -183,6 +191,11 @@ TEST_F(ScreenWindowTest, TheGameScreenShowsTheHudInThePalettesColoursAndTheShiel
     CacheAllPackagedContent();
     ZorblitBootstrap::CreateFirstScene();
     Frames(40);
+    if (auto* consent = Engine::Get().FindComponentOfType<Core::GDPR::PopUpGDPR>())
+    {
+        consent->OnAgreePressed(false);
+    }
+    Frames(30);
     // The bar shows from the first smashed ring (no hidden stretch), so a short smash fills it
     // visibly before the held ball meets a solid segment.
     std::shared_ptr<ZorblitGameSettings> settings = ZorblitGameSettingsManager::GetCurrentGameSettings();

@@ -45,6 +45,8 @@ window_suite share 'ShareCardWindow*'
 window_suite xp 'XPWindow*'
 # 4. The game's animations (ball, combo and points labels, popup) frame by frame.
 window_suite anim 'AnimationWindow*'
+# 4a. The consent popups over the start screen; the runner's player answers the classic one.
+window_suite consent 'ConsentWindow*'
 # 4b. The ads over the game's first level, pixel by pixel: an interstitial covers the frame, the
 # banner strip sits at the bottom.
 window_suite ads 'AdsWindow*'

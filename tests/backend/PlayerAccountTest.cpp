@@ -210,7 +210,8 @@ TEST_F(PlayerAccountTest, FirstLaunchCreatesThePlayerAndKeepsItsKeyInTheCredenti
     ASSERT_EQ(m_newPlayers.size(), 1u);
     ASSERT_TRUE(m_newPlayers[0]);
     EXPECT_EQ(m_newPlayers[0]->objectID, id);
-    EXPECT_EQ(m_advertisingRequests, 1);
+    // Once by the account and once by the consent manager, which the account's fetch made.
+    EXPECT_EQ(m_advertisingRequests, 2);
 
     // The new record has no country: the device's code goes out once, signed with the new key,
     // and the answered record (now with a country) announces the change and asks nothing more.
@@ -229,7 +230,7 @@ TEST_F(PlayerAccountTest, FirstLaunchCreatesThePlayerAndKeepsItsKeyInTheCredenti
     Settle();
     EXPECT_EQ(m_newPlayers.size(), 1u) << "NewPlayer is raised once";
     EXPECT_EQ(Calls("POST", "users").size(), 1u);
-    EXPECT_EQ(m_advertisingRequests, 1) << "asked once per run";
+    EXPECT_EQ(m_advertisingRequests, 2) << "asked once per run by each";
 }
 
 TEST_F(PlayerAccountTest, LaterLaunchFetchesTheStoredPlayerSignedWithTheStoredKey)
@@ -428,7 +429,7 @@ TEST_P(PlayerAdvertisingIdTest, OnlyTheChangedHashOfATrackableIdentifierIsSent)
     {
         EXPECT_TRUE(updates.empty());
     }
-    EXPECT_EQ(m_advertisingRequests, 1);
+    EXPECT_EQ(m_advertisingRequests, 2) << "once by the account, once by the consent manager";
     // The raw identifier never leaves the device, in any spelling.
     for (const BackendCall& call : s_live->Calls())
     {

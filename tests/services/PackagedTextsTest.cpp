@@ -1,4 +1,6 @@
 #include "core/JSON.h"
+#include "game/ConsentAssets.h"
+#include "services/GDPRData.h"
 #include "platform/Assets.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -90,6 +92,30 @@ const std::vector<TextKey> GAME_KEYS = {
     {"GDPR.Title", {}},
     {"GDPR.Footer", {}},
     {"GDPR.Accept", {}},
+    {"GDPR.TickLabel", {}},
+    {"GDPR.NoThanks", {}},
+    {"GDPR.Continue", {}},
+    {"GDPROneTap.OpeningBody", {}},
+    {"GDPROneTap.LetsGo", {}},
+    {"GDPROneTap.LearnMore", {}},
+    {"GDPROneTap.PrivacyPolicy", {}},
+    {"GDPROneTap.LearnMoreBody", {}},
+    {"GDPROneTap.ISupportThis", {}},
+    {"GDPROneTap.PrivacySettings", {}},
+    {"GDPROneTap.PrivacySettingsBody", {}},
+    {"GDPROneTap.AreYouSure1", {}},
+    {"GDPROneTap.AreYouSure2", {}},
+    {"GDPROneTap.FixMySettings", {}},
+    {"GDPROneTap.IUnderstand", {}},
+    {"GDPROneTap.Save", {}},
+    {"GDPROneTap.Back", {}},
+    {"GDPRPrivacy.Title", {}},
+    {"GDPRPrivacy.Body", {}},
+    {"GDPRPrivacy.Confirm", {}},
+    {"GDPRReminder.Title", {}},
+    {"GDPRReminder.Body", {}},
+    {"Generic.Ok", {}},
+    {"Generic.Close", {}},
     // Skins.
     {"Skins.Character", {}},
 };
@@ -150,6 +176,33 @@ TEST_F(PackagedTextsTest, EnglishHoldsEveryKeyTheGameLooksUp)
     for (const TextKey& entry : GAME_KEYS)
     {
         ExpectText(entry.key, entry.placeholders);
+    }
+}
+
+// The consent assets: both carry the same version (an answer in either popup is the one the
+// manager reads), every text key they name is in English, and their links are web addresses.
+TEST_F(PackagedTextsTest, TheConsentAssetsAgreeAndTheirTextsExist)
+{
+    const GDPRData& driver = ConsentAssets::Driver();
+    const GDPRData& oneTap = ConsentAssets::OneTap();
+    EXPECT_FALSE(driver.version.empty());
+    EXPECT_EQ(oneTap.version, driver.version);
+    EXPECT_EQ(oneTap.privacyPolicyVersion, driver.privacyPolicyVersion);
+    ExpectText(oneTap.titleKey, {"{0}"});
+    for (const std::string& key : {driver.titleKey, driver.footerKey, driver.acceptButton, driver.revokeConsentIosKey,
+                                   driver.revokeConsentAndroidKey})
+    {
+        ExpectText(key);
+    }
+    ASSERT_FALSE(driver.bodyLinks.empty());
+    for (const GDPRData::BodyLink& entry : driver.bodyLinks)
+    {
+        ExpectText(entry.bodyKey);
+        if (!entry.linkKey.empty())
+        {
+            ExpectText(entry.linkKey);
+            EXPECT_EQ(entry.link.rfind("https://", 0), 0u) << entry.link;
+        }
     }
 }
 

@@ -231,6 +231,7 @@ struct TestBackend::State
     std::map<std::string, std::pair<JsonList, JsonList>> catalogues;
     UploadBehaviour upload;
     std::vector<MutationRecord> mutationRecords;
+    std::vector<ConsentEntry> consentEntries;
     int nextPlayer = 1;
     bool verify = true;
     std::filesystem::path folder;
@@ -568,8 +569,43 @@ struct TestBackend::State
         return Content(ContentReply::Ok(Single(id, std::move(document))), now);
     }
 
+    // PUT "gdpr/consent": the entries of "consent_list".
+    std::optional<TestReply> ConsentCall(const BackendCall& call, int64_t now)
+    {
+        if (call.http.method != "PUT" || call.endpoint != "gdpr/consent")
+        {
+            return std::nullopt;
+        }
+        const JsonTable* args = call.requestDataTable.Get("args").TryTable();
+        const JsonList* list = args != nullptr ? args->Get("consent_list").TryList() : nullptr;
+        if (list == nullptr)
+        {
+            return Content(ContentReply::Code(400, "No consent_list"), now);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const JsonValue& item : *list)
+        {
+            const JsonTable* entry = item.TryTable();
+            if (entry == nullptr)
+            {
+                continue;
+            }
+            ConsentEntry received;
+            received.playerId = call.playerId;
+            received.consentId = entry->Get("consent_id").AsString();
+            received.status = entry->Get("status").AsString();
+            received.deviceTime = entry->Get("device_time").AsLong();
+            consentEntries.push_back(std::move(received));
+        }
+        return Content(ContentReply::Ok(), now);
+    }
+
     TestReply BuiltIn(const BackendCall& call, int64_t now)
     {
+        if (std::optional<TestReply> consent = ConsentCall(call, now))
+        {
+            return *consent;
+        }
         if (std::optional<TestReply> storage = Storage(call, now))
         {
             return *storage;
@@ -776,6 +812,7 @@ void TestBackend::Reset()
     m_state->catalogues.clear();
     m_state->upload = UploadBehaviour();
     m_state->mutationRecords.clear();
+    m_state->consentEntries.clear();
     m_state->verify = true;
     m_state->clock = SystemMillis;
 }
@@ -919,6 +956,12 @@ std::vector<MutationRecord> TestBackend::MutationRecords() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->mutationRecords;
+}
+
+std::vector<ConsentEntry> TestBackend::ConsentEntries() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->consentEntries;
 }
 
 void TestBackend::SetUploadBehaviour(const UploadBehaviour& behaviour)

@@ -76,6 +76,16 @@ struct MutationRecord
     bool applied = false;
 };
 
+// One consent entry of a PUT to "gdpr/consent", as received.
+struct ConsentEntry
+{
+    // Empty for a call made before a player exists.
+    std::string playerId;
+    std::string consentId;
+    std::string status;
+    int64_t deviceTime = 0;
+};
+
 // How the economy model answers the uploads to "partial-online-data" from now on.
 struct UploadBehaviour
 {
@@ -110,6 +120,8 @@ struct UploadBehaviour
 //     highest index applied, plus the new bank and inventory as helper objects when
 //     "returned_object_types" names them; GET "currencies", "inventory-items" and "products"
 //     answer the catalogue documents set for them (else the folder's file, else no hits);
+//   PUT "gdpr/consent": records each entry of "consent_list" (any caller, also one without a
+//     player) and answers no resources;
 //   GET "quests": the quest documents and the quest order set for it, likewise;
 //   GET <endpoint> with a folder set: "<folder>/<endpoint>.json" holds the reply's resources;
 //     a path ending in ".bundle" is answered with the bytes of "<folder>/<path>" as they are;
@@ -164,6 +176,8 @@ public:
     // Every uploaded change in arrival order, applied or not.
     std::vector<MutationRecord> MutationRecords() const;
     void SetUploadBehaviour(const UploadBehaviour& behaviour);
+    // Every consent entry received, in arrival order.
+    std::vector<ConsentEntry> ConsentEntries() const;
     // The documents (and helper objects) GET <endpoint> answers: "currencies",
     // "inventory-items", "products" or "quests" (quests as hits, the quest order as a helper).
     // Each answer stamps them with a new "updated_on".

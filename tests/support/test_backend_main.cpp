@@ -136,6 +136,7 @@ int main(int argc, char** argv)
                   << std::flush;
         size_t reported = 0;
         size_t reportedChanges = 0;
+        size_t reportedConsents = 0;
         while (!g_stop)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -145,6 +146,14 @@ int main(int argc, char** argv)
                 const auto& call = calls[reported];
                 std::cout << call.http.method << " " << call.endpoint
                           << (call.signedCall ? (call.signatureValid ? " (signed)" : " (bad signature)") : "") << "\n"
+                          << std::flush;
+            }
+            const auto consents = backend.ConsentEntries();
+            for (; reportedConsents < consents.size(); ++reportedConsents)
+            {
+                const auto& consent = consents[reportedConsents];
+                std::cout << "consent " << (consent.playerId.empty() ? "(no player)" : consent.playerId) << " "
+                          << consent.consentId << " " << consent.status << " at " << consent.deviceTime << "\n"
                           << std::flush;
             }
             const auto changes = backend.MutationRecords();

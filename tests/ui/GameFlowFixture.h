@@ -3,6 +3,7 @@
 // The game's first scene, headless and offline, on the packaged content: the real start and
 // game screens over the real column and ball, driven by pointer events. Counts the game's
 // start events and keeps every warning of the log.
+#include "services/PopUpGDPR.h"
 #include "game/LevelContentFixture.h"
 
 #include "backend/Server.h"
@@ -69,11 +70,15 @@ protected:
     }
 
     // The packaged documents in the cache, then the first scene; frames until the start screen
-    // has settled.
+    // has settled. The consent question a first start asks is answered (a refusal) first.
     void Boot(int frames = 30)
     {
         CacheAllPackagedContent();
         ASSERT_NE(ZorblitBootstrap::CreateFirstScene(), nullptr);
+        if (auto* consent = Platform::Engine::Get().FindComponentOfType<Core::GDPR::PopUpGDPR>())
+        {
+            consent->OnAgreePressed(false);
+        }
         Frames(frames);
     }
 
