@@ -58,6 +58,7 @@ protected:
             GameEvents::Restart.Subscribe([this](bool died) { m_events.push_back(died ? "Restart(died)" : "Restart"); }),
         };
         ZorblitBootstrap::CreateFirstScene();
+        RefuseConsentQuestion();
     }
 
     void TearDown() override

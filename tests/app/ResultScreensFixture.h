@@ -122,6 +122,7 @@ protected:
         SaveDataManager::SetBool(FTUE::FTUE_COMPLETE, world.firstPlayDone);
         SaveDataManager::SetInt(LevelManager::CURRENT_LEVEL, world.level);
         ZorblitBootstrap::CreateFirstScene();
+        RefuseConsentQuestion();
         Frames(150);
         // After the start screen's arrival, which starts a fresh run of revives.
         SaveDataManager::SetInt("NUMBER_OF_ONE_LAST_CHANCE_USED", world.revivesUsed);

@@ -76,6 +76,7 @@ TEST_F(SkinScreenWindowTest, TheSkinScreenShowsTheGridAndTheBallAndGivesTheCamer
 {
     CacheAllPackagedContent();
     ZorblitBootstrap::CreateFirstScene();
+    RefuseConsentQuestion();
     Frames(30);
     Camera* camera = Camera::Main();
     ASSERT_NE(camera, nullptr);

@@ -89,6 +89,7 @@ TEST_F(XPAutoplayTest, CompletedLevelsReachTheLevelUpAndItsGift)
 {
     // The game's own first scene: its canvas, its screens and its touch area.
     ZorblitBootstrap::CreateFirstScene();
+    RefuseConsentQuestion();
     Frames(30);
     // The bar stands over the game's screens, as a screen that carries it would show it.
     ASSERT_NE(Platform::Templates::Instantiate(XPBar::PREFAB_NAME, ScreenManager::Instance()->GetCanvas()), nullptr);

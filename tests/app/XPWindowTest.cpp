@@ -96,6 +96,7 @@ TEST_F(XPWindowTest, ALevelUpOpensTheGiftBoxOnTheWonBall)
 {
     CacheAllPackagedContent();
     ZorblitBootstrap::CreateFirstScene();
+    RefuseConsentQuestion();
     Frames(30);
     auto* screen = static_cast<XPBarScreen*>(ScreenManager::Instance()->PushScreen(BAR_SCREEN, false));
     ASSERT_NE(screen, nullptr);

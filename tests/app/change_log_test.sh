@@ -103,7 +103,11 @@ for index in $(awk '/^change / && / applied$/ && !/already/ {print $3}' "$work/b
   [ "$(grep -c "^change [^ ]* $index .* applied$" "$work/backend.log")" -eq 2 ] || fail "change $index was not sent twice"
   [ "$(grep "^change [^ ]* $index " "$work/backend.log" | grep -vc 'already applied$')" -eq 1 ] || fail "change $index was applied twice"
 done
-[ "$(change_log | grep -c '^transhist_transaction_[0-9]')" -eq 0 ] || fail "the acknowledged changes are still stored"
+# The acknowledged changes are gone; a mission the run completed may have logged a reward of its
+# own after them, which waits for the next upload.
+for index in $(seq 1 "$total"); do
+  ! grep -q "^transhist_transaction_$index " <<< "$(change_log)" || fail "the acknowledged change $index is still stored"
+done
 grep -q 'bad signature' "$work/backend.log" && fail "a call was not signed right"
 grep '^change ' "$work/backend.log"
 echo "change log ok"

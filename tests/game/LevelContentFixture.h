@@ -1,6 +1,8 @@
 #pragma once
 
 #include "game/BallTemplates.h"
+#include "services/PopUpGDPR.h"
+#include "platform/Engine.h"
 #include "game/ContentDocuments.h"
 #include "game/RingTemplates.h"
 #include "game/ZorblitSaveManager.h"
@@ -33,6 +35,16 @@
 class LevelContentFixture : public KernelFixture
 {
 public:
+    // A first start asks the consent question over the start screen: a test of the game's flow
+    // answers it (a refusal) as soon as the first scene is made.
+    static void RefuseConsentQuestion()
+    {
+        if (auto* consent = Platform::Engine::Get().FindComponentOfType<Core::GDPR::PopUpGDPR>())
+        {
+            consent->OnAgreePressed(false);
+        }
+    }
+
     static constexpr int64_t START_TIME = 1'800'000'000'000;
     // The epoch milliseconds the clock shows.
     static inline int64_t s_now = START_TIME;

@@ -75,10 +75,7 @@ protected:
     {
         CacheAllPackagedContent();
         ASSERT_NE(ZorblitBootstrap::CreateFirstScene(), nullptr);
-        if (auto* consent = Platform::Engine::Get().FindComponentOfType<Core::GDPR::PopUpGDPR>())
-        {
-            consent->OnAgreePressed(false);
-        }
+        RefuseConsentQuestion();
         Frames(frames);
     }
 
