@@ -41,7 +41,9 @@ std::shared_ptr<Quest> Shared(const Quest* quest)
     return nullptr;
 }
 
-constexpr float SCREEN_BOTTOM_OFFSET = 190.0f;
+// The card's middle over the screen's bottom edge: high enough to clear the round menu buttons
+// in the bottom corners.
+constexpr float SCREEN_BOTTOM_OFFSET = 280.0f;
 constexpr float HANDLER_HEIGHT = 170.0f;
 
 } // namespace
