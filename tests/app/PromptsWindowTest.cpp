@@ -124,7 +124,9 @@ TEST_F(PromptsWindowTest, AReturningPlayerSeesTheMissionCardWithItsSwapButton)
     EXPECT_GT(Share(*image, cardArea, MISSION_CARD, 40), 0.4) << "no mission card";
     const Area swapArea = AreaOf(*swap);
     EXPECT_GT(Share(*image, swapArea, SWAP_BUTTON, 12), 0.5) << "no swap button";
-    EXPECT_GT(Share(*image, cardArea, WHITE, 40), 0.02) << "no text on the card";
+    SceneObject* name = Find(card, "Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_GT(Share(*image, AreaOf(*name), WHITE, 40), 0.03) << "the mission's name does not show";
     EXPECT_FALSE(widgets.front()->GetQuest() == nullptr);
 }
 
