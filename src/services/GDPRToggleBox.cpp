@@ -4,7 +4,6 @@
 #include "platform/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "services/ConsentLook.h"
 #include "ui/UIShapes.h"
@@ -73,14 +72,11 @@ GDPRToggleBox* GDPRToggleBox::Build(Platform::SceneObject& object)
     box->m_descBox = desc;
 
     // Centred on its own pivot: the knob's animated place is measured from the pill's centre.
-    Platform::Image* track = UIShapes::Panel("Switch", &object, {0.0f, 0.0f}, {SWITCH_WIDTH, SWITCH_HEIGHT},
-                                             ConsentLook::SWITCH_OFF, 0.5f * SWITCH_HEIGHT);
-    track->SetRaycastTarget(true);
-    Platform::RectTransform* pill = &track->GetRectTransform();
+    Platform::Button* button =
+        UIShapes::TextButton("Switch", &object, {0.0f, 0.0f}, {SWITCH_WIDTH, SWITCH_HEIGHT}, ConsentLook::SWITCH_OFF, {}, 0);
+    auto* pill = button->Object()->GetComponent<Platform::RectTransform>();
     pill->SetAnchors({1.0f, 0.5f}, {1.0f, 0.5f});
     pill->SetAnchoredPosition({-0.5f * SWITCH_WIDTH, 0.0f});
-    auto* button = pill->Object()->AddComponent<Platform::Button>();
-    button->SetTargetGraphic(track);
     box->m_button = button;
     UIShapes::Panel("Knob", pill->Object(), {-KNOB_TRAVEL, 0.0f}, {KNOB, KNOB}, ConsentLook::WHITE, 0.5f * KNOB);
 
