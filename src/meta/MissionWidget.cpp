@@ -24,6 +24,7 @@
 #include "ui/UIAnimator.h"
 #include "ui/PopupNoConnection.h"
 #include "ui/UIEvents.h"
+#include "ui/UIShapes.h"
 
 namespace Quests
 {
@@ -268,7 +269,7 @@ void MissionWidget::SendMissionCompleteAnalytic()
                                            });
 }
 
-// The template: a rounded-looking card of the palette's accent with the mission name, its
+// The template: a rounded card of the game's accent purple with the mission name, its
 // progress, a coin with the reward and a swap button.
 namespace
 {
@@ -284,26 +285,16 @@ const glm::vec4 COIN{1.0f, 0.80f, 0.10f, 1.0f};
 const glm::vec4 SWAP{1.0f, 0.357f, 0.0f, 1.0f};
 const glm::vec4 DONE{0.18f, 0.76f, 0.37f, 0.95f};
 constexpr glm::vec2 CARD_SIZE{470.0f, 150.0f};
+constexpr float CARD_CORNER = 24.0f;
 constexpr float INTRO_TIME = 0.35f;
 constexpr float OUTRO_TIME = 0.25f;
 constexpr float COMPLETE_TIME = 0.9f;
 
-RectTransform* Box(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size)
-{
-    RectTransform* rect = RectTransform::Create(name, parent);
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return rect;
-}
-
 Platform::Text* Label(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, int fontSize,
                       const glm::vec4& colour, Platform::TextAnchor alignment, const std::string& text = {})
 {
-    auto* label = Box(name, parent, position, size)->Object()->AddComponent<Platform::Text>(text);
-    label->SetFontSize(fontSize);
+    Platform::Text* label = UIShapes::Label(name, parent, position, size, text, fontSize, colour);
     label->SetAlignment(alignment);
-    label->SetColor(colour);
-    label->SetRaycastTarget(false);
     return label;
 }
 
@@ -338,11 +329,9 @@ void BuildMissionWidget(SceneObject& root)
     RectTransform::Ensure(root).SetSizeDelta(CARD_SIZE);
     root.AddComponent<Platform::CanvasGroup>();
     auto* widget = root.AddComponent<MissionWidget>();
-    Platform::Ref<MissionWidget> self(widget);
 
-    Box("Edge", &root, {0.0f, 0.0f}, CARD_SIZE + glm::vec2(6.0f))->Object()->AddComponent<Platform::Image>(CARD_EDGE)->SetRaycastTarget(false);
-    SceneObject* card = Box("Card", &root, {0.0f, 0.0f}, CARD_SIZE)->Object();
-    card->AddComponent<Platform::Image>(CARD)->SetRaycastTarget(false);
+    UIShapes::Panel("Edge", &root, {0.0f, 0.0f}, CARD_SIZE + glm::vec2(6.0f), CARD_EDGE, CARD_CORNER + 3.0f);
+    SceneObject* card = UIShapes::Panel("Card", &root, {0.0f, 0.0f}, CARD_SIZE, CARD, CARD_CORNER)->Object();
 
     Label("Title", card, {-55.0f, 48.0f}, {340.0f, 30.0f}, 20, SOFT_INK, TextAnchor::MiddleLeft,
           TextManager::Get("Missions.Title"));
@@ -353,16 +342,9 @@ void BuildMissionWidget(SceneObject& root)
     Label("Coin", card, {160.0f, 44.0f}, {40.0f, 40.0f}, 30, COIN, TextAnchor::MiddleCenter, "\xE2\x97\x8F");
     parts.rewardText = Label("Reward", card, {210.0f, 44.0f}, {60.0f, 40.0f}, 26, INK, TextAnchor::MiddleLeft);
 
-    RectTransform* swap = Box("SwapButton", card, {170.0f, -30.0f}, {110.0f, 56.0f});
-    swap->Object()->AddComponent<Platform::Image>(SWAP);
-    swap->Object()->AddComponent<Platform::Button>()->OnClick().AddListener([self] {
-        if (MissionWidget* pressed = self.Get())
-        {
-            pressed->PressedSwapButton();
-        }
-    });
-    Label("Label", swap->Object(), {0.0f, 0.0f}, {104.0f, 50.0f}, 24, INK, TextAnchor::MiddleCenter,
-          TextManager::Get("Missions.Swap"));
+    Platform::Button* swap = UIShapes::TextButton("SwapButton", card, {170.0f, -30.0f}, {110.0f, 56.0f}, SWAP,
+                                                  TextManager::Get("Missions.Swap"), 24);
+    UIShapes::Bind(*swap, widget, &MissionWidget::PressedSwapButton);
 
     widget->SetParts(parts);
     UIAnimator::AddTo(root, WidgetController());

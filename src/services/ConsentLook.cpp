@@ -6,10 +6,10 @@
 #include "platform/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/RoundedRect.h"
 #include "platform/ui/Text.h"
 #include "services/GDPRToggleBox.h"
 #include "services/TextManager.h"
+#include "ui/UIShapes.h"
 
 namespace Core::GDPR
 {
@@ -37,38 +37,33 @@ std::string ConsentLook::Lookup(const std::string& key)
 
 Platform::RectTransform* ConsentLook::PopupRoot(Platform::SceneObject& root, float cardHeight)
 {
-    Platform::RectTransform& rect = Platform::RectTransform::Ensure(root);
-    rect.Stretch();
-    root.AddComponent<Platform::Graphic>(BACKDROP);
-    Platform::RectTransform* panel = Platform::RectTransform::Create("Panel", &root);
-    panel->SetSizeDelta({CARD_WIDTH, cardHeight});
-    panel->Object()->AddComponent<Platform::RoundedRect>(CARD, CORNER);
+    Platform::SceneObject* card = UIShapes::PopupCard(root, {CARD_WIDTH, cardHeight}, {}, BACKDROP);
     PopupBase::AddAnimator(root, "Panel");
-    return panel;
+    return card->GetComponent<Platform::RectTransform>();
+}
+
+Platform::RectTransform* ConsentLook::PinToTop(Platform::RectTransform& rect, float x, float top)
+{
+    rect.SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+    rect.SetPivot({0.5f, 1.0f});
+    rect.SetAnchoredPosition({x, -top});
+    return &rect;
 }
 
 Platform::RectTransform* ConsentLook::Place(const std::string& name, Platform::SceneObject* parent, float x, float top,
                                             float width, float height)
 {
-    Platform::RectTransform* rect = Platform::RectTransform::Create(name, parent);
-    rect->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
-    rect->SetPivot({0.5f, 1.0f});
-    rect->SetSizeDelta({width, height});
-    rect->SetAnchoredPosition({x, -top});
-    return rect;
+    return PinToTop(*UIShapes::Box(name, parent, {0.0f, 0.0f}, {width, height}), x, top);
 }
 
 Platform::Text* ConsentLook::Label(const std::string& name, Platform::SceneObject* parent, const std::string& text,
                                    int fontSize, const glm::vec4& colour, float top, float width, float height,
                                    Platform::TextAnchor alignment)
 {
-    Platform::RectTransform* rect = Place(name, parent, 0.0f, top, width, height);
-    auto* label = rect->Object()->AddComponent<Platform::Text>(text);
-    label->SetFontSize(fontSize);
-    label->SetColor(colour);
+    Platform::Text* label = UIShapes::Label(name, parent, {0.0f, 0.0f}, {width, height}, text, fontSize, colour);
+    PinToTop(label->GetRectTransform(), 0.0f, top);
     label->SetAlignment(alignment);
     label->SetWrap(true);
-    label->SetRaycastTarget(false);
     return label;
 }
 
@@ -76,17 +71,9 @@ Platform::Button* ConsentLook::PillButton(const std::string& name, Platform::Sce
                                           const glm::vec4& fill, const glm::vec4& textColour, float x, float top,
                                           float width, float height)
 {
-    Platform::RectTransform* rect = Place(name, parent, x, top, width, height);
-    auto* shape = rect->Object()->AddComponent<Platform::RoundedRect>(fill, 0.5f * height);
-    auto* button = rect->Object()->AddComponent<Platform::Button>();
-    button->SetTargetGraphic(shape);
-    Platform::RectTransform* labelRect = Platform::RectTransform::Create("Label", rect->Object());
-    labelRect->Stretch();
-    auto* label = labelRect->Object()->AddComponent<Platform::Text>(text);
-    label->SetFontSize(static_cast<int>(height * 0.38f));
-    label->SetColor(textColour);
-    label->SetAlignment(Platform::TextAnchor::MiddleCenter);
-    label->SetRaycastTarget(false);
+    Platform::Button* button = UIShapes::TextButton(name, parent, {0.0f, 0.0f}, {width, height}, fill, text,
+                                                    static_cast<int>(height * 0.38f), textColour);
+    PinToTop(*button->Object()->GetComponent<Platform::RectTransform>(), x, top);
     return button;
 }
 

@@ -20,15 +20,15 @@ namespace Core::GDPR
 
 class GDPRToggleBox;
 
-// How the consent screens look and how their templates are put together: a dimmed backdrop
-// over the game, a rounded white card, dark DejaVu text, pill buttons in the palette's ring
+// How the consent screens look and how their templates are put together, on the shapes all the
+// game's screens are drawn with (UIShapes): a darker shade over the game than other popups
+// have, the popups' rounded white card, dark DejaVu text, pill buttons in the palette's ring
 // colour, and switches. Elements are placed from the top of their parent: x from its centre,
 // top from its upper edge (downwards), in canvas units of the portrait reference canvas.
 class ConsentLook
 {
 public:
     static constexpr glm::vec4 BACKDROP{0.04f, 0.05f, 0.09f, 0.72f};
-    static constexpr glm::vec4 CARD{1.0f, 1.0f, 1.0f, 1.0f};
     static constexpr glm::vec4 INK{0.13f, 0.15f, 0.22f, 1.0f};
     static constexpr glm::vec4 MUTED{0.42f, 0.45f, 0.53f, 1.0f};
     static constexpr glm::vec4 LINK{0.16f, 0.42f, 0.86f, 1.0f};
@@ -38,7 +38,6 @@ public:
     // Used when no palette is loaded.
     static constexpr glm::vec4 DEFAULT_ACCENT{0.96f, 0.36f, 0.30f, 1.0f};
     static constexpr float CARD_WIDTH = 640.0f;
-    static constexpr float CORNER = 36.0f;
     static constexpr float BUTTON_HEIGHT = 88.0f;
     static constexpr float SMALL_BUTTON_HEIGHT = 72.0f;
     static constexpr float TEXT_WIDTH = 560.0f;
@@ -53,13 +52,17 @@ public:
     // what lies behind) and holds a card named "Panel" of that height, with the popup base's
     // intro and outro on both.
     static Platform::RectTransform* PopupRoot(Platform::SceneObject& root, float cardHeight);
+    // Anchors the element at its parent's top centre, its own top edge x from the centre and
+    // top below the parent's upper edge; answers it.
+    static Platform::RectTransform* PinToTop(Platform::RectTransform& rect, float x, float top);
     // An empty element placed as above, w x h.
     static Platform::RectTransform* Place(const std::string& name, Platform::SceneObject* parent, float x, float top,
                                           float width, float height);
+    // A wrapped label placed as above; it takes no touches.
     static Platform::Text* Label(const std::string& name, Platform::SceneObject* parent, const std::string& text,
                                  int fontSize, const glm::vec4& colour, float top, float width, float height,
                                  Platform::TextAnchor alignment = Platform::TextAnchor::UpperCenter);
-    // A rounded button with a centred label (the label object is "Label").
+    // A rounded button with a centred label (the label object is "Label"), placed as above.
     static Platform::Button* PillButton(const std::string& name, Platform::SceneObject* parent, const std::string& text,
                                         const glm::vec4& fill, const glm::vec4& textColour, float x, float top,
                                         float width, float height = BUTTON_HEIGHT);

@@ -9,13 +9,14 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/RoundedRect.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "services/ConsentLook.h"
 #include "services/PopUpGDPRPrivacy.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIAnimator.h"
 #include "ui/UIEvents.h"
+#include "ui/UIShapes.h"
 
 namespace Core::GDPR
 {
@@ -61,7 +62,10 @@ void GDPRReminderWidget::Build(Platform::SceneObject& root)
     rect.SetPivot({0.5f, 1.0f});
     rect.SetSizeDelta({ConsentLook::CARD_WIDTH + 40.0f, BANNER_HEIGHT});
     rect.SetAnchoredPosition({0.0f, -24.0f});
-    root.AddComponent<Platform::RoundedRect>(ConsentLook::CARD, ConsentLook::CORNER);
+    // The card takes the touches that miss the buttons: nothing behind the banner gets them.
+    UIShapes::Panel("Card", &root, {0.0f, 0.0f}, {ConsentLook::CARD_WIDTH + 40.0f, BANNER_HEIGHT}, UIShapes::CARD,
+                    UIShapes::CARD_CORNER)
+        ->SetRaycastTarget(true);
     root.AddComponent<Platform::CanvasGroup>();
     Platform::Text* body = ConsentLook::Label("Body", &root, ConsentLook::Lookup("GDPRReminder.Body"), 24, ConsentLook::INK,
                                               20.0f, 600.0f, 70.0f, Platform::TextAnchor::UpperLeft);

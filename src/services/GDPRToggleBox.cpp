@@ -4,9 +4,9 @@
 #include "platform/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/RoundedRect.h"
 #include "platform/ui/Text.h"
 #include "services/ConsentLook.h"
+#include "ui/UIShapes.h"
 
 #include <memory>
 
@@ -71,19 +71,14 @@ GDPRToggleBox* GDPRToggleBox::Build(Platform::SceneObject& object)
     desc->SetRaycastTarget(false);
     box->m_descBox = desc;
 
-    Platform::RectTransform* pill = Platform::RectTransform::Create("Switch", &object);
     // Centred on its own pivot: the knob's animated place is measured from the pill's centre.
+    Platform::Button* button =
+        UIShapes::TextButton("Switch", &object, {0.0f, 0.0f}, {SWITCH_WIDTH, SWITCH_HEIGHT}, ConsentLook::SWITCH_OFF, {}, 0);
+    auto* pill = button->Object()->GetComponent<Platform::RectTransform>();
     pill->SetAnchors({1.0f, 0.5f}, {1.0f, 0.5f});
-    pill->SetSizeDelta({SWITCH_WIDTH, SWITCH_HEIGHT});
     pill->SetAnchoredPosition({-0.5f * SWITCH_WIDTH, 0.0f});
-    auto* track = pill->Object()->AddComponent<Platform::RoundedRect>(ConsentLook::SWITCH_OFF, 0.5f * SWITCH_HEIGHT);
-    auto* button = pill->Object()->AddComponent<Platform::Button>();
-    button->SetTargetGraphic(track);
     box->m_button = button;
-    Platform::RectTransform* knob = Platform::RectTransform::Create("Knob", pill->Object());
-    knob->SetSizeDelta({KNOB, KNOB});
-    knob->SetAnchoredPosition({-KNOB_TRAVEL, 0.0f});
-    knob->Object()->AddComponent<Platform::RoundedRect>(ConsentLook::WHITE, 0.5f * KNOB)->SetRaycastTarget(false);
+    UIShapes::Panel("Knob", pill->Object(), {-KNOB_TRAVEL, 0.0f}, {KNOB, KNOB}, ConsentLook::WHITE, 0.5f * KNOB);
 
     auto* animator = pill->Object()->AddComponent<Platform::Animator>(SwitchController());
     animator->SetUpdateMode(Platform::Animator::UpdateMode::UnscaledTime);

@@ -9,13 +9,14 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/RoundedRect.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "services/ConsentLook.h"
 #include "services/GDPRData.h"
 #include "services/GDPRManager.h"
 #include "services/GDPRServer.h"
 #include "services/StoredConsent.h"
+#include "ui/UIShapes.h"
 #include "ui/UIEvents.h"
 
 #include <cmath>
@@ -83,17 +84,18 @@ void PopUpGDPR::Build(Platform::SceneObject& root)
     Platform::RectTransform* accept = ConsentLook::Place("AcceptGroup", panel, 0.0f, 724.0f, TEXT_WIDTH, 200.0f);
     popup->m_acceptGroup = accept;
     Platform::RectTransform* tickRow = ConsentLook::Place("TickRow", accept->Object(), 0.0f, 0.0f, TEXT_WIDTH, 64.0f);
-    Platform::RectTransform* box = Platform::RectTransform::Create("TickBox", tickRow->Object());
+    Platform::Image* boxShape = UIShapes::Panel("TickBox", tickRow->Object(), {0.0f, 0.0f}, {56.0f, 56.0f},
+                                                ConsentLook::SWITCH_OFF, 14.0f);
+    boxShape->SetRaycastTarget(true);
+    Platform::RectTransform* box = &boxShape->GetRectTransform();
     box->SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
     box->SetPivot({0.0f, 0.5f});
-    box->SetSizeDelta({56.0f, 56.0f});
-    auto* boxShape = box->Object()->AddComponent<Platform::RoundedRect>(ConsentLook::SWITCH_OFF, 14.0f);
+    box->SetAnchoredPosition({0.0f, 0.0f});
     auto* tickButton = box->Object()->AddComponent<Platform::Button>();
     tickButton->SetTargetGraphic(boxShape);
     popup->m_tickButton = tickButton;
-    Platform::RectTransform* tick = Platform::RectTransform::Create("Tick", box->Object());
-    tick->SetSizeDelta({40.0f, 40.0f});
-    tick->Object()->AddComponent<Platform::RoundedRect>(ConsentLook::Accent(), 10.0f)->SetRaycastTarget(false);
+    Platform::RectTransform* tick =
+        &UIShapes::Panel("Tick", box->Object(), {0.0f, 0.0f}, {40.0f, 40.0f}, ConsentLook::Accent(), 10.0f)->GetRectTransform();
     Platform::RectTransform* mark = Platform::RectTransform::Create("Mark", tick->Object());
     mark->Stretch();
     auto* markText = mark->Object()->AddComponent<Platform::Text>("\u2713");

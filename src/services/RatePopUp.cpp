@@ -22,6 +22,7 @@
 #include "ui/PopupNoConnection.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIAnimator.h"
+#include "ui/UIShapes.h"
 
 namespace
 {
@@ -314,30 +315,18 @@ const glm::vec4 CLEAR{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr const char* STAR_GLYPH = "\xE2\x98\x85";
 constexpr float STAR_FILL_TIME = 0.25f;
 
-RectTransform* Box(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size)
-{
-    RectTransform* rect = RectTransform::Create(name, parent);
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return rect;
-}
-
 Platform::Text* Label(SceneObject* parent, glm::vec2 position, glm::vec2 size, const std::string& text, int fontSize,
                       const glm::vec4& colour)
 {
-    auto* label = Box("Label", parent, position, size)->Object()->AddComponent<Platform::Text>(text);
-    label->SetFontSize(fontSize);
-    label->SetAlignment(Platform::TextAnchor::MiddleCenter);
+    Platform::Text* label = UIShapes::Label("Label", parent, position, size, text, fontSize, colour);
     label->SetWrap(true);
-    label->SetColor(colour);
-    label->SetRaycastTarget(false);
     return label;
 }
 
 Platform::SceneObject* PressArea(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size,
                                  const glm::vec4& colour, std::function<void()> onClick)
 {
-    RectTransform* rect = Box(name, parent, position, size);
+    RectTransform* rect = UIShapes::Box(name, parent, position, size);
     rect->Object()->AddComponent<Platform::Image>(colour);
     rect->Object()->AddComponent<Platform::Button>()->OnClick().AddListener(std::move(onClick));
     return rect->Object();
@@ -380,10 +369,14 @@ void BuildRatePopUp(SceneObject& root)
     shade->Stretch();
     shade->Object()->AddComponent<Platform::Image>(SHADE);
 
-    RectTransform* panel = Box("Panel", &root, {0.0f, 20.0f}, {470.0f, 560.0f});
-    panel->Object()->AddComponent<Platform::Image>(CARD);
-    RectTransform* header = Box("Header", panel->Object(), {0.0f, 225.0f}, {470.0f, 110.0f});
-    header->Object()->AddComponent<Platform::Image>(HEADER)->SetRaycastTarget(false);
+    // The popups' rounded card; the header band follows its top corners and ends square.
+    Platform::Image* card = UIShapes::Panel("Panel", &root, {0.0f, 20.0f}, {470.0f, 560.0f}, CARD, UIShapes::CARD_CORNER);
+    card->SetRaycastTarget(true);
+    RectTransform* panel = &card->GetRectTransform();
+    RectTransform* header =
+        &UIShapes::Panel("Header", panel->Object(), {0.0f, 225.0f}, {470.0f, 110.0f}, HEADER, UIShapes::CARD_CORNER)
+             ->GetRectTransform();
+    UIShapes::Panel("HeaderBase", header->Object(), {0.0f, -27.5f}, {470.0f, 55.0f}, HEADER, 0.0f);
 
     RatePopUp::Parts parts;
     parts.title = Label(header->Object(), {0.0f, 0.0f}, {430.0f, 100.0f}, "", 36, LIGHT_INK);
@@ -406,9 +399,11 @@ void BuildRatePopUp(SceneObject& root)
         parts.stars.push_back(UIAnimator::AddTo(*star, StarController()));
     }
 
-    parts.button = PressArea("MainButton", panel->Object(), {0.0f, -145.0f}, {320.0f, 84.0f}, BUTTON,
-                             call(&RatePopUp::OnConfirmPressed));
-    parts.buttonText = Label(parts.button, {0.0f, 0.0f}, {300.0f, 76.0f}, "", 34, LIGHT_INK);
+    Platform::Button* main = UIShapes::TextButton("MainButton", panel->Object(), {0.0f, -145.0f}, {320.0f, 84.0f}, BUTTON,
+                                                  TextManager::Get(RatePopUp::TEXT_RATE), 34, LIGHT_INK);
+    main->OnClick().AddListener(call(&RatePopUp::OnConfirmPressed));
+    parts.button = main->Object();
+    parts.buttonText = main->Object()->FindChild("Label")->GetComponent<Platform::Text>();
     parts.closeButton = PressArea("NotNowButton", panel->Object(), {0.0f, -235.0f}, {260.0f, 64.0f}, CLEAR,
                                   call(&RatePopUp::OnNotNowPressed));
     Label(parts.closeButton, {0.0f, 0.0f}, {250.0f, 60.0f}, TextManager::Get(RatePopUp::RATING_DISMISS), 28, MUTED_INK);

@@ -14,6 +14,7 @@
 #include "ads/AdsManager.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "ui/CameraButtonFTUE.h"
+#include "ui/FTUE.h"
 #include "ui/MicroMenuWidget.h"
 #include "ui/PopupCameraAccess.h"
 #include "ui/PopupNoConnection.h"
@@ -128,8 +129,14 @@ void BuildStartScreen(Platform::SceneObject& root, StartScreen& screen)
     UIShapes::Bind(*camera, cameraFtue, &CameraButtonFTUE::OnButtonPressed);
     parts.cameraButton = camera->Object();
 
-    // The current mission, near the bottom edge.
-    Quests::MissionHandler::AddToScreen(root);
+    // The current mission, near the bottom edge. On a first play the game's first-play hint
+    // stands there: the card waits for the first visit after the first level is completed, so
+    // a new player reads the hint alone.
+    Quests::MissionHandler* missions = Quests::MissionHandler::AddToScreen(root);
+    if (!FTUE::GetDone())
+    {
+        missions->Object()->SetActive(false);
+    }
 
     // The menu last, over everything else of the screen.
     MicroMenuWidget::Create(root);

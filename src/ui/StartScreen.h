@@ -21,8 +21,9 @@ class Text;
 // screen replaced by the game screen, the item themes' game-started check; later events of the
 // same visit do nothing, so one tap starts one game. Each visit also resets the revive count of
 // the run, shows the new-high-score tag after a record game and leaves the ambient
-// cross-promotion tile its place. Its camera button (and that button's hint) stays hidden in
-// this build, which captures no camera.
+// cross-promotion tile its place. Its mission card shows once the first level has been
+// completed: before that the first-play hint stands in its place. Its camera button (and that
+// button's hint) stays hidden in this build, which captures no camera.
 class StartScreen : public Screen
 {
 public:

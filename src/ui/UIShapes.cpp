@@ -107,15 +107,15 @@ Platform::Button* UIShapes::TextButton(const std::string& name, SceneObject* par
     return button;
 }
 
-Platform::SceneObject* UIShapes::PopupCard(SceneObject& root, glm::vec2 size, const std::string& title)
+Platform::SceneObject* UIShapes::PopupCard(SceneObject& root, glm::vec2 size, const std::string& title, glm::vec4 shade)
 {
     RectTransform& rect = RectTransform::Ensure(root);
     rect.Stretch();
-    RectTransform* shade = RectTransform::Create("Shade", &root);
-    shade->Stretch();
+    RectTransform* shadeRect = RectTransform::Create("Shade", &root);
+    shadeRect->Stretch();
     // The shade is a raycast target: touches around the card reach nothing behind it.
-    shade->Object()->AddComponent<Platform::Image>(SHADE);
-    Platform::Image* card = Panel("Panel", &root, {0.0f, 0.0f}, size, CARD, 36.0f);
+    shadeRect->Object()->AddComponent<Platform::Image>(shade);
+    Platform::Image* card = Panel("Panel", &root, {0.0f, 0.0f}, size, CARD, CARD_CORNER);
     card->SetRaycastTarget(true);
     if (!title.empty())
     {

@@ -37,6 +37,8 @@ public:
     static constexpr glm::vec4 NEGATIVE{0.93f, 0.33f, 0.35f, 1.0f};
     static constexpr glm::vec4 ACCENT{1.0f, 0.76f, 0.16f, 1.0f};
     static constexpr glm::vec4 BUBBLE{0.15f, 0.15f, 0.25f, 0.55f};
+    // The corner radius of a popup's card.
+    static constexpr float CARD_CORNER = 36.0f;
 
     // A white rectangle of that size (whole units, at least 1) with corners of that radius
     // (clamped to half the shorter side); the same size and radius answer the same sprite.
@@ -53,10 +55,12 @@ public:
     // A centred, unwrapped DejaVu label; it takes no touches.
     static Platform::Text* Label(const std::string& name, Platform::SceneObject* parent, glm::vec2 position,
                                  glm::vec2 size, const std::string& text, int fontSize, glm::vec4 colour = INK);
-    // A popup's frame on its root: a shade over the whole screen that takes the touches around
-    // the popup, and a rounded white card "Panel" of that size with a title at its top (none
-    // for empty text); answers the card. PopupBase::AddAnimator(root, "Panel") animates it.
-    static Platform::SceneObject* PopupCard(Platform::SceneObject& root, glm::vec2 size, const std::string& title);
+    // A popup's frame on its root: a shade (in that colour) over the whole screen that takes the
+    // touches around the popup, and a rounded white card "Panel" of that size with a title at
+    // its top (none for empty text); answers the card. PopupBase::AddAnimator(root, "Panel")
+    // animates it.
+    static Platform::SceneObject* PopupCard(Platform::SceneObject& root, glm::vec2 size, const std::string& title,
+                                            glm::vec4 shade = SHADE);
     // Plays a button's one-shot clip on the sound-effects channel at full volume.
     static void PlayButtonSound(const std::string& clip);
 

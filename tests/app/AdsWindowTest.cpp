@@ -1,29 +1,20 @@
 #include "app/AdNetworkSetup.h"
-#include "app/SuiteWindow.h"
+#include "app/LevelWindowFixture.h"
 
 #include "ads/AdsManager.h"
 #include "core/events/InventoryEvents.h"
 #include "game/GameScene.h"
-#include "game/LevelContentFixture.h"
 #include "game/palette/ZorblitPaletteManager.h"
 
 #include "platform/App.h"
-#include "platform/Assets.h"
-#include "platform/ImageEncoding.h"
-#include "platform/Renderer.h"
 #include "platform/SimulatedMediationSdk.h"
 #include "platform/Texture.h"
-#include "platform/Window.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/RectTransform.h"
 
-#include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 using namespace Platform;
 
@@ -33,27 +24,18 @@ namespace
 // The game's first level on a phone-shaped window with the ads manager over the simulated
 // network in the game's colours: an interstitial must cover the whole frame, the banner sit
 // in a strip along the bottom with the game above it.
-class AdsWindowTest : public LevelContentFixture
+class AdsWindowTest : public LevelWindowFixture<360, 640>
 {
 protected:
-    AdsWindowTest() : LevelContentFixture("zorblit-ads-window") {}
-
-    static constexpr int WIDTH = 360;
-    static constexpr int HEIGHT = 640;
-
-    static void SetUpTestSuite() { SuiteWindow::Open(WIDTH, HEIGHT, "Zorblit ads window test"); }
-    static void TearDownTestSuite() { SuiteWindow::Close(); }
+    AdsWindowTest() : LevelWindowFixture("zorblit-ads-window") {}
 
     void SetUp() override
     {
-        LevelContentFixture::SetUp();
-        if (!Window::DisplayAvailable())
+        LevelWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
         {
-            GTEST_SKIP() << "no display: tests/app/window_test.sh runs this under xvfb-run";
+            return;
         }
-        ASSERT_NE(SuiteWindow::Get(), nullptr) << SuiteWindow::Error();
-        Assets::SetRoot(ZORBLIT_BINARY_DIR "/assets");
-        Font::ResetDefault();
         App::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
         AdNetworkSetup::Install("default");
         m_sdk = dynamic_cast<SimulatedMediationSdk*>(&MediationSdk::Current());
@@ -61,31 +43,11 @@ protected:
     }
     void TearDown() override
     {
-        LevelContentFixture::TearDown();
+        LevelWindowFixture::TearDown();
         MediationSdk::SetCurrent(nullptr);
-        Font::ResetDefault();
     }
 
-    // The frame as drawn now, also kept as PNG beside the build for a person to look at.
-    std::unique_ptr<Texture2D> Shot(const std::string& name)
-    {
-        Renderer::Current().RenderFrame();
-        std::unique_ptr<Texture2D> screen = SuiteWindow::Renderer()->ReadScreen();
-        SuiteWindow::Get()->Present();
-        if (screen)
-        {
-            const std::vector<uint8_t> png = ImageEncoding::EncodePng(*screen);
-            std::ofstream(std::string(ZORBLIT_BINARY_DIR) + "/" + name + ".png", std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        }
-        return screen;
-    }
-
-    static bool Near(const Color32& pixel, const glm::vec4& colour)
-    {
-        const Color32 want = Color32::FromColor(glm::vec4(glm::vec3(colour), 1.0f));
-        return std::abs(pixel.r - want.r) <= 3 && std::abs(pixel.g - want.g) <= 3 && std::abs(pixel.b - want.b) <= 3;
-    }
+    static bool Near(const Color32& pixel, const glm::vec4& colour) { return LevelWindowFixture::Near(pixel, Opaque(colour)); }
     // The share of a row's pixels in that colour.
     static double RowShare(const Texture2D& image, int y, const glm::vec4& colour)
     {

@@ -1,5 +1,4 @@
-#include "app/SuiteWindow.h"
-#include "game/LevelContentFixture.h"
+#include "app/LevelWindowFixture.h"
 
 #include "app/ConsentAutoAnswer.h"
 #include "core/PopupBase.h"
@@ -11,19 +10,16 @@
 #include "services/PopUpGDPRPrivacy.h"
 #include "services/StoredConsent.h"
 #include "ui/ScreenManager.h"
-#include "ui/ZorblitScreenManager.h"
 
-#include "platform/Assets.h"
-#include "platform/Engine.h"
-#include "platform/Renderer.h"
 #include "services/ConsentLook.h"
-#include "platform/Templates.h"
-#include "platform/Texture.h"
-#include "platform/Window.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ScreenInfo.h"
+#include "ui/UIShapes.h"
 
-#include <cstdlib>
+#include "platform/Engine.h"
+#include "platform/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/Texture.h"
+
 #include <memory>
 #include <string>
 
@@ -36,50 +32,10 @@ namespace
 // The consent popups over the game's first scene in an upright window: a first start asks the
 // question with the classic popup over the start screen, and the runner's player answers it by
 // tapping through it.
-class ConsentWindowTest : public LevelContentFixture
+class ConsentWindowTest : public LevelWindowFixture<540, 960>
 {
 protected:
-    ConsentWindowTest() : LevelContentFixture("zorblit-consent-window") {}
-
-    static constexpr int WIDTH = 540;
-    static constexpr int HEIGHT = 960;
-
-    static void SetUpTestSuite() { SuiteWindow::Open(WIDTH, HEIGHT, "Zorblit consent window test"); }
-    static void TearDownTestSuite() { SuiteWindow::Close(); }
-
-    void SetUp() override
-    {
-        LevelContentFixture::SetUp();
-        if (!Window::DisplayAvailable())
-        {
-            GTEST_SKIP() << "no display: tests/app/window_test.sh runs this under xvfb-run";
-        }
-        ASSERT_NE(SuiteWindow::Get(), nullptr) << SuiteWindow::Error();
-        Assets::SetRoot(ZORBLIT_BINARY_DIR "/assets");
-        Font::ResetDefault();
-        ScreenInfo::SetPixelSize(WIDTH, HEIGHT);
-    }
-    void TearDown() override
-    {
-        LevelContentFixture::TearDown();
-        for (const char* path : ZorblitScreenManager::ScreenNames)
-        {
-            Templates::Unregister(path);
-        }
-        ScreenInfo::ResetForTesting();
-        Font::ResetDefault();
-        Assets::SetRoot("/nonexistent/zorblit-test-assets");
-    }
-
-    // Draws frames into the window and keeps the last as <name>.png.
-    std::unique_ptr<Texture2D> Shot(const std::string& name)
-    {
-        Engine::Get().Step(FRAME);
-        Renderer::Current().RenderFrame();
-        return SuiteWindow::Shot(name);
-    }
-
-    static float Luma(const Color32& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+    ConsentWindowTest() : LevelWindowFixture("zorblit-consent-window") {}
 };
 
 } // namespace
@@ -98,9 +54,26 @@ TEST_F(ConsentWindowTest, AFirstStartAsksWithTheClassicPopupAndTheRunnerAnswersI
     const Color32 centre = asked->GetPixel(WIDTH / 2, HEIGHT / 2 - 20);
     EXPECT_GT(Luma(centre), 240.0f);
     EXPECT_LT(Luma(asked->GetPixel(8, HEIGHT / 2)), 120.0f) << "the backdrop dims the start screen";
-    // The card has rounded corners: its very corner shows the backdrop, a little inside it white.
+    // The card has rounded corners: its very corners show the backdrop, a little inside them
+    // white, and its straight edges are white up to the corner's curve.
+    Canvas::UpdateAll();
+    const auto card = popup->Object()->FindChild("Panel")->GetComponent<RectTransform>()->WorldCorners();
     const float cardLeft = WIDTH / 2.0f - 0.5f * Core::GDPR::ConsentLook::CARD_WIDTH * (HEIGHT / 1334.0f);
-    EXPECT_GT(cardLeft, 0.0f);
+    EXPECT_NEAR(card[0].x, cardLeft, 1.5f);
+    const float radius = UIShapes::CARD_CORNER * (HEIGHT / 1334.0f);
+    const glm::vec2 step(radius * 0.5f);
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        // Inwards from each corner of the card.
+        const glm::vec2 at(card[corner]);
+        const glm::vec2 in(at.x < WIDTH / 2.0f ? 1.0f : -1.0f, at.y < HEIGHT / 2.0f ? 1.0f : -1.0f);
+        const glm::ivec2 tip(at + in * 2.0f);
+        const glm::ivec2 inside(at + in * (radius + 2.0f));
+        const glm::ivec2 edge(at + in * glm::vec2(2.0f, radius + step.y));
+        EXPECT_LT(Luma(asked->GetPixel(tip.x, tip.y)), 120.0f) << "corner " << corner << " is square";
+        EXPECT_GT(Luma(asked->GetPixel(inside.x, inside.y)), 240.0f) << "corner " << corner;
+        EXPECT_GT(Luma(asked->GetPixel(edge.x, edge.y)), 240.0f) << "the edge by corner " << corner;
+    }
 
     // The runner's player taps tick, OK and the close button of the thank-you view.
     Ref<PopUpGDPR> asking(popup);

@@ -1,5 +1,4 @@
-#include "app/SuiteWindow.h"
-#include "game/LevelContentFixture.h"
+#include "app/LevelWindowFixture.h"
 
 #include "game/ZorblitBootstrap.h"
 #include "meta/XPBar.h"
@@ -10,20 +9,15 @@
 #include "ui/ScreenManager.h"
 #include "ui/ZorblitScreenManager.h"
 
-#include "platform/Assets.h"
 #include "platform/Input.h"
 #include "platform/SceneObject.h"
 #include "platform/Templates.h"
 #include "platform/Texture.h"
-#include "platform/Window.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/ScreenInfo.h"
 #include "platform/ui/Text.h"
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -36,27 +30,18 @@ constexpr const char* BAR_SCREEN = "Tests/XPWindow/BarScreen";
 
 // The game's first scene in a portrait window with a screen that carries the XP bar: XP fills
 // the bar, the level-up brings the gift box, a tap opens it on the won ball.
-class XPWindowTest : public LevelContentFixture
+class XPWindowTest : public LevelWindowFixture<540, 960>
 {
 protected:
-    XPWindowTest() : LevelContentFixture("zorblit-xp-window") {}
-
-    static constexpr int WIDTH = 540;
-    static constexpr int HEIGHT = 960;
-
-    static void SetUpTestSuite() { SuiteWindow::Open(WIDTH, HEIGHT, "Zorblit XP window test"); }
-    static void TearDownTestSuite() { SuiteWindow::Close(); }
+    XPWindowTest() : LevelWindowFixture("zorblit-xp-window") {}
 
     void SetUp() override
     {
-        LevelContentFixture::SetUp();
-        if (!Window::DisplayAvailable())
+        LevelWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
         {
-            GTEST_SKIP() << "no display: tests/app/window_test.sh runs this under xvfb-run";
+            return;
         }
-        ASSERT_NE(SuiteWindow::Get(), nullptr) << SuiteWindow::Error();
-        Assets::SetRoot(ZORBLIT_BINARY_DIR "/assets");
-        Font::ResetDefault();
         Templates::Register(BAR_SCREEN, [](SceneObject& root) {
             ZorblitScreenManager::BuildScreen<XPBarScreen>(root, {ScreenID::SHOP_SCREEN, true})->SetXPBar(XPBar::PREFAB_NAME);
         });
@@ -64,14 +49,7 @@ protected:
     void TearDown() override
     {
         Templates::Unregister(BAR_SCREEN);
-        LevelContentFixture::TearDown();
-        for (const char* path : ZorblitScreenManager::ScreenNames)
-        {
-            Templates::Unregister(path);
-        }
-        ScreenInfo::ResetForTesting();
-        Font::ResetDefault();
-        Assets::SetRoot("/nonexistent/zorblit-test-assets");
+        LevelWindowFixture::TearDown();
     }
 
     void Tap(const RectTransform* element)
@@ -82,11 +60,6 @@ protected:
         Input::QueuePointer({PointerPhase::Down, 0, middle.x, middle.y});
         Input::QueuePointer({PointerPhase::Up, 0, middle.x, middle.y});
         Frames(2);
-    }
-
-    static int Distance(const Color32& a, const Color32& b)
-    {
-        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
     }
 };
 
@@ -111,7 +84,7 @@ TEST_F(XPWindowTest, ALevelUpOpensTheGiftBoxOnTheWonBall)
     xp->GiveXP(threshold * 2 / 3);
     Frames(240);
     EXPECT_EQ(bar->GetParts().xpText->GetText(), std::to_string(threshold * 2 / 3) + "/" + std::to_string(threshold));
-    const std::unique_ptr<Texture2D> filling = SuiteWindow::Shot("xp_window_bar");
+    const std::unique_ptr<Texture2D> filling = Shot("xp_window_bar");
     ASSERT_NE(filling, nullptr);
     const RectTransform* track = bar->GetParts().xpText->Object()->GetComponent<RectTransform>();
     Canvas::UpdateAll();
@@ -146,7 +119,7 @@ TEST_F(XPWindowTest, ALevelUpOpensTheGiftBoxOnTheWonBall)
     Tap(gift);
     Frames(60);
     ASSERT_TRUE(box->HasOpened());
-    const std::unique_ptr<Texture2D> opened = SuiteWindow::Shot("xp_window_gift_box");
+    const std::unique_ptr<Texture2D> opened = Shot("xp_window_gift_box");
     ASSERT_NE(opened, nullptr);
 
     const XPRewardScreen::Parts parts = box->GetParts();

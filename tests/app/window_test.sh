@@ -56,6 +56,9 @@ window_suite ads 'AdsWindow*'
 window_suite screens 'ScreenWindow*'
 # 4d. The skin screen: the grid and the preview ball in its skin's colour, the camera given back.
 window_suite skins 'SkinScreenWindow*'
+# 4e. The start screen's mission card, clear of the first-play hint, and the rate prompt over
+# it with four stars tapped.
+window_suite prompts 'PromptsWindow*'
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game

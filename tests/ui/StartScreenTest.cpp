@@ -2,9 +2,12 @@
 
 #include "core/savedata/Buckets.h"
 #include "core/savedata/SaveDataManager.h"
+#include "game/GameEvents.h"
 #include "game/LevelManager.h"
 #include "game/ScoreManager.h"
+#include "meta/MissionWidget.h"
 #include "services/TextManager.h"
+#include "ui/FTUE.h"
 #include "ui/GameScreen.h"
 #include "ui/LevelUI.h"
 #include "ui/StartScreen.h"
@@ -107,6 +110,37 @@ TEST_F(StartScreenTest, TheHighScoreTagShowsOnlyOnTheFirstVisitAfterARecordGame)
     Frames(2);
     ASSERT_NE(Start(), nullptr);
     EXPECT_FALSE(Start()->GetNewHighScore()->Object()->ActiveSelf());
+}
+
+// The first-play hint and the mission card share the bottom of the screen: a new player sees
+// the hint alone, and the card comes with the first visit after the first level is completed
+// (or at once for a player who completed it before).
+TEST_F(StartScreenTest, TheMissionCardWaitsUntilTheFirstPlayHintIsGone)
+{
+    Boot();
+    ASSERT_NE(Start(), nullptr);
+    FTUE* ftue = Platform::Engine::Get().FindComponentOfType<FTUE>();
+    ASSERT_NE(ftue, nullptr);
+    EXPECT_TRUE(ftue->GetHint()->ActiveInHierarchy());
+    EXPECT_TRUE(Platform::Engine::Get().FindComponentsOfType<Quests::MissionWidget>().empty())
+        << "no card over the first-play hint";
+
+    Tap(Middle());
+    Frames(20);
+    GameEvents::SendFTUECompleteEvent();
+    LevelManager::Instance()->PlayAgain(true);
+    Frames(30);
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_FALSE(ftue->GetHint()->ActiveInHierarchy());
+    EXPECT_EQ(Platform::Engine::Get().FindComponentsOfType<Quests::MissionWidget>().size(), 1u);
+}
+
+TEST_F(StartScreenTest, APlayerPastTheFirstLevelSeesTheMissionCardOnTheFirstVisit)
+{
+    SaveDataManager::SetBool(FTUE::FTUE_COMPLETE, true);
+    Boot();
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(Platform::Engine::Get().FindComponentsOfType<Quests::MissionWidget>().size(), 1u);
 }
 
 } // namespace
