@@ -136,5 +136,7 @@ int main(int argc, char** argv)
                             },
                             {
                                 {"one 40-ring frame (hooks, physics, rings)", "Frame/40RingsBallSmashing", "<= 0.05 ms"},
+                                {"one 40-ring frame standing (hooks, physics, rings, sound)", "Frame/40RingsStanding",
+                                 "<= 0.05 ms"},
                             });
 }

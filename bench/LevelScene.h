@@ -124,10 +124,13 @@ public:
         }
     }
 
+    // A finger a little inside the screen's corner, on the touch area stretched over it.
     static void Finger(Platform::PointerPhase phase)
     {
         Platform::PointerEvent event;
         event.phase = phase;
+        event.x = 10.0f;
+        event.y = 10.0f;
         Platform::Input::QueuePointer(event);
     }
 
