@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -165,7 +166,9 @@ void BM_CacheInsert(benchmark::State& state)
 }
 
 // What any insert of the documents costs at least: each document's id read and a counted
-// reference to it kept, in a list reserved up front.
+// reference to it kept, in a list reserved up front. As in the insert, the list is freed with
+// the timer paused: the insert frees its cache while paused, and a floor must time the same
+// work minus the cache, not a free besides.
 void BM_CacheInsertFloor(benchmark::State& state)
 {
     const auto& documents = Shared(state.range(0)).documents;
@@ -179,7 +182,7 @@ void BM_CacheInsertFloor(benchmark::State& state)
         }
         benchmark::DoNotOptimize(kept.data());
         state.PauseTiming();
-        kept.clear();
+        std::vector<std::pair<std::string, std::shared_ptr<Grovik::ServerObjectDocument>>>().swap(kept);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -311,6 +314,19 @@ int main(int argc, char** argv)
                                    "BM_CacheSearch/" + std::to_string(count), count, "<= 50");
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The floor reads the same documents the insert reads; what the insert takes beyond it is
+    // the cache's own work. At 100k documents the documents no longer fit the processor's
+    // caches, so reading them grows faster than their number in both.
+    auto beyondFloor = [&reporter](const std::string& count)
+    {
+        return reporter.CpuNanoseconds("BM_CacheInsert/" + count) - reporter.CpuNanoseconds("BM_CacheInsertFloor/" + count);
+    };
+    const double small = beyondFloor("10000");
+    const double large = beyondFloor("100000");
+    if (small > 0.0 && large > 0.0)
+    {
+        std::printf("  %-66s %7.2f   goal <= 11\n", "insert beyond its floor, 100000 documents / 10000", large / small);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -10,7 +10,6 @@
 #include "LevelScene.h"
 #include "RatioReport.h"
 
-#include "game/BallTemplates.h"
 #include "game/ComboUI.h"
 #include "game/GameEvents.h"
 #include "game/InputTouchArea.h"
@@ -34,7 +33,6 @@ constexpr double FRAME = 1.0 / 60.0;
 // The scene of a level in play: the touch area, the combo widget and the score.
 void OpenPlayScene()
 {
-    RegisterBallTemplates();
     // The screens a level's end opens, as plain screens.
     for (auto screen : {ZorblitScreenManager::GAME_OVER, ZorblitScreenManager::LEVEL_COMPLETE})
     {
@@ -69,6 +67,7 @@ void SmashingFrame(benchmark::State& state)
     int64_t levels = 0;
     auto restart = [&] {
         scene.Rebuild(LevelScene::RANDOM_LEVEL);
+        scene.SpawnDefaultBall();
         LevelScene::Finger(Platform::PointerPhase::Up);
         Platform::Engine::Get().Step(FRAME);
         LevelScene::Finger(Platform::PointerPhase::Down);
@@ -94,6 +93,10 @@ void SmashingFrame(benchmark::State& state)
     }
     GameEvents::PlayerSmashed.Unsubscribe(died);
     GameEvents::LevelComplete.Unsubscribe(completed);
+    if (smashingFrames == 0)
+    {
+        state.SkipWithError("the ball never smashed: the frames measured are not a smashing level's");
+    }
     state.counters["smashing"] = frames > 0 ? static_cast<double>(smashingFrames) / static_cast<double>(frames) : 0.0;
     state.counters["levels"] = static_cast<double>(levels);
 }
@@ -104,6 +107,7 @@ void StandingFrame(benchmark::State& state)
     OpenPlayScene();
     LevelManager::Instance()->SetLevelComplete(LevelScene::RANDOM_LEVEL);
     scene.Rebuild(LevelScene::RANDOM_LEVEL);
+    scene.SpawnDefaultBall();
     Platform::Engine::Get().Step(FRAME);
     for (auto _ : state)
     {
@@ -132,5 +136,7 @@ int main(int argc, char** argv)
                             },
                             {
                                 {"one 40-ring frame (hooks, physics, rings)", "Frame/40RingsBallSmashing", "<= 0.05 ms"},
+                                {"one 40-ring frame standing (hooks, physics, rings, sound)", "Frame/40RingsStanding",
+                                 "<= 0.05 ms"},
                             });
 }

@@ -7,6 +7,7 @@
 
 #include "backend/objects/ServerObjectFactory.h"
 #include "core/JSON.h"
+#include "game/BallTemplates.h"
 #include "game/LevelManager.h"
 #include "game/RingSpawner.h"
 #include "game/RingTemplates.h"
@@ -14,6 +15,7 @@
 #include "game/level/Level.h"
 #include "game/level/LevelChunk.h"
 #include "game/level/LevelOrder.h"
+#include "meta/BallThemeAccessor.h"
 
 #include "platform/App.h"
 #include "platform/CredentialStore.h"
@@ -53,6 +55,7 @@ public:
         ZorblitServerObjects::RegisterFrameworkContentTypes();
         ZorblitServerObjects::RegisterGameTypes();
         RegisterRingTemplates();
+        RegisterBallTemplates();
 
         // Enough chunks of every difficulty for the fixed list to name each once.
         const int fixedChunks = rings / HOOPS_PER_CHUNK;
@@ -111,10 +114,23 @@ public:
         m_spawner->CreateLevel(levelIndex);
     }
 
+    // The scene holds no skin catalogue, so building a level equips and spawns no ball: this
+    // spawns the default ball as the equipped skin would.
+    void SpawnDefaultBall()
+    {
+        if (m_spawner->GetPlayerBall() == nullptr)
+        {
+            m_spawner->SpawnPlayerBall(&m_ball);
+        }
+    }
+
+    // A finger a little inside the screen's corner, on the touch area stretched over it.
     static void Finger(Platform::PointerPhase phase)
     {
         Platform::PointerEvent event;
         event.phase = phase;
+        event.x = 10.0f;
+        event.y = 10.0f;
         Platform::Input::QueuePointer(event);
     }
 
@@ -154,4 +170,9 @@ private:
 
     std::string m_folder;
     RingSpawner* m_spawner = nullptr;
+    BallThemeAccessor m_ball = [] {
+        BallThemeAccessor ball;
+        ball.m_ball = BallTemplates::DEFAULT_BALL;
+        return ball;
+    }();
 };

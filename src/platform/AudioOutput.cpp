@@ -241,12 +241,15 @@ void AudioOutput::MixBlock(size_t count)
     const uint64_t start = state.frame;
     std::fill(state.bus.begin(), state.bus.begin() + static_cast<std::ptrdiff_t>(count * AudioBackend::CHANNELS), 0.0f);
     std::vector<AudioSource*> finishedTemporaries;
+    // Whether any voice adds to the bus: a block of silence needs no conversion.
+    bool mixed = !state.fading.empty();
     for (AudioSource* source : state.sources)
     {
         if (source->m_paused)
         {
             continue;
         }
+        mixed = mixed || source->m_main || !source->m_oneShots.empty();
         const float groupGain = source->m_group.Gain() * state.listenerVolume;
         if (source->m_main && MixSourceVoice(state, *source, *source->m_main, start, count, groupGain))
         {
@@ -272,7 +275,11 @@ void AudioOutput::MixBlock(size_t count)
                        state.fading.end());
 
     const size_t samples = count * AudioBackend::CHANNELS;
-    for (size_t i = 0; i < samples; ++i)
+    if (!mixed)
+    {
+        std::fill_n(state.out.begin(), samples, int16_t{0});
+    }
+    for (size_t i = 0; mixed && i < samples; ++i)
     {
         const float value = std::clamp(state.bus[i] * 32768.0f, -32768.0f, 32767.0f);
         state.out[i] = static_cast<int16_t>(std::lrint(value));

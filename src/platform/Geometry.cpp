@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
@@ -842,12 +843,36 @@ PosedShape PosedShape::Make(const ColliderShape& shape, const Pose& pose)
     return posed;
 }
 
+namespace
+{
+
+glm::dquat Normalised(const glm::quat& worldRotation)
+{
+    const glm::dquat q(worldRotation);
+    const double norm = glm::length(q);
+    return norm > 0.0 ? q / norm : glm::dquat(1.0, 0.0, 0.0, 0.0);
+}
+
+// The segments of a turning ring are placed one after another with the ring's rotation, every
+// step: the last rotation normalised is kept, keyed by its exact bits, per thread.
+const glm::dquat& NormalisedRecently(const glm::quat& worldRotation)
+{
+    thread_local glm::quat lastIn(1.0f, 0.0f, 0.0f, 0.0f);
+    thread_local glm::dquat lastOut(1.0, 0.0, 0.0, 0.0);
+    if (std::memcmp(&lastIn, &worldRotation, sizeof(glm::quat)) != 0)
+    {
+        lastIn = worldRotation;
+        lastOut = Normalised(worldRotation);
+    }
+    return lastOut;
+}
+
+} // namespace
+
 void PosedShape::Place(const glm::vec3& worldPosition, const glm::quat& worldRotation)
 {
     position = glm::dvec3(worldPosition);
-    const glm::dquat q(worldRotation);
-    const double norm = glm::length(q);
-    rotation = norm > 0.0 ? q / norm : glm::dquat(1.0, 0.0, 0.0, 0.0);
+    rotation = NormalisedRecently(worldRotation);
     boundCenter = ToWorld(localBoundCenter);
 }
 

@@ -40,6 +40,7 @@ struct ParentCache
 {
     const SceneObject* parent = nullptr;
     glm::mat4 matrix{1.0f};
+    glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale{1.0f};
 };
@@ -63,8 +64,19 @@ Pose WorldPose(const SceneObject& object, ParentCache& cache)
         const Transform& parentTransform = parent->GetTransform();
         cache.parent = parent;
         cache.matrix = parentTransform.LocalToWorldMatrix();
+        cache.position = glm::vec3(cache.matrix[3]);
         cache.rotation = parentTransform.Rotation();
         cache.scale = parentTransform.LossyScale();
+    }
+    if (transform.LocalPosition() == glm::vec3(0.0f) && transform.LocalRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f) &&
+        transform.LocalScale() == glm::vec3(1.0f))
+    {
+        // Placed where its parent is (a ring's segments): the products below would answer the
+        // parent's own pose.
+        pose.position = cache.position;
+        pose.rotation = cache.rotation;
+        pose.scale = cache.scale;
+        return pose;
     }
     pose.position = glm::vec3(cache.matrix * glm::vec4(transform.LocalPosition(), 1.0f));
     pose.rotation = cache.rotation * transform.LocalRotation();

@@ -473,3 +473,28 @@ TEST_F(AudioOutputTest, ClipsThatCannotBeReadAreSilenceWithOneLogLine)
     Assets::SetRoot(previous);
     AudioClip::ClearLoaded();
 }
+
+TEST_F(AudioOutputTest, BlocksWithNothingPlayingAreSilentAlsoRightAfterASound)
+{
+    constexpr size_t BLOCK = AudioOutput::BLOCK_FRAMES;
+    constexpr size_t TONE = 100;
+    Rec().Capture(3 * BLOCK);
+    AudioOutput::Mix(BLOCK); // nothing plays yet
+    AudioSource* source = Source("Short", Constant("Tone", TONE));
+    source->Play();
+    AudioOutput::Mix(BLOCK); // the tone, then the rest of the block after its end
+    EXPECT_FALSE(source->IsPlaying());
+    AudioOutput::Mix(BLOCK); // nothing plays again
+    const std::vector<int> left = Left();
+    ASSERT_EQ(left.size(), 3 * BLOCK);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const bool tone = i >= BLOCK && i < BLOCK + TONE;
+        if (tone ? left[i] != LEVEL : left[i] != 0)
+        {
+            ADD_FAILURE() << "frame " << i << " is " << left[i];
+            break;
+        }
+    }
+    EXPECT_EQ(Rec().Peak(), LEVEL);
+}

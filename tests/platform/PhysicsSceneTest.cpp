@@ -407,6 +407,74 @@ TEST_F(PhysicsSceneTest, RotatingParentTurnsItsSegmentsSolidAngles)
     EXPECT_NEAR(hits[0].distance, 1.0f - 2.0f * SEGMENT_TOP, 1e-5);
 }
 
+// Children at their parent's origin take the parent's pose as it stands; children off it are
+// moved, turned and scaled through it. Both must meet the rays exactly where twins at the root,
+// placed at the children's world poses, meet them.
+TEST_F(PhysicsSceneTest, ChildrenAtTheirParentAndOffItArePosedAtTheirWorldPoses)
+{
+    SceneObject* parent = SceneObject::Create("parent");
+    parent->GetTransform().SetLocalPosition({0.3f, 2.0f, -0.2f});
+    parent->GetTransform().SetLocalRotation(AboutUp(30.0f));
+    parent->GetTransform().SetLocalScale(glm::vec3(1.5f, 0.5f, 1.5f));
+    struct Child
+    {
+        const char* name;
+        glm::vec3 position;
+        glm::quat rotation;
+    };
+    const Child children[] = {
+        {"at", glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)},
+        {"off", {0.0f, 0.5f, 0.0f}, AboutUp(180.0f)},
+    };
+    constexpr int CHILDREN = 3;
+    constexpr int TWINS = 4;
+    for (const Child& c : children)
+    {
+        SceneObject* child = SceneObject::Create(c.name, parent);
+        child->GetTransform().SetLocalPosition(c.position);
+        child->GetTransform().SetLocalRotation(c.rotation);
+        child->SetLayer(CHILDREN);
+        child->AddComponent<RingSegmentCollider>(0.5f, 1.5f, 0.0f, 90.0f, 0.0f, SEGMENT_TOP);
+        SceneObject* twin = SceneObject::Create(std::string(c.name) + " twin");
+        twin->GetTransform().SetPosition(child->GetTransform().Position());
+        twin->GetTransform().SetRotation(child->GetTransform().Rotation());
+        twin->GetTransform().SetLocalScale(child->GetTransform().LossyScale());
+        twin->SetLayer(TWINS);
+        twin->AddComponent<RingSegmentCollider>(0.5f, 1.5f, 0.0f, 90.0f, 0.0f, SEGMENT_TOP);
+    }
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        Steps(1);
+        size_t hitsSeen = 0;
+        for (float degrees = 0.0f; degrees < 360.0f; degrees += 15.0f)
+        {
+            for (float radius : {0.9f, 1.6f, 2.1f})
+            {
+                const glm::vec3 from = parent->GetTransform().Position() + AtAngle(degrees, radius, 5.0f);
+                const auto childHits = Physics::RayCastAll(from, DOWN, 10.0f, 1u << CHILDREN);
+                const auto twinHits = Physics::RayCastAll(from, DOWN, 10.0f, 1u << TWINS);
+                ASSERT_EQ(childHits.size(), twinHits.size()) << degrees << " degrees at " << radius;
+                for (size_t i = 0; i < childHits.size(); ++i)
+                {
+                    EXPECT_FLOAT_EQ(childHits[i].distance, twinHits[i].distance) << degrees << " degrees at " << radius;
+                    EXPECT_EQ(childHits[i].object->Name() + " twin", twinHits[i].object->Name());
+                }
+                hitsSeen += childHits.size();
+            }
+        }
+        EXPECT_GE(hitsSeen, 6u);
+        // Turned again, the parent's children follow it; their twins go with them by hand.
+        parent->GetTransform().SetLocalRotation(AboutUp(110.0f));
+        for (const Child& c : children)
+        {
+            SceneObject* child = Engine::Get().FindObject(c.name);
+            SceneObject* twin = Engine::Get().FindObject(std::string(c.name) + " twin");
+            twin->GetTransform().SetPosition(child->GetTransform().Position());
+            twin->GetTransform().SetRotation(child->GetTransform().Rotation());
+        }
+    }
+}
+
 TEST_F(PhysicsSceneTest, LayersThatIgnoreEachOtherNeverTouch)
 {
     Ring("ring", 0.0f, 4, 5);
