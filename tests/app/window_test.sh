@@ -58,7 +58,7 @@ window_suite screens 'ScreenWindow*'
 window_suite skins 'SkinScreenWindow*'
 # 4e. The developer consoles (where the GUI's library was built): the log console over the UI,
 # opened by its button and its tab clicked, the game's button under it never clicked.
-if "$tests" --gtest_list_tests --gtest_filter='ConsoleWindow*' | grep -q '^  '; then window_suite consoles 'ConsoleWindow*'; fi
+[ "$("$tests" --gtest_list_tests --gtest_filter='ConsoleWindow*' | grep -c '^  ' || true)" -eq 0 ] || window_suite consoles 'ConsoleWindow*'
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
