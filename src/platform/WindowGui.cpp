@@ -64,8 +64,10 @@ std::unique_ptr<WindowGui> WindowGui::Create(const WindowGuiDef& def, std::strin
     io.KeyMap[ImGuiKey_Enter] = static_cast<int>(Key::Return);
     io.KeyMap[ImGuiKey_Backspace] = static_cast<int>(Key::Backspace);
     ImGui::StyleColorsDark();
-    // Scroll views are as dark as windows, so the log reads over any picture of the game.
-    ImGui::GetStyle().Colors[ImGuiCol_ChildBg] = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    // Scroll views are as dark as windows and opaque, so the log reads over any picture of the game.
+    ImVec4 dark = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    dark.w = 1.0f;
+    ImGui::GetStyle().Colors[ImGuiCol_ChildBg] = dark;
 
     ImFontConfig config;
     config.FontDataOwnedByAtlas = false;
