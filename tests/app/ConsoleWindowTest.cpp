@@ -92,8 +92,9 @@ protected:
         Assets::SetRoot("/nonexistent/zorblit-test-assets");
     }
 
-    // A click of the mouse at window coordinates (y runs down), a frame after each half.
-    void Click(int x, int y)
+    // A click of the mouse at window coordinates (y runs down): a frame after each half, or
+    // both halves within one frame (a quick click).
+    void Click(int x, int y, bool quick = false)
     {
         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
         {
@@ -103,10 +104,14 @@ protected:
             event.button.x = x;
             event.button.y = y;
             SDL_PushEvent(&event);
-            SuiteWindow::Get()->PumpEvents();
-            Frames(1);
+            if (!quick)
+            {
+                SuiteWindow::Get()->PumpEvents();
+                Frames(1);
+            }
         }
-        Frames(1);
+        SuiteWindow::Get()->PumpEvents();
+        Frames(2);
     }
 
     static bool Near(Color32 got, const glm::vec4& color)
@@ -198,6 +203,11 @@ TEST_F(ConsoleWindowTest, TheConsoleButtonOpensTheLogOverTheGameWhichNeverGetsIt
     EXPECT_FALSE(console->IsOpen());
     EXPECT_FLOAT_EQ(Time::TimeScale(), 0.5f);
     Click(560, 60);
+    EXPECT_EQ(gameClicks, 2);
+
+    // A click quicker than a frame still presses the console's button.
+    Click(WIDTH - 12, 10, true);
+    EXPECT_TRUE(console->IsOpen());
     EXPECT_EQ(gameClicks, 2);
 }
 
