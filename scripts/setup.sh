@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev rapidjson-dev libsimdjson-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri xvfb xauth
+  libimgui-dev
   fonts-dejavu-core
   openssl gzip
 )

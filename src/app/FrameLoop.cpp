@@ -5,6 +5,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Engine.h"
 #include "platform/GlRenderer.h"
+#include "platform/GuiOverlay.h"
 #include "platform/ImageEncoding.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -12,6 +13,12 @@
 #include "platform/Texture.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
+
+#if ZORBLIT_DEBUG_MENU
+#include "core/debugging/IMGUIDebug.h"
+#include "platform/SceneObject.h"
+#include "platform/WindowGui.h"
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -96,6 +103,7 @@ bool FrameLoop::Start(std::string& error)
     if (m_window)
     {
         OpenSound();
+        OpenDeveloperGui();
         return true;
     }
     if (!m_options.screenshot.empty())
@@ -130,6 +138,28 @@ void FrameLoop::OpenSound()
     Platform::Log::Info("Sound on the " + device->Description());
     Platform::AudioOutput::SetBackend(std::move(device));
     m_sound = true;
+}
+
+void FrameLoop::OpenDeveloperGui()
+{
+#if ZORBLIT_DEBUG_MENU
+    std::string why;
+    std::unique_ptr<Platform::WindowGui> gui = Platform::WindowGui::Create(Platform::DefaultWindowGuiDef(), why);
+    if (!gui)
+    {
+        Platform::Log::Warning("The developer consoles are not drawn: " + why);
+        return;
+    }
+    m_gui = std::make_unique<Platform::GuiOverlay>(std::move(gui));
+    m_window->SetInputFilter(m_gui.get());
+    Platform::GuiOverlay* overlay = m_gui.get();
+    m_renderer->SetOverlay([overlay](int width, int height) {
+        overlay->RunPass(Platform::Time::UnscaledDeltaTime(), width, height);
+    });
+    // The log console lives for the whole run; its button opens and closes it.
+    Platform::SceneObject::CreateWith<Core::Debugging::IMGUIDebug>("IMGUIDebug")->Object()->SetPersistent(true);
+    Platform::Log::Info("Developer consoles drawn in the window");
+#endif
 }
 
 bool FrameLoop::LimitReached(long long frame) const
@@ -328,7 +358,13 @@ void FrameLoop::Close()
     }
     if (m_window)
     {
-        // The renderer's buffers go while their context is still there.
+        // The GUI and the renderer's buffers go while their context is still there.
+        if (m_gui)
+        {
+            m_window->SetInputFilter(nullptr);
+            m_renderer->SetOverlay({});
+            m_gui.reset();
+        }
         Platform::Renderer::SetCurrent(nullptr);
         m_renderer = nullptr;
         m_window.reset();

@@ -10,6 +10,7 @@
 namespace Platform
 {
 class GlRenderer;
+class GuiOverlay;
 class Texture2D;
 class Window;
 } // namespace Platform
@@ -21,6 +22,9 @@ class Window;
 // While the window has lost focus the application is paused and no frame runs. With the
 // window comes the sound device, when there is one; otherwise (and headless) sound is mixed
 // into the recording backend.
+// A developer build (ZORBLIT_DEBUG_MENU) draws the developer consoles over each frame in the
+// window (the log console, opened by the small button in the top right corner); presses on
+// them do not reach the game.
 class FrameLoop
 {
 public:
@@ -48,11 +52,13 @@ public:
 
 private:
     void OpenSound();
+    void OpenDeveloperGui();
     bool LimitReached(long long frame) const;
     void CaptureScreen();
 
     AppOptions m_options;
     std::unique_ptr<Platform::Window> m_window;
+    std::unique_ptr<Platform::GuiOverlay> m_gui; // developer builds, with the window
     Platform::GlRenderer* m_renderer = nullptr; // owned by Renderer::Current while the window is open
     std::unique_ptr<Platform::Texture2D> m_lastFrame;
     FrameStats m_stats;

@@ -263,6 +263,7 @@ struct GlRenderer::State
     // Inside RenderFrame the UI was laid out and sent for this frame; a camera rendered on its
     // own (Camera::Render) sends it first.
     bool inFramePass = false;
+    std::function<void(int, int)> overlay;
 
     GLuint Compile(GLenum kind, const char* source)
     {
@@ -828,6 +829,15 @@ void GlRenderer::RenderFrame()
     state.DrawUi(nullptr, glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f), width, height);
     state.lastFrameDrawCalls = state.drawCalls;
     state.Evict();
+    if (state.overlay)
+    {
+        state.overlay(width, height);
+    }
+}
+
+void GlRenderer::SetOverlay(std::function<void(int width, int height)> overlay)
+{
+    m_state->overlay = std::move(overlay);
 }
 
 std::unique_ptr<Texture2D> GlRenderer::ReadScreen()

@@ -2,6 +2,7 @@
 
 #include "platform/Renderer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,10 @@ public:
     std::unique_ptr<Texture2D> ReadScreen() override;
     // Waits until the drawing sent so far is done (for honest frame times).
     void Finish();
+    // Drawn at the end of each frame pass, over the screen canvases, with the screen bound and
+    // its size in pixels (the window's developer GUI); empty: nothing. It may change any GL
+    // state it restores.
+    void SetOverlay(std::function<void(int width, int height)> overlay);
 
     // The driver's own name and version, for the log.
     std::string Description() const;

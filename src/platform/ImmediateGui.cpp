@@ -79,6 +79,7 @@ void ImmediateGui::RunPass(ImmediateGui& gui)
         {
             Log::Error("GUI pass failed: unknown exception");
         }
+        gui.DrawerDone();
     }
 }
 

@@ -39,6 +39,9 @@ public:
     virtual void EndScrollView() = 0;
     // A block of text.
     virtual void TextArea(const std::string& text) = 0;
+    // Called by RunPass after each drawer, also after one that threw: a variant that draws
+    // closes what the drawer left open (a row, a scroll view), so the next drawer starts clean.
+    virtual void DrawerDone() {}
 
     // Registered drawers, called in registration order by RunPass.
     static uint64_t AddDrawer(Drawer drawer);

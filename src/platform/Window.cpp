@@ -76,7 +76,31 @@ void WindowEvents::Pointer(int phase, float x, float y)
     event.pointerId = 0;
     event.x = x;
     event.y = y;
-    Input::QueuePointer(event);
+    QueuePointer(event);
+}
+
+void WindowEvents::QueuePointer(const PointerEvent& event)
+{
+    if (m_filter == nullptr || !m_filter->FilterPointer(event))
+    {
+        Input::QueuePointer(event);
+    }
+}
+
+void WindowEvents::QueueKey(Key key, bool down)
+{
+    if (m_filter != nullptr)
+    {
+        m_filter->SeeKey(key, down);
+    }
+    if (down)
+    {
+        Input::QueueKeyDown(key);
+    }
+    else
+    {
+        Input::QueueKeyUp(key);
+    }
 }
 
 void WindowEvents::Lift()
@@ -91,7 +115,7 @@ void WindowEvents::Lift()
         if (m_keysHeld[i])
         {
             m_keysHeld[i] = false;
-            Input::QueueKeyUp(static_cast<Key>(i));
+            QueueKey(static_cast<Key>(i), false);
         }
     }
 }
@@ -181,7 +205,7 @@ void WindowEvents::Handle(const SDL_Event& event)
             wheel.y = m_mouseY;
             wheel.scrollX = static_cast<float>(event.wheel.x) * flip;
             wheel.scrollY = static_cast<float>(event.wheel.y) * flip;
-            Input::QueuePointer(wheel);
+            QueuePointer(wheel);
         }
         break;
     case SDL_TEXTINPUT:
@@ -223,12 +247,12 @@ void WindowEvents::Handle(const SDL_Event& event)
         if (event.type == SDL_KEYDOWN && !held)
         {
             held = true;
-            Input::QueueKeyDown(key);
+            QueueKey(key, true);
         }
         else if (event.type == SDL_KEYUP && held)
         {
             held = false;
-            Input::QueueKeyUp(key);
+            QueueKey(key, false);
         }
         break;
     }

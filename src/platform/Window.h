@@ -11,6 +11,18 @@ struct SDL_Window;
 namespace Platform
 {
 
+// Sees the window's input before the game does: a GUI drawn over the game (the developer
+// consoles) takes the presses that land on its controls.
+class WindowInputFilter
+{
+public:
+    virtual ~WindowInputFilter() = default;
+    // Every pointer event the window makes, before Input gets it; true keeps it from Input.
+    virtual bool FilterPointer(const PointerEvent& event) = 0;
+    // Every key going down or up; the key goes on to Input whatever the filter does.
+    virtual void SeeKey(Key key, bool down) = 0;
+};
+
 struct WindowOptions
 {
     int width = 1280;
@@ -30,7 +42,8 @@ struct WindowOptions
 //   - Escape is the back key; Space, Return and F1 are passed on too (key repeats are not);
 //   - losing focus pauses the application, and lifts a held finger and held keys, since their
 //     release would not reach the window; regaining focus resumes it;
-//   - closing the window asks the application to quit (App::RequestQuit), as a player closing it.
+//   - closing the window asks the application to quit (App::RequestQuit), as a player closing it;
+//   - with a filter set, pointer events and keys pass it first (WindowInputFilter).
 // The screen size is the drawable's size in pixels; window coordinates scale to it. The
 // display's dots per inch go to ScreenInfo when the system knows them.
 class WindowEvents
@@ -38,6 +51,8 @@ class WindowEvents
 public:
     void SetSizes(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
     void Handle(const SDL_Event& event);
+    // Null: none. The filter must outlive its use here.
+    void SetFilter(WindowInputFilter* filter) { m_filter = filter; }
 
     bool FingerHeld() const { return m_finger != Finger::None; }
     // Set when the window's size changed since the last call; the caller then reads the new size.
@@ -52,7 +67,11 @@ private:
     };
 
     void Pointer(int phase, float x, float y);
+    void QueuePointer(const PointerEvent& event);
+    void QueueKey(Key key, bool down);
     void Lift();
+
+    WindowInputFilter* m_filter = nullptr;
 
     Finger m_finger = Finger::None;
     long long m_touchFinger = 0;
@@ -90,6 +109,8 @@ public:
     void Present();
     // Asks for a new size of the drawing area in window units (the window system decides).
     void SetSize(int width, int height);
+    // Pointer events and keys pass this filter before they reach Input; null: none.
+    void SetInputFilter(WindowInputFilter* filter) { m_events.SetFilter(filter); }
 
     int PixelWidth() const { return m_pixelWidth; }
     int PixelHeight() const { return m_pixelHeight; }

@@ -205,3 +205,42 @@ TEST_F(WindowEventsTest, ClosingTheWindowAsksToQuitAndResizingIsReported)
     Feed({quit});
     EXPECT_TRUE(App::QuitRequested());
 }
+
+// A GUI over the game sees each pointer event and key first; what it keeps never reaches the
+// input, keys always do.
+TEST_F(WindowEventsTest, AFilterSeesTheInputFirstAndKeepsWhatItTakes)
+{
+    // Keeps every pointer event in the left tenth of the 1280 pixels.
+    struct LeftStrip : WindowInputFilter
+    {
+        bool FilterPointer(const PointerEvent& event) override
+        {
+            seen.push_back(event.phase);
+            return event.x < 128.0f;
+        }
+        void SeeKey(Key key, bool down) override { keys.emplace_back(key, down); }
+        std::vector<PointerPhase> seen;
+        std::vector<std::pair<Key, bool>> keys;
+    } filter;
+    m_events.SetFilter(&filter);
+
+    EXPECT_TRUE(Feed({Button(SDL_MOUSEBUTTONDOWN, 10, 10), Button(SDL_MOUSEBUTTONUP, 10, 10)}).empty());
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    EXPECT_TRUE(Feed({Motion(20, 20), wheel}).empty()) << "the hover and the wheel there are kept too";
+    auto events = Feed({Button(SDL_MOUSEBUTTONDOWN, 300, 10), KeyEvent(SDL_KEYDOWN, SDLK_SPACE)});
+    ASSERT_EQ(events.size(), 1u);
+    ExpectPointer(events[0], PointerPhase::Down, 601.0f, 939.0f);
+    EXPECT_TRUE(Input::GetKeyDown(Key::Space));
+
+    // Losing focus lifts the finger and the key through the filter as well.
+    events = Feed({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].phase, PointerPhase::Up);
+    EXPECT_TRUE(Input::GetKeyUp(Key::Space));
+    EXPECT_EQ(filter.seen, (std::vector<PointerPhase>{PointerPhase::Down, PointerPhase::Up, PointerPhase::Hover,
+                                                      PointerPhase::Scroll, PointerPhase::Down, PointerPhase::Up}));
+    EXPECT_EQ(filter.keys, (std::vector<std::pair<Key, bool>>{{Key::Space, true}, {Key::Space, false}}));
+    m_events.SetFilter(nullptr);
+}
