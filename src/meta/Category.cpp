@@ -3,6 +3,7 @@
 #include "meta/InventoryItemCell.h"
 #include "meta/InventoryItemThemeManager.h"
 #include "meta/XPManager.h"
+#include "meta/objects/InventoryItem.h"
 
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
@@ -54,6 +55,8 @@ void Category::Config(ItemList items, const std::string& title, Platform::Scroll
     {
         if (item == nullptr || themes == nullptr || themes->GetItemInformation(item) == nullptr)
         {
+            Platform::Log::Warning("Category: the item '" + (item != nullptr ? item->clientID.value_or("") : std::string()) +
+                                   "' of the row '" + title + "' has no descriptor; no cell");
             continue;
         }
         Platform::SceneObject* object = Platform::Templates::Instantiate(m_itemCellGO, grid->Object());

@@ -56,7 +56,7 @@ constexpr glm::vec2 CELL_SIZE{214.0f, 296.0f};
 constexpr glm::vec2 CARD_SIZE{200.0f, 250.0f};
 constexpr float EQUIPPED_STRIP = 44.0f;
 constexpr float CELL_SPACING = 20.0f;
-constexpr float PICTURE = 150.0f;
+constexpr float PICTURE = 120.0f;
 constexpr float EXIT_TIME = 0.25f;
 constexpr float EXIT_DROP = 80.0f;
 
@@ -87,13 +87,17 @@ void BuildCell(SceneObject& root)
     parts.equippedOverlay = &rim->GetRectTransform();
 
     const float cardY = EQUIPPED_STRIP / 2.0f - 4.0f;
-    Platform::Button* card = UIShapes::TextButton("Card", &root, {0.0f, cardY}, CARD_SIZE, UIShapes::CARD, {}, 0);
+    // The card takes the press.
+    Platform::Image* cardFace = UIShapes::Panel("Card", &root, {0.0f, cardY}, CARD_SIZE, UIShapes::CARD, ROUND);
+    cardFace->SetRaycastTarget(true);
+    auto* card = cardFace->Object()->AddComponent<Platform::Button>();
+    card->SetTargetGraphic(cardFace);
     UIShapes::Bind(*card, static_cast<InventoryItemCellBase*>(cell), &InventoryItemCellBase::OnCellPressed);
-    SceneObject* face = card->Object();
+    SceneObject* face = cardFace->Object();
 
-    const float pictureY = CARD_SIZE.y / 2.0f - 16.0f - PICTURE / 2.0f;
+    const float pictureY = CARD_SIZE.y / 2.0f - 12.0f - PICTURE / 2.0f;
     parts.image = UIShapes::Panel("Picture", face, {0.0f, pictureY}, {PICTURE, PICTURE}, UIShapes::INK, 0.0f);
-    const float titleY = pictureY - PICTURE / 2.0f - 22.0f;
+    const float titleY = pictureY - PICTURE / 2.0f - 20.0f;
     parts.title = UIShapes::Label("Title", face, {0.0f, titleY}, {CARD_SIZE.x - 16.0f, 36.0f}, {}, 26, UIShapes::DARK_INK);
     parts.titleLockedImage = Padlock("TitleLock", face, {0.0f, titleY - 4.0f}, 0.55f, UIShapes::DARK_INK, UIShapes::CARD);
 
@@ -104,7 +108,7 @@ void BuildCell(SceneObject& root)
 
     // The equip pill at the bottom, with the video mark when equipping asks for a video.
     Platform::Image* equip =
-        UIShapes::Panel("EquipButton", face, {0.0f, -CARD_SIZE.y / 2.0f + 30.0f}, {150.0f, 44.0f}, UIShapes::POSITIVE, 22.0f);
+        UIShapes::Panel("EquipButton", face, {0.0f, -CARD_SIZE.y / 2.0f + 32.0f}, {150.0f, 44.0f}, UIShapes::POSITIVE, 22.0f);
     UIShapes::KeyLabel("Label", equip->Object(), {10.0f, 0.0f}, {110.0f, 44.0f}, 24, "Customise.Equip");
     Platform::Image* video = UIShapes::Panel("VideoIcon", equip->Object(), {-52.0f, 0.0f}, {32.0f, 32.0f}, VIDEO, 16.0f);
     UIShapes::Label("Glyph", video->Object(), {2.0f, 0.0f}, {32.0f, 32.0f}, "\u25B6", 16);

@@ -55,7 +55,7 @@ window_suite ads 'AdsWindow*'
 # game-over screens (with the wipe, the countdown and the free trial).
 window_suite screens 'ScreenWindow*'
 # 4d. The skin screen: the grid and the preview ball in its skin's colour, the camera given back.
-window_suite skins 'SkinScreenWindow*'
+window_suite skins 'SkinScreenWindow*:XPCustomiseWindow*'
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
