@@ -540,3 +540,36 @@ TEST_F(XPCustomiseScreenTest, AMonoCategoryLineShowsItemsFromItsIndexAndPlacehol
     EXPECT_EQ(line->GetLevelCells()[0]->GetState(), CellState::EQUIPPED) << "configured as any cell: the default, nothing equipped";
     EXPECT_EQ(line->GetLevelCells()[1]->GetState(), CellState::UNLOCKED);
 }
+
+TEST_F(XPCustomiseScreenTest, AnItemWithoutADescriptorGetsNoCell)
+{
+    Start(Settings(), false);
+    auto items = PackagedDocuments<GrovikObjects::InventoryItem>("inventory_items.json");
+    bool ok = false;
+    const JsonValue phantom = JSON::JsonDecode(R"({"object_id": "inventory_item_ball_phantom", "object_type": "inventory_item", "created_on": 1798329600000,
+        "updated_on": 1798329600000, "deleted_on": 0, "name": "Phantom", "client_id": "Phantom", "item_category_id": "inventory_category_balls",
+        "inventory_group_id": "inventory_group_ball_skins", "code": "ball_phantom", "max_quantity": 1, "item_rarity_id": "item_rarity_common"})",
+                               ok);
+    ASSERT_TRUE(ok);
+    auto item = std::make_shared<GrovikObjects::InventoryItem>();
+    item->ParseResponse(phantom, true);
+    items.insert(items.begin() + 1, item);
+    InventoryItemManager::Instance()->SetInventoryItems(items, PackagedDocuments<GrovikObjects::InventoryGroup>("inventory_groups.json"),
+                                                        PackagedDocuments<GrovikObjects::InventoryCategory>("inventory_categories.json"),
+                                                        PackagedDocuments<GrovikObjects::ItemRarity>("item_rarities.json"));
+    std::vector<std::string> warnings;
+    const uint64_t listener = Platform::Log::AddListener([&](Platform::LogLevel level, const std::string& line) {
+        if (level >= Platform::LogLevel::Warning)
+        {
+            warnings.push_back(line);
+        }
+    });
+    CustomiseScreen* screen = Open();
+    Platform::Log::RemoveListener(listener);
+    ASSERT_EQ(Row(*screen, 0)->GetItems().size(), 11u) << "the catalogue's balls, the phantom among them";
+    const std::vector<std::string> ids = RowIds(*Row(*screen, 0));
+    EXPECT_EQ(ids.size(), 10u);
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), "Phantom"), ids.end());
+    EXPECT_NE(std::find_if(warnings.begin(), warnings.end(), [](const std::string& line) { return line.find("'Phantom'") != std::string::npos; }),
+              warnings.end());
+}
