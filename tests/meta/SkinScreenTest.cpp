@@ -574,9 +574,13 @@ TEST_F(SkinScreenTest, ThePreviewSpinsAnInertCopyOfTheSkinsBall)
 
     // An anticlockwise skin spins the other way; the previous preview goes.
     const InventoryItemAccessor* saturn = InventoryItemThemeManager::Instance()->GetItemInformation("Saturn");
+    // Held weakly: the previous preview's object is gone once the frame has run.
+    const std::weak_ptr<Platform::SceneObject> previous = first->weak_from_this();
     model->Config(saturn);
     Frames(1);
-    EXPECT_TRUE(first->IsDestroyed() || model->GetModelParent() != first);
+    const std::shared_ptr<Platform::SceneObject> stillThere = previous.lock();
+    EXPECT_TRUE(stillThere == nullptr || stillThere->IsDestroyed());
+    EXPECT_NE(model->GetModelParent(), nullptr);
     const auto* descriptor = dynamic_cast<const BallThemeAccessor*>(saturn);
     ASSERT_NE(descriptor, nullptr);
     EXPECT_FLOAT_EQ(model->GetRotationSpeed(),
