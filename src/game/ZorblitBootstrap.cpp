@@ -18,6 +18,7 @@
 #include "game/ZorblitSaveManager.h"
 #include "game/ZorblitServer.h"
 #include "game/palette/ZorblitPaletteManager.h"
+#include "meta/CustomiseScreen.h"
 #include "meta/MissionWidget.h"
 #include "meta/MutationHistoryManager.h"
 #include "meta/ObjectiveEvents.h"
@@ -85,6 +86,7 @@ void RegisterFilledTemplates()
         {PopupForceUpgrade::PREFAB_NAME, &PopupForceUpgrade::RegisterTemplate},
         {PopupCameraAccess::PREFAB_NAME, &PopupCameraAccess::RegisterTemplate},
         {GodMessagePopup::PREFAB_NAME, &GodMessagePopup::RegisterTemplate},
+        {CustomiseScreen::PREFAB_NAME, &CustomiseScreen::RegisterTemplates},
     };
     for (const auto& [path, registerTemplate] : filled)
     {

@@ -14,7 +14,6 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
-#include "services/UITextLookup.h"
 #include "ui/ScrollViewHelpers.h"
 #include "ui/UIShapes.h"
 #include "ui/ZorblitScreenManager.h"
@@ -27,7 +26,6 @@ using Platform::RectTransform;
 using Platform::SceneObject;
 
 const glm::vec4 PLATE{1.0f, 1.0f, 1.0f, 0.16f};
-const glm::vec4 HEADER{0.0f, 0.0f, 0.0f, 0.22f};
 const glm::vec4 LOCKED_TINT{0.22f, 0.22f, 0.27f, 1.0f};
 const glm::vec4 VIDEO{0.96f, 0.36f, 0.22f, 1.0f};
 constexpr float ROUND = 22.0f;
@@ -61,15 +59,6 @@ RectTransform* TopBox(const std::string& name, SceneObject* parent, float top, g
     return rect;
 }
 
-// A label showing the text of that key in the current language.
-Platform::Text* KeyLabel(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, int fontSize,
-                         const std::string& key)
-{
-    Platform::Text* label = UIShapes::Label(name, parent, position, size, {}, fontSize);
-    label->Object()->AddComponent<Core::Localisation::UITextLookup>(key);
-    return label;
-}
-
 // Tints the image in the current palette's colour of that place, and again when it changes.
 void Recolour(Platform::Image* image, ColourLocation location)
 {
@@ -84,7 +73,7 @@ Platform::Button* PillButton(const std::string& name, SceneObject* parent, glm::
 {
     Platform::Button* button = UIShapes::TextButton(name, parent, position, size, colour, {}, 0);
     UIShapes::Label("Glyph", button->Object(), {-size.x / 2.0f + 40.0f, 0.0f}, {60.0f, size.y}, glyph, 34);
-    KeyLabel("Label", button->Object(), {24.0f, 0.0f}, {size.x - 80.0f, size.y}, 30, key);
+    UIShapes::KeyLabel("Label", button->Object(), {24.0f, 0.0f}, {size.x - 80.0f, size.y}, 30, key);
     return button;
 }
 
@@ -157,16 +146,7 @@ void BuildScreen(SceneObject& root, ZorblitCustomiseScreen& screen)
     ZorblitCustomiseScreen::Parts parts;
 
     // Header: back button and title.
-    RectTransform* header = RectTransform::Create("Header", &root);
-    header->SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
-    header->SetPivot({0.5f, 1.0f});
-    header->SetSizeDelta({0.0f, HEADER_HEIGHT});
-    header->SetAnchoredPosition({0.0f, 0.0f});
-    header->Object()->AddComponent<Platform::Image>(HEADER)->SetRaycastTarget(false);
-    Platform::Button* back = UIShapes::TextButton("BackButton", header->Object(), {-375.0f + 85.0f, 0.0f}, {110.0f, 90.0f}, PLATE, {}, 0);
-    UIShapes::Label("Glyph", back->Object(), {0.0f, 0.0f}, {110.0f, 90.0f}, "\u25C0", 46);
-    UIShapes::Bind(*back, &screen, &ZorblitCustomiseScreen::OnBackButtonPressed);
-    KeyLabel("Title", header->Object(), {0.0f, 0.0f}, {400.0f, 90.0f}, 56, "Customise.Balls");
+    UIShapes::Bind(*UIShapes::ScreenHeader(root, HEADER_HEIGHT, "Customise.Balls"), &screen, &ZorblitCustomiseScreen::OnBackButtonPressed);
 
     // Preview: a plate with the spinning ball in front of it.
     RectTransform* preview = TopBox("Preview", &root, PREVIEW_TOP, {GRID_WIDTH, PREVIEW_HEIGHT});

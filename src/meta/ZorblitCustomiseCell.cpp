@@ -6,6 +6,7 @@
 #include "meta/objects/Product.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "services/AudioClips.h"
 #include "services/AudioManager.h"
@@ -78,15 +79,17 @@ void ZorblitCustomiseCell::ConfigState()
 void ZorblitCustomiseCell::ConfigVisuals()
 {
     const InventoryItemAccessor* item = m_cellData != nullptr ? m_cellData->itemAccessor : nullptr;
-    // Loading only when the picture changes keeps a refresh cheap and logs a missing icon once.
+    // Loading only when the picture changes keeps a refresh cheap and logs a missing icon once;
+    // both pictures share the one decoded sprite.
     if (item != nullptr && item->displayImage != m_shownPicture)
     {
         m_shownPicture = item->displayImage;
+        const std::shared_ptr<Platform::Sprite> sprite = m_shownPicture.empty() ? nullptr : Platform::Sprite::Load(m_shownPicture);
         for (Platform::Image* image : {m_displayImage.Get(), m_lockedImage.Get()})
         {
-            if (image != nullptr && !m_shownPicture.empty())
+            if (image != nullptr && sprite != nullptr)
             {
-                image->LoadSprite(m_shownPicture);
+                image->SetSprite(sprite);
             }
         }
     }

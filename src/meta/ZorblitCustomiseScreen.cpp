@@ -18,6 +18,7 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScreenPoint.h"
 #include "services/AudioClips.h"
 #include "services/AudioManager.h"
 #include "ui/ScreenManager.h"
@@ -223,12 +224,7 @@ void ZorblitCustomiseScreen::TakeOverCameraAndCanvas()
     ScreenManager* screens = ScreenManager::Instance();
     Platform::SceneObject* root = screens != nullptr ? screens->GetCanvas() : nullptr;
     // The screens stand in a canvas nested in the root one, which decides how everything draws.
-    Platform::Canvas* canvas = root != nullptr ? root->GetComponentInParent<Platform::Canvas>() : nullptr;
-    while (canvas != nullptr && !canvas->IsRootCanvas())
-    {
-        Platform::SceneObject* above = canvas->Object()->Parent();
-        canvas = above != nullptr ? above->GetComponentInParent<Platform::Canvas>() : nullptr;
-    }
+    Platform::Canvas* canvas = root != nullptr ? Platform::ScreenPoint::RootCanvasOf(*root) : nullptr;
     m_tookOver = true;
     m_camera = camera;
     m_canvas = canvas;

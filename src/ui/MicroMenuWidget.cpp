@@ -9,6 +9,8 @@
 #include "core/utils/StringExtensions.h"
 #include "game/GameEvents.h"
 #include "game/ZorblitBootstrap.h"
+#include "meta/CustomiseButton.h"
+#include "meta/CustomiseScreen.h"
 #include "services/AudioChannels.h"
 #include "services/AudioClips.h"
 #include "services/AudioManager.h"
@@ -28,6 +30,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -41,6 +44,7 @@ using Platform::SceneObject;
 
 constexpr float BUTTON = 124.0f;
 constexpr float BUTTON_X = 262.0f;
+constexpr float BUTTON_GAP = 28.0f;
 constexpr float BUTTON_FROM_BOTTOM = 130.0f;
 constexpr glm::vec2 CARD_SIZE{600.0f, 700.0f};
 constexpr glm::vec4 OFF_COLOUR{0.72f, 0.74f, 0.8f, 1.0f};
@@ -117,14 +121,17 @@ std::shared_ptr<const Platform::AnimatorController> SkinButtonController()
     return controller;
 }
 
-// A round button at the bottom of the screen.
+// A round button at the bottom of the screen; without onClick a component of its own takes the clicks.
 Platform::Button* RoundButton(const std::string& name, SceneObject& parent, float x, std::function<void()> onClick)
 {
     Platform::Image* face = UIShapes::Panel(name, &parent, {x, 0.0f}, {BUTTON, BUTTON}, BUTTON_FACE, BUTTON * 0.5f);
     face->SetRaycastTarget(true);
     auto* button = face->Object()->AddComponent<Platform::Button>();
     button->SetTargetGraphic(face);
-    button->OnClick().AddListener(std::move(onClick));
+    if (onClick)
+    {
+        button->OnClick().AddListener(std::move(onClick));
+    }
     return button;
 }
 
@@ -201,6 +208,17 @@ MicroMenuWidget* MicroMenuWidget::Create(SceneObject& parent)
     UIShapes::Panel("Band", icon->Object(), {0.0f, -4.0f}, {72.0f, 16.0f}, UIShapes::INK, 8.0f);
     UIShapes::Panel("Shine", icon->Object(), {-14.0f, 16.0f}, {16.0f, 16.0f}, UIShapes::INK, 8.0f);
     parts.skinButtonAnimator = UIAnimator::AddTo(*skins->Object(), SkinButtonController());
+
+    // The XP system's customise screen, beside the skins: a palette of three colours.
+    Platform::Button* customise = RoundButton("CustomiseButton", *menu->Object(), BUTTON_X - BUTTON - BUTTON_GAP, {});
+    Platform::Image* palette = UIShapes::Panel("Icon", customise->Object(), {0.0f, 0.0f}, {72.0f, 72.0f}, UIShapes::ACCENT, 36.0f);
+    const glm::vec4 dots[] = {UIShapes::NEGATIVE, UIShapes::POSITIVE, UIShapes::DARK_INK};
+    for (int i = 0; i < 3; ++i)
+    {
+        const float angle = glm::radians(90.0f + 120.0f * static_cast<float>(i));
+        UIShapes::Panel("Dot", palette->Object(), {18.0f * std::cos(angle), 18.0f * std::sin(angle)}, {22.0f, 22.0f}, dots[i], 11.0f);
+    }
+    customise->Object()->AddComponent<CustomiseButton>()->SetParts({CustomiseScreen::FTUE_PREFAB, CustomiseScreen::PREFAB_NAME});
 
     RectTransform* popUp = UIShapes::Box("BadgePopUp", skins->Object(), {44.0f, 44.0f}, {52.0f, 52.0f});
     parts.notifcationPopUp = popUp->Object();

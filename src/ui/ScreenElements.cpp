@@ -7,6 +7,9 @@
 #include "platform/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScreenPoint.h"
+
+#include <cmath>
 
 Platform::SceneObject* ScreenElements::Find(Platform::SceneObject& object, const std::string& name)
 {
@@ -43,9 +46,13 @@ std::optional<glm::vec2> ScreenElements::CentreOnScreen(const Platform::SceneObj
         return std::nullopt;
     }
     Platform::Canvas::UpdateAll();
-    const auto corners = rect->WorldCorners();
-    const glm::vec2 centre = glm::vec2(corners[0] + corners[2]) * 0.5f;
-    if (centre.x < 0.0f || centre.y < 0.0f || centre.x >= static_cast<float>(Platform::Input::ScreenWidth()) ||
+    const std::optional<glm::vec2> point = Platform::ScreenPoint::CentreOf(element);
+    if (!point)
+    {
+        return std::nullopt;
+    }
+    const glm::vec2 centre = *point;
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || centre.x < 0.0f || centre.y < 0.0f || centre.x >= static_cast<float>(Platform::Input::ScreenWidth()) ||
         centre.y >= static_cast<float>(Platform::Input::ScreenHeight()))
     {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "ui/UIShapes.h"
 
 #include "services/AudioManager.h"
+#include "services/UITextLookup.h"
 
 #include "platform/SceneObject.h"
 #include "platform/Texture.h"
@@ -105,6 +106,31 @@ Platform::Button* UIShapes::TextButton(const std::string& name, SceneObject* par
         Label("Label", face->Object(), {0.0f, 0.0f}, size, text, fontSize, textColour);
     }
     return button;
+}
+
+Platform::Text* UIShapes::KeyLabel(const std::string& name, SceneObject* parent, glm::vec2 position, glm::vec2 size, int fontSize,
+                                   const std::string& key)
+{
+    Platform::Text* label = Label(name, parent, position, size, {}, fontSize);
+    label->Object()->AddComponent<Core::Localisation::UITextLookup>(key);
+    return label;
+}
+
+Platform::Button* UIShapes::ScreenHeader(SceneObject& root, float height, const std::string& titleKey)
+{
+    constexpr glm::vec4 band{0.0f, 0.0f, 0.0f, 0.22f};
+    constexpr glm::vec4 plate{1.0f, 1.0f, 1.0f, 0.16f};
+    RectTransform* header = RectTransform::Create("Header", &root);
+    header->SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    header->SetPivot({0.5f, 1.0f});
+    header->SetSizeDelta({0.0f, height});
+    header->SetAnchoredPosition({0.0f, 0.0f});
+    header->Object()->AddComponent<Platform::Image>(band)->SetRaycastTarget(false);
+    // The portrait reference resolution is 750 units wide: the button stands near its left edge.
+    Platform::Button* back = TextButton("BackButton", header->Object(), {-375.0f + 85.0f, 0.0f}, {110.0f, 90.0f}, plate, {}, 0);
+    Label("Glyph", back->Object(), {0.0f, 0.0f}, {110.0f, 90.0f}, "\u25C0", 46);
+    KeyLabel("Title", header->Object(), {0.0f, 0.0f}, {400.0f, 90.0f}, 56, titleKey);
+    return back;
 }
 
 Platform::SceneObject* UIShapes::PopupCard(SceneObject& root, glm::vec2 size, const std::string& title, glm::vec4 shade)

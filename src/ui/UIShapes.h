@@ -55,6 +55,12 @@ public:
     // A centred, unwrapped DejaVu label; it takes no touches.
     static Platform::Text* Label(const std::string& name, Platform::SceneObject* parent, glm::vec2 position,
                                  glm::vec2 size, const std::string& text, int fontSize, glm::vec4 colour = INK);
+    // A label showing the text of that key in the current language, again whenever it changes.
+    static Platform::Text* KeyLabel(const std::string& name, Platform::SceneObject* parent, glm::vec2 position, glm::vec2 size,
+                                    int fontSize, const std::string& key);
+    // A full-screen view's header along the top edge of root, `height` units tall: a dark band
+    // with the back button at its left and the title of that key; answers the back button.
+    static Platform::Button* ScreenHeader(Platform::SceneObject& root, float height, const std::string& titleKey);
     // A popup's frame on its root: a shade (in that colour) over the whole screen that takes the
     // touches around the popup, and a rounded white card "Panel" of that size with a title at
     // its top (none for empty text); answers the card. PopupBase::AddAnimator(root, "Panel")

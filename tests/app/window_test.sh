@@ -55,7 +55,7 @@ window_suite ads 'AdsWindow*'
 # game-over screens (with the wipe, the countdown and the free trial).
 window_suite screens 'ScreenWindow*'
 # 4d. The skin screen: the grid and the preview ball in its skin's colour, the camera given back.
-window_suite skins 'SkinScreenWindow*'
+window_suite skins 'SkinScreenWindow*:XPCustomiseWindow*'
 # 4e. The start screen's mission card, clear of the first-play hint, and the rate prompt over
 # it with four stars tapped.
 window_suite prompts 'PromptsWindow*'

@@ -28,6 +28,7 @@
 #include "meta/ZorblitCustomiseCell.h"
 #include "meta/ZorblitCustomiseScreen.h"
 #include "meta/ZorblitThemeUtils.h"
+#include "ui/ScreenElements.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIEvents.h"
 #include "ui/ZorblitScreenManager.h"
@@ -50,6 +51,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -572,11 +574,37 @@ TEST_F(SkinScreenTest, ThePreviewSpinsAnInertCopyOfTheSkinsBall)
 
     // An anticlockwise skin spins the other way; the previous preview goes.
     const InventoryItemAccessor* saturn = InventoryItemThemeManager::Instance()->GetItemInformation("Saturn");
+    // Held weakly: the previous preview's object is gone once the frame has run.
+    const std::weak_ptr<Platform::SceneObject> previous = first->weak_from_this();
     model->Config(saturn);
     Frames(1);
-    EXPECT_TRUE(first->IsDestroyed() || model->GetModelParent() != first);
+    const std::shared_ptr<Platform::SceneObject> stillThere = previous.lock();
+    EXPECT_TRUE(stillThere == nullptr || stillThere->IsDestroyed());
+    EXPECT_NE(model->GetModelParent(), nullptr);
     const auto* descriptor = dynamic_cast<const BallThemeAccessor*>(saturn);
     ASSERT_NE(descriptor, nullptr);
     EXPECT_FLOAT_EQ(model->GetRotationSpeed(),
                     descriptor->m_customiseRotationSpeed * static_cast<float>(static_cast<int>(descriptor->m_directionOfRotation)));
+}
+
+// The screen's canvas is drawn through the orthographic main camera: a player's press lands on
+// the cell where it is drawn, not where its canvas units would put it on an overlay.
+TEST_F(SkinScreenTest, APointerPressOnACellWhereItIsDrawnEquipsIt)
+{
+    Start();
+    ASSERT_TRUE(Log()->DoInventoryTransaction("ball_ocean", 1));
+    ZorblitCustomiseScreen* screen = Open();
+    ASSERT_EQ(m_canvas->GetComponent<Platform::Canvas>()->GetRenderMode(), Platform::Canvas::RenderMode::ScreenSpaceCamera);
+    Platform::SceneObject* card = Cell(*screen, "Ocean")->Object()->FindChild("Card");
+    const std::optional<glm::vec2> at = ScreenElements::CentreOnScreen(*card);
+    ASSERT_TRUE(at.has_value());
+    const auto corners = card->GetComponent<Platform::RectTransform>()->WorldCorners();
+    EXPECT_GT(glm::distance(*at, glm::vec2(corners[0] + corners[2]) * 0.5f), 10.0f) << "canvas space is not screen space here";
+    EXPECT_EQ(Platform::EventSystem::RaycastObject(*at), card);
+    Platform::Input::QueuePointer({Platform::PointerPhase::Down, 0, at->x, at->y});
+    Frames(1);
+    Platform::Input::QueuePointer({Platform::PointerPhase::Up, 0, at->x, at->y});
+    Frames(1);
+    EXPECT_EQ(EquippedBall(), "Ocean");
+    EXPECT_EQ(Cell(*screen, "Ocean")->GetCellState(), CellState::EQUIPPED);
 }

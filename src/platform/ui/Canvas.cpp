@@ -10,6 +10,7 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScreenInfo.h"
+#include "platform/ui/ScreenPoint.h"
 #include "platform/ui/UIDrawList.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -402,14 +403,10 @@ std::vector<Graphic*> Canvas::RaycastAll(const glm::vec2& screenPoint)
 std::optional<glm::vec2> Canvas::ScreenToLocal(const RectTransform& element, const glm::vec2& screenPoint)
 {
     const SceneObject* object = element.Object();
-    const Canvas* canvas = object != nullptr ? object->GetComponentInParent<Canvas>() : nullptr;
+    const Canvas* canvas = object != nullptr ? ScreenPoint::RootCanvasOf(*object) : nullptr;
     if (canvas == nullptr || !Finite(screenPoint))
     {
         return std::nullopt;
-    }
-    while (!canvas->IsRootCanvas())
-    {
-        canvas = canvas->Object()->Parent()->GetComponentInParent<Canvas>();
     }
     glm::vec3 origin(screenPoint, -1.0f);
     glm::vec3 direction(0.0f, 0.0f, 1.0f);
