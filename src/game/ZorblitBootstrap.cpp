@@ -14,6 +14,7 @@
 #include "core/utils/StringExtensions.h"
 #include "game/GameScene.h"
 #include "game/LevelManager.h"
+#include "game/ZorblitDebug.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/ZorblitSaveManager.h"
 #include "game/ZorblitServer.h"
@@ -85,6 +86,7 @@ void RegisterFilledTemplates()
         {PopupForceUpgrade::PREFAB_NAME, &PopupForceUpgrade::RegisterTemplate},
         {PopupCameraAccess::PREFAB_NAME, &PopupCameraAccess::RegisterTemplate},
         {GodMessagePopup::PREFAB_NAME, &GodMessagePopup::RegisterTemplate},
+        {ZorblitDebug::PREFAB_NAME, &ZorblitDebug::RegisterTemplates},
     };
     for (const auto& [path, registerTemplate] : filled)
     {
@@ -142,6 +144,9 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // The game's own objects come after the start-up list has decided the framework singletons'
     // classes: the level manager's set-up already reads the save data and asks the backend.
     GameScene::Build(canvas);
+    // The developer menu stands in the scene; it removes itself when it starts unless a developer
+    // build keeps it (ZembraDebugMenu::SetKeepAlive).
+    Platform::Templates::Instantiate(ZorblitDebug::PREFAB_NAME);
     return driver;
 }
 

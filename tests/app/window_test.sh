@@ -56,6 +56,8 @@ window_suite ads 'AdsWindow*'
 window_suite screens 'ScreenWindow*'
 # 4d. The skin screen: the grid and the preview ball in its skin's colour, the camera given back.
 window_suite skins 'SkinScreenWindow*'
+# 4e. The debug menu kept as a developer build keeps it: the toggle, its panel, the next page.
+window_suite debugmenu 'DebugMenuWindow*'
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
