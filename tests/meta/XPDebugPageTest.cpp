@@ -10,7 +10,7 @@ namespace
 class XPDebugPageTest : public DebugMenuFixture
 {
 protected:
-    static ZembraDebugPage* Page()
+    ZembraDebugPage* Page()
     {
         ZembraDebugPage* page = CorePage(2);
         EXPECT_NE(dynamic_cast<Core::XP::XPDebugPage*>(page), nullptr);

@@ -119,11 +119,11 @@ protected:
         return nullptr;
     }
 
-    // The core page at that place on a menu that has not started, shown on the open panel.
-    static ZembraDebugPage* CorePage(size_t index)
+    // The core page at that place on a kept menu, shown on the open panel.
+    ZembraDebugPage* CorePage(size_t index)
     {
-        ZorblitDebug* menu = MakeMenu(false);
-        menu->AddCorePages();
+        ZorblitDebug* menu = MakeMenu(true);
+        Frames(1);
         menu->ShowHideDebug();
         for (size_t i = 0; i < index; ++i)
         {
