@@ -6,6 +6,7 @@
 
 #include "platform/Engine.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace
 {
@@ -55,8 +56,8 @@ TEST_F(DebugMenuSceneTest, KeptMenuBuildsEveryPage)
     EXPECT_EQ(titles, (std::vector<std::string>{"Core", "Grovik", "XP System", "Ads", "Debug Menu", "Zorblit"}));
     EXPECT_TRUE(menu->GetPage(0)->Object()->ActiveSelf());
     EXPECT_FALSE(menu->Panel()->ActiveSelf());
-    if (menu->HasReceivedGameSettings())
-    {
-        EXPECT_NE(menu->PanelToggle()->Color(), glm::vec4(1.0f));
-    }
+    // The packaged settings put the player in the group "default".
+    Grovik::Utils::GrovikEvents::SendGameSettingsUpdatedEvent();
+    EXPECT_EQ(menu->PanelToggle()->Color(), glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(menu->PanelText()->GetText(), "default");
 }
