@@ -4,6 +4,7 @@
 #include "ui/ZembraDebugButton.h"
 
 #include <charconv>
+#include <limits>
 
 void ZorblitDebugPage::AddFunctionButtonsToList()
 {
@@ -40,7 +41,8 @@ int ZorblitDebugPage::ParseLevelIndex(const std::string& value)
     int index = 0;
     const char* end = value.data() + value.size();
     const auto [stop, error] = std::from_chars(value.data(), end, index);
-    if (error != std::errc() || stop != end || index < 0)
+    // The last int is left out too: the level after it could not be counted.
+    if (error != std::errc() || stop != end || index < 0 || index == std::numeric_limits<int>::max())
     {
         return 0;
     }

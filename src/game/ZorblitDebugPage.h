@@ -24,7 +24,8 @@ public:
     ZembraDebugButton* GetShieldButton() const { return m_shieldButton.Get(); }
 
     // The level index an entry stands for: its whole decimal number, or 0 for text that is not
-    // one, a number outside the int range, or a negative number (no level lies before the first).
+    // one, a negative number (no level lies before the first), or a number from the int's
+    // maximum on (the level after it could not be counted).
     static int ParseLevelIndex(const std::string& value);
     static void GoToLevel(const std::string& value);
 

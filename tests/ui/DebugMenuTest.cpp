@@ -276,13 +276,14 @@ TEST_F(DebugMenuTest, DebugMenuPageHidesAndRestoresTheToggle)
 }
 
 // "Go To Level" makes the entry the current level index and stores it; anything but a whole
-// number from 0 to the int's maximum sets 0. The field takes it through the pointer and typing.
+// number from 0 to one below the int's maximum sets 0. The field takes it through the pointer and typing.
 TEST_F(DebugMenuTest, GoToLevelSetsTheEnteredIndex)
 {
     Start("");
     LevelManager* levels = LevelManager::Instance();
     const std::pair<std::string, int> cases[] = {
-        {"12", 12}, {"0", 0}, {"x", 0}, {"", 0}, {"-3", 0}, {"12x", 0}, {"99999999999", 0}, {"2147483647", INT_MAX},
+        {"99999999999", 0}, {"2147483647", 0}, {"2147483646", INT_MAX - 1}, {"x", 0}, {"", 0}, {"-3", 0},
+        {"12x", 0}, {"0", 0}, {"12", 12},
     };
     for (const auto& [entry, index] : cases)
     {
