@@ -229,6 +229,12 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             }
             options.adProfile = text;
         }
+#if ZORBLIT_DEBUG_MENU
+        else if (arg == "--debug-menu")
+        {
+            options.debugMenu = true;
+        }
+#endif
         else
         {
             error = "unknown option '" + arg + "'";
@@ -250,7 +256,7 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
 
 std::string AppOptions::Usage()
 {
-    return "usage: zorblit [options]\n"
+    std::string usage = "usage: zorblit [options]\n"
            "  --headless         run without a window even when a display exists\n"
            "  --size WxH         the window's size in pixels (default 540x960)\n"
            "  --frames N         stop after N frames, then quit as a player closing the app would\n"
@@ -267,4 +273,8 @@ std::string AppOptions::Usage()
            "  --ca-file FILE     also trust the CA certificates in FILE (PEM) when connecting to the backend\n"
            "  --ad-profile NAME  how the simulated ad network behaves: default, nofill, slow or flaky\n"
            "  --help             this text\n";
+#if ZORBLIT_DEBUG_MENU
+    usage += "  --debug-menu       keep the debug menu: a round toggle at the left edge, under the level bar, opens its pages\n";
+#endif
+    return usage;
 }

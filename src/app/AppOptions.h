@@ -43,6 +43,10 @@ struct AppOptions
     std::filesystem::path caFile;
     // How the simulated ad network behaves (Platform::NamedMediationProfile).
     std::string adProfile = "default";
+#if ZORBLIT_DEBUG_MENU
+    // Keeps the debug menu with its pages (developer builds only).
+    bool debugMenu = false;
+#endif
 
     // Parses argv; on a bad option answers nothing and fills error.
     static std::optional<AppOptions> Parse(const std::vector<std::string>& args, std::string& error);

@@ -8,6 +8,7 @@
 #include "backend/Server.h"
 #include "core/utils/WaitForThreadedTask.h"
 #include "game/ZorblitBootstrap.h"
+#include "ui/ZembraDebugMenu.h"
 
 #include "platform/App.h"
 #include "platform/Assets.h"
@@ -142,6 +143,9 @@ int main(int argc, char** argv)
         Platform::AudioOutput::AddListener(PrintAudioStart);
     }
     AdNetworkSetup::Install(options->adProfile);
+#if ZORBLIT_DEBUG_MENU
+    ZembraDebugMenu::SetKeepAlive(options->debugMenu);
+#endif
     ZorblitBootstrap::CreateFirstScene();
     // The runner reports each level's end and, with --autoplay, plays through the screens.
     LevelRunner* runner = LevelRunner::Create(options->autoplay, options->levels, std::cout);

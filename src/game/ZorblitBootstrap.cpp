@@ -14,6 +14,7 @@
 #include "core/utils/StringExtensions.h"
 #include "game/GameScene.h"
 #include "game/LevelManager.h"
+#include "game/ZorblitDebug.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/ZorblitSaveManager.h"
 #include "game/ZorblitServer.h"
@@ -87,6 +88,7 @@ void RegisterFilledTemplates()
         {PopupCameraAccess::PREFAB_NAME, &PopupCameraAccess::RegisterTemplate},
         {GodMessagePopup::PREFAB_NAME, &GodMessagePopup::RegisterTemplate},
         {CustomiseScreen::PREFAB_NAME, &CustomiseScreen::RegisterTemplates},
+        {ZorblitDebug::PREFAB_NAME, &ZorblitDebug::RegisterTemplates},
     };
     for (const auto& [path, registerTemplate] : filled)
     {
@@ -144,6 +146,9 @@ ZorblitBootstrap* ZorblitBootstrap::CreateFirstScene()
     // The game's own objects come after the start-up list has decided the framework singletons'
     // classes: the level manager's set-up already reads the save data and asks the backend.
     GameScene::Build(canvas);
+    // The developer menu stands in the scene; it removes itself when it starts unless a developer
+    // build keeps it (ZembraDebugMenu::SetKeepAlive).
+    Platform::Templates::Instantiate(ZorblitDebug::PREFAB_NAME);
     return driver;
 }
 

@@ -158,3 +158,21 @@ TEST(AppOptionsTest, AdProfilesByName)
     EXPECT_EQ(error, "--ad-profile needs a value");
     EXPECT_NE(AppOptions::Usage().find("--ad-profile NAME"), std::string::npos);
 }
+
+// Only a developer build knows the switch that keeps the debug menu; any other build refuses it
+// as it refuses every option it does not know, so a player has no way to reach the menu.
+TEST(AppOptionsTest, DebugMenuSwitchOnlyInDeveloperBuilds)
+{
+    std::string error;
+    const auto options = Parse({"--debug-menu"}, error);
+#if ZORBLIT_DEBUG_MENU
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->debugMenu);
+    EXPECT_FALSE(Parse({}, error)->debugMenu);
+    EXPECT_NE(AppOptions::Usage().find("--debug-menu"), std::string::npos);
+#else
+    EXPECT_FALSE(options);
+    EXPECT_EQ(error, "unknown option '--debug-menu'");
+    EXPECT_EQ(AppOptions::Usage().find("--debug-menu"), std::string::npos);
+#endif
+}

@@ -62,6 +62,8 @@ window_suite prompts 'PromptsWindow*'
 # 4f. The developer consoles (where the GUI's library was built): the log console over the UI,
 # opened by its button and its tab clicked, the game's button under it never clicked.
 [ "$("$tests" --gtest_list_tests --gtest_filter='ConsoleWindow*' | grep -c '^  ' || true)" -eq 0 ] || window_suite consoles 'ConsoleWindow*'
+# 4g. The debug menu kept as a developer build keeps it: the toggle, its panel, the next page.
+window_suite debugmenu 'DebugMenuWindow*'
 
 # 5. The game in its window, paced at 60 frames per second, its sound on SDL's dummy device.
 # Under the address sanitizer the device is asked of a driver that does not exist, so the game
