@@ -94,7 +94,10 @@ TEST_F(ReplyDecoderTest, TasksRunInOrderOnOneKeptWorker)
     std::vector<std::string> steps;
     auto routine = [&]() -> Routine {
         steps.push_back("start");
-        co_await decoder->Run([released] { released.wait(); });
+        // Named, as the client does: a closure inside the awaited expression is not safe with
+        // the compiler we build with.
+        WaitWhile wait = decoder->Run([released] { released.wait(); });
+        co_await std::move(wait);
         steps.push_back("resumed");
     };
     owner->StartRoutine(routine());
