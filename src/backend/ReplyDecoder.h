@@ -17,7 +17,11 @@ namespace Grovik
 // loaded machine over a millisecond, twice per reply, against tens of microseconds to wake a
 // waiting one).
 //
-//   co_await decoder.Run([text, result] { *result = JSON::JsonDecode(*text); });
+//   Platform::WaitWhile decoded = decoder.Run([text, result] { *result = JSON::JsonDecode(*text); });
+//   co_await std::move(decoded);
+//
+// (Named, never awaited as a temporary: GCC 12 destroys a closure inside an awaited expression
+// twice, which frees what it captured.)
 //
 // Tasks run one at a time, in the order they were handed over. The wait a Run returns ends at the
 // first frame after its task ended, also when the task threw (what it threw is logged and stays

@@ -821,8 +821,8 @@ Platform::Routine Server::ProcessResponseRecieved(std::shared_ptr<QueueItem> ite
     auto envelope = std::make_shared<Decoded>();
     envelope->text = std::move(response.body);
     {
-        // The wait is named, not awaited as a temporary: with a closure inside the awaited
-        // expression, the compiler we build with lost the decoded value across the suspension.
+        // The wait is named, not awaited as a temporary: GCC 12 destroys a closure inside an
+        // awaited expression twice, which freed the decoded value (ReplyDecoder.h).
         Platform::WaitWhile decoded = m_replyDecoder.Run([envelope] { envelope->value = JSON::JsonDecode(envelope->text); });
         co_await std::move(decoded);
     }
