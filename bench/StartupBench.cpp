@@ -8,7 +8,19 @@
 // spawn to the end of the process. Startup/first gives both a new data folder each time (a
 // first start); Startup/later keeps the data folder of an earlier run. game_over_floor is the
 // ratio of the two times; the benchmark's own time is the game's.
+//
+// StartupWithMedia runs the later start in turn as it is and with the media libraries (video
+// demuxing, codecs, scaling, resampling) preloaded, as they were loaded at every start while the
+// program linked them; game_over_game_with_media is the ratio of the two.
 #include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/version.h>
+#include <libavformat/version.h>
+#include <libavutil/version.h>
+#include <libswresample/version.h>
+#include <libswscale/version.h>
+}
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,10 +41,21 @@ namespace
 
 const std::filesystem::path ASSETS = std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets";
 
-// Runs a program with its output thrown away; the seconds from the spawn to its end, or a
-// negative number when it could not run or did not exit with 0.
-double Run(const std::vector<std::string>& arguments)
+// Runs a program with its output thrown away, with `extraEnvironment` ("NAME=value") added to
+// ours when not empty; the seconds from the spawn to its end, or a negative number when it could
+// not run or did not exit with 0.
+double Run(const std::vector<std::string>& arguments, const std::string& extraEnvironment = "")
 {
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        environment.push_back(*entry);
+    }
+    if (!extraEnvironment.empty())
+    {
+        environment.push_back(const_cast<char*>(extraEnvironment.c_str()));
+    }
+    environment.push_back(nullptr);
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
     {
@@ -45,7 +68,7 @@ double Run(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
     {
@@ -112,6 +135,49 @@ void BM_Startup(benchmark::State& state)
     state.counters["game_over_floor"] = floorSeconds > 0.0 ? gameSeconds / floorSeconds : 0.0;
 }
 BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->ArgName("later")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+std::string MediaPreload()
+{
+    const auto file = [](const char* stem, int major) { return std::string(stem) + ".so." + std::to_string(major); };
+    return "LD_PRELOAD=" + file("libavformat", LIBAVFORMAT_VERSION_MAJOR) + " " + file("libavcodec", LIBAVCODEC_VERSION_MAJOR) +
+           " " + file("libswscale", LIBSWSCALE_VERSION_MAJOR) + " " + file("libswresample", LIBSWRESAMPLE_VERSION_MAJOR) + " " +
+           file("libavutil", LIBAVUTIL_VERSION_MAJOR);
+}
+
+void BM_StartupWithMedia(benchmark::State& state)
+{
+    state.SetLabel("later start");
+    const std::filesystem::path gameData = NewFolder("media");
+    const std::string preload = MediaPreload();
+    const auto game = [&](const std::string& environment) {
+        return Run({ZORBLIT_GAME_PROGRAM, "--headless", "--fast", "--frames", "1", "--data-dir", gameData.string(), "--assets",
+                    ASSETS.string()},
+                   environment);
+    };
+    if (game("") < 0.0 || game(preload) < 0.0)
+    {
+        state.SkipWithError("the game does not run, or not with the media libraries preloaded");
+        return;
+    }
+    double plainSeconds = 0.0;
+    double mediaSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const double plain = game("");
+        const double media = game(preload);
+        if (plain < 0.0 || media < 0.0)
+        {
+            state.SkipWithError("the game failed");
+            break;
+        }
+        state.SetIterationTime(plain);
+        plainSeconds += plain;
+        mediaSeconds += media;
+    }
+    std::filesystem::remove_all(gameData);
+    state.counters["game_over_game_with_media"] = mediaSeconds > 0.0 ? plainSeconds / mediaSeconds : 0.0;
+}
+BENCHMARK(BM_StartupWithMedia)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

@@ -20,7 +20,6 @@
 #include "ads/CrossPromotionLocationInfo.h"
 #include "core/utils/CoroutineHelper.h"
 #include "core/utils/Crypto.h"
-#include "core/utils/WaitForThreadedTask.h"
 #include "game/GameSettingsManager.h"
 #include "platform/Assets.h"
 #include "platform/Preferences.h"
@@ -812,7 +811,8 @@ Platform::Routine Server::ProcessResponseRecieved(std::shared_ptr<QueueItem> ite
         GrovikEvents::SendNetworkStatusChangedEvent(false);
     }
 
-    // Two decodes off the main thread: the envelope, then the content text it carries.
+    // Two decodes off the main thread, on the client's decoding thread: the envelope, then the
+    // content text it carries.
     struct Decoded
     {
         std::string text;
@@ -821,8 +821,10 @@ Platform::Routine Server::ProcessResponseRecieved(std::shared_ptr<QueueItem> ite
     auto envelope = std::make_shared<Decoded>();
     envelope->text = std::move(response.body);
     {
-        WaitForThreadedTask decode([envelope] { envelope->value = JSON::JsonDecode(envelope->text); });
-        co_await decode.Wait();
+        // The wait is named, not awaited as a temporary: GCC 12 destroys a closure inside an
+        // awaited expression twice, which freed the decoded value (ReplyDecoder.h).
+        Platform::WaitWhile decoded = m_replyDecoder.Run([envelope] { envelope->value = JSON::JsonDecode(envelope->text); });
+        co_await std::move(decoded);
     }
     if (item->status == QueueStatus::CANCELED)
     {
@@ -849,8 +851,8 @@ Platform::Routine Server::ProcessResponseRecieved(std::shared_ptr<QueueItem> ite
     else if (const std::string* text = responseMember.TryString())
     {
         content->text = *text;
-        WaitForThreadedTask decode([content] { content->value = JSON::JsonDecode(content->text); });
-        co_await decode.Wait();
+        Platform::WaitWhile decoded = m_replyDecoder.Run([content] { content->value = JSON::JsonDecode(content->text); });
+        co_await std::move(decoded);
         if (item->status == QueueStatus::CANCELED)
         {
             co_return;

@@ -3,6 +3,7 @@
 #include "backend/AuthDetails.h"
 #include "backend/OrderedMap.h"
 #include "backend/QueueItem.h"
+#include "backend/ReplyDecoder.h"
 #include "backend/Request.h"
 #include "backend/ServerCache.h"
 #include "core/MonoSingleton.h"
@@ -219,6 +220,8 @@ private:
     bool m_isNewInstallation = false;
     ServerEnviromentID m_currentEnviroment = ServerEnviromentID::UNKNOWN;
     AuthDetails m_authDetails;
+    // Replies are decoded here; its thread is joined before the rest of the client goes.
+    ReplyDecoder m_replyDecoder;
 };
 
 } // namespace Grovik

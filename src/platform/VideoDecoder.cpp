@@ -1,13 +1,6 @@
 #include "platform/VideoDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/MediaLibraries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +73,7 @@ void QuietLibraries()
     // The libraries would print every complaint about a damaged file; the decoder reports its
     // own reasons instead.
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { Media().av_log_set_level(AV_LOG_QUIET); });
 }
 
 } // namespace
@@ -100,15 +93,15 @@ struct VideoDecoder::Stream
 
     ~Stream()
     {
-        sws_freeContext(scaler);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        Media().sws_freeContext(scaler);
+        Media().av_packet_free(&packet);
+        Media().av_frame_free(&frame);
+        Media().avcodec_free_context(&codec);
+        Media().avformat_close_input(&format);
         if (io != nullptr)
         {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            Media().av_freep(&io->buffer);
+            Media().avio_context_free(&io);
         }
     }
 
@@ -117,45 +110,45 @@ struct VideoDecoder::Stream
     {
         auto stream = std::make_unique<Stream>();
         stream->reader.bytes = bytes;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_SIZE));
-        stream->io = avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, &stream->reader, ReadPacket, nullptr, Seek);
+        auto* buffer = static_cast<unsigned char*>(Media().av_malloc(IO_BUFFER_SIZE));
+        stream->io = Media().avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, &stream->reader, ReadPacket, nullptr, Seek);
         if (stream->io == nullptr)
         {
-            av_free(buffer);
+            Media().av_free(buffer);
             error = "out of memory";
             return nullptr;
         }
-        stream->format = avformat_alloc_context();
+        stream->format = Media().avformat_alloc_context();
         stream->format->pb = stream->io;
         stream->format->flags |= AVFMT_FLAG_CUSTOM_IO;
         // On failure the context is freed and set to null.
-        if (avformat_open_input(&stream->format, nullptr, nullptr, nullptr) < 0)
+        if (Media().avformat_open_input(&stream->format, nullptr, nullptr, nullptr) < 0)
         {
             error = "not a media file";
             return nullptr;
         }
-        if (avformat_find_stream_info(stream->format, nullptr) < 0)
+        if (Media().avformat_find_stream_info(stream->format, nullptr) < 0)
         {
             error = "no stream information";
             return nullptr;
         }
         const AVCodec* decoder = nullptr;
-        stream->index = av_find_best_stream(stream->format, type, -1, -1, &decoder, 0);
+        stream->index = Media().av_find_best_stream(stream->format, type, -1, -1, &decoder, 0);
         if (stream->index < 0 || decoder == nullptr)
         {
             error = type == AVMEDIA_TYPE_VIDEO ? "no video stream" : "no audio stream";
             return nullptr;
         }
-        stream->codec = avcodec_alloc_context3(decoder);
+        stream->codec = Media().avcodec_alloc_context3(decoder);
         if (stream->codec == nullptr ||
-            avcodec_parameters_to_context(stream->codec, stream->format->streams[stream->index]->codecpar) < 0 ||
-            avcodec_open2(stream->codec, decoder, nullptr) < 0)
+            Media().avcodec_parameters_to_context(stream->codec, stream->format->streams[stream->index]->codecpar) < 0 ||
+            Media().avcodec_open2(stream->codec, decoder, nullptr) < 0)
         {
             error = "the stream's codec does not open";
             return nullptr;
         }
-        stream->frame = av_frame_alloc();
-        stream->packet = av_packet_alloc();
+        stream->frame = Media().av_frame_alloc();
+        stream->packet = Media().av_packet_alloc();
         if (stream->frame == nullptr || stream->packet == nullptr)
         {
             error = "out of memory";
@@ -169,7 +162,7 @@ struct VideoDecoder::Stream
     {
         for (;;)
         {
-            const int received = avcodec_receive_frame(codec, frame);
+            const int received = Media().avcodec_receive_frame(codec, frame);
             if (received == 0)
             {
                 return true;
@@ -178,15 +171,15 @@ struct VideoDecoder::Stream
             {
                 return false;
             }
-            if (av_read_frame(format, packet) < 0)
+            if (Media().av_read_frame(format, packet) < 0)
             {
-                avcodec_send_packet(codec, nullptr);
+                Media().avcodec_send_packet(codec, nullptr);
                 flushed = true;
                 continue;
             }
             const bool ours = packet->stream_index == index;
-            const int sent = ours ? avcodec_send_packet(codec, packet) : 0;
-            av_packet_unref(packet);
+            const int sent = ours ? Media().avcodec_send_packet(codec, packet) : 0;
+            Media().av_packet_unref(packet);
             if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
             {
                 return false;
@@ -199,7 +192,6 @@ VideoDecoder::~VideoDecoder() = default;
 
 std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::string bytes, const VideoDecoderLimits& limits, std::string* error)
 {
-    QuietLibraries();
     std::string reason;
     auto fail = [&](const std::string& why) -> std::unique_ptr<VideoDecoder> {
         if (error != nullptr)
@@ -208,6 +200,11 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::string bytes, const VideoD
         }
         return nullptr;
     };
+    if (MediaLibraries::Load(reason) == nullptr)
+    {
+        return fail(reason);
+    }
+    QuietLibraries();
     if (bytes.empty())
     {
         return fail("empty file");
@@ -245,7 +242,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::string bytes, const VideoD
                                                    decoder->m_frameRate));
     }
     decoder->m_frameCount = static_cast<int>(std::clamp<int64_t>(frames, 0, std::max(0, limits.maxFrames)));
-    decoder->m_hasAudio = av_find_best_stream(decoder->m_video->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+    decoder->m_hasAudio = Media().av_find_best_stream(decoder->m_video->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
 
     // A file counts as a video only once a picture of it decodes.
     if (limits.maxFrames <= 0 || !decoder->NextFrame(decoder->m_firstFrame))
@@ -278,7 +275,7 @@ bool VideoDecoder::NextFrame(std::vector<uint8_t>& rgba)
         m_ended = true;
         return false;
     }
-    video.scaler = sws_getCachedContext(video.scaler, frame->width, frame->height,
+    video.scaler = Media().sws_getCachedContext(video.scaler, frame->width, frame->height,
                                         static_cast<AVPixelFormat>(frame->format), m_width, m_height,
                                         AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (video.scaler == nullptr)
@@ -292,7 +289,7 @@ bool VideoDecoder::NextFrame(std::vector<uint8_t>& rgba)
     m_scaled.resize(stride * static_cast<size_t>(m_height) + 256);
     uint8_t* planes[4] = {m_scaled.data(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(stride), 0, 0, 0};
-    if (sws_scale(video.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != m_height)
+    if (Media().sws_scale(video.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != m_height)
     {
         m_ended = true;
         return false;
@@ -305,7 +302,7 @@ bool VideoDecoder::NextFrame(std::vector<uint8_t>& rgba)
                     rowBytes);
     }
     ++m_framesDecoded;
-    av_frame_unref(video.frame);
+    Media().av_frame_unref(video.frame);
     return true;
 }
 
@@ -325,18 +322,18 @@ std::optional<PcmSound> VideoDecoder::DecodeAudio()
     sound.channels = audio->codec->ch_layout.nb_channels >= 2 ? 2 : 1;
     sound.sampleRate = WavCodec::SAMPLE_RATE;
     AVChannelLayout outLayout;
-    av_channel_layout_default(&outLayout, sound.channels);
+    Media().av_channel_layout_default(&outLayout, sound.channels);
     SwrContext* resampler = nullptr;
-    if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, sound.sampleRate, &audio->codec->ch_layout,
+    if (Media().swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, sound.sampleRate, &audio->codec->ch_layout,
                             audio->codec->sample_fmt, audio->codec->sample_rate, 0, nullptr) < 0 ||
-        swr_init(resampler) < 0)
+        Media().swr_init(resampler) < 0)
     {
-        swr_free(&resampler);
+        Media().swr_free(&resampler);
         return std::nullopt;
     }
     const auto maxFrames = static_cast<size_t>(std::max(0.0, m_limits.maxAudioSeconds) * sound.sampleRate);
     auto convert = [&](const uint8_t** input, int inputFrames) {
-        const int room = swr_get_out_samples(resampler, inputFrames);
+        const int room = Media().swr_get_out_samples(resampler, inputFrames);
         if (room <= 0)
         {
             return false;
@@ -344,7 +341,7 @@ std::optional<PcmSound> VideoDecoder::DecodeAudio()
         const size_t at = sound.samples.size();
         sound.samples.resize(at + static_cast<size_t>(room) * static_cast<size_t>(sound.channels));
         auto* out = reinterpret_cast<uint8_t*>(sound.samples.data() + at);
-        const int got = swr_convert(resampler, &out, room, input, inputFrames);
+        const int got = Media().swr_convert(resampler, &out, room, input, inputFrames);
         sound.samples.resize(at + static_cast<size_t>(std::max(got, 0)) * static_cast<size_t>(sound.channels));
         return got >= 0 && sound.Frames() < maxFrames;
     };
@@ -357,13 +354,13 @@ std::optional<PcmSound> VideoDecoder::DecodeAudio()
             break; // a frame of another shape than the stream announced
         }
         more = convert(const_cast<const uint8_t**>(audio->frame->extended_data), audio->frame->nb_samples);
-        av_frame_unref(audio->frame);
+        Media().av_frame_unref(audio->frame);
     }
     if (more)
     {
         convert(nullptr, 0);
     }
-    swr_free(&resampler);
+    Media().swr_free(&resampler);
     if (sound.Frames() > maxFrames)
     {
         sound.samples.resize(maxFrames * static_cast<size_t>(sound.channels));

@@ -1,12 +1,6 @@
 #include "platform/VideoEncoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/MediaLibraries.h"
 
 #include <algorithm>
 #include <memory>
@@ -32,32 +26,32 @@ struct Encoding
 
     ~Encoding()
     {
-        sws_freeContext(scaler);
-        av_packet_free(&packet);
-        av_frame_free(&picture);
-        av_frame_free(&samples);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
+        Media().sws_freeContext(scaler);
+        Media().av_packet_free(&packet);
+        Media().av_frame_free(&picture);
+        Media().av_frame_free(&samples);
+        Media().avcodec_free_context(&video);
+        Media().avcodec_free_context(&audio);
         if (format != nullptr)
         {
             if (format->pb != nullptr)
             {
-                avio_closep(&format->pb);
+                Media().avio_closep(&format->pb);
             }
-            avformat_free_context(format);
+            Media().avformat_free_context(format);
         }
     }
 
     // Sends a frame (null: the end) and writes every packet it gives back.
     bool Send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
     {
-        if (avcodec_send_frame(codec, frame) < 0)
+        if (Media().avcodec_send_frame(codec, frame) < 0)
         {
             return false;
         }
         for (;;)
         {
-            const int got = avcodec_receive_packet(codec, packet);
+            const int got = Media().avcodec_receive_packet(codec, packet);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
             {
                 return true;
@@ -66,9 +60,9 @@ struct Encoding
             {
                 return false;
             }
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            Media().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(format, packet) < 0)
+            if (Media().av_interleaved_write_frame(format, packet) < 0)
             {
                 return false;
             }
@@ -78,12 +72,12 @@ struct Encoding
 
 AVCodecContext* OpenCodec(AVCodecID id, Encoding& encoding, const std::function<void(AVCodecContext&)>& setUp)
 {
-    const AVCodec* codec = avcodec_find_encoder(id);
+    const AVCodec* codec = Media().avcodec_find_encoder(id);
     if (codec == nullptr)
     {
         return nullptr;
     }
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = Media().avcodec_alloc_context3(codec);
     if (context == nullptr)
     {
         return nullptr;
@@ -93,9 +87,9 @@ AVCodecContext* OpenCodec(AVCodecID id, Encoding& encoding, const std::function<
     {
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    if (avcodec_open2(context, codec, nullptr) < 0)
+    if (Media().avcodec_open2(context, codec, nullptr) < 0)
     {
-        avcodec_free_context(&context);
+        Media().avcodec_free_context(&context);
         return nullptr;
     }
     return context;
@@ -118,10 +112,14 @@ bool VideoEncoder::Write(const std::filesystem::path& path, const VideoEncoderDe
     {
         return fail("sides must be even and positive, rate and frame count positive");
     }
-    av_log_set_level(AV_LOG_QUIET);
+    if (std::string reason; MediaLibraries::Load(reason) == nullptr)
+    {
+        return fail(reason);
+    }
+    Media().av_log_set_level(AV_LOG_QUIET);
     Encoding encoding;
     const std::string file = path.string();
-    if (avformat_alloc_output_context2(&encoding.format, nullptr, "mp4", file.c_str()) < 0)
+    if (Media().avformat_alloc_output_context2(&encoding.format, nullptr, "mp4", file.c_str()) < 0)
     {
         return fail("no mp4 muxer");
     }
@@ -138,17 +136,17 @@ bool VideoEncoder::Write(const std::filesystem::path& path, const VideoEncoderDe
     {
         return fail("the MPEG-4 encoder does not open");
     }
-    encoding.videoStream = avformat_new_stream(encoding.format, nullptr);
+    encoding.videoStream = Media().avformat_new_stream(encoding.format, nullptr);
     encoding.videoStream->time_base = encoding.video->time_base;
     encoding.videoStream->avg_frame_rate = encoding.video->framerate;
-    avcodec_parameters_from_context(encoding.videoStream->codecpar, encoding.video);
+    Media().avcodec_parameters_from_context(encoding.videoStream->codecpar, encoding.video);
 
     if (def.withAudio && sound)
     {
         encoding.audio = OpenCodec(AV_CODEC_ID_AAC, encoding, [&def](AVCodecContext& c) {
             c.sample_fmt = AV_SAMPLE_FMT_FLTP;
             c.sample_rate = def.audioSampleRate;
-            av_channel_layout_default(&c.ch_layout, 1);
+            Media().av_channel_layout_default(&c.ch_layout, 1);
             c.bit_rate = 96000;
             c.time_base = AVRational{1, def.audioSampleRate};
         });
@@ -156,30 +154,30 @@ bool VideoEncoder::Write(const std::filesystem::path& path, const VideoEncoderDe
         {
             return fail("the AAC encoder does not open");
         }
-        encoding.audioStream = avformat_new_stream(encoding.format, nullptr);
+        encoding.audioStream = Media().avformat_new_stream(encoding.format, nullptr);
         encoding.audioStream->time_base = encoding.audio->time_base;
-        avcodec_parameters_from_context(encoding.audioStream->codecpar, encoding.audio);
+        Media().avcodec_parameters_from_context(encoding.audioStream->codecpar, encoding.audio);
     }
 
-    if (avio_open(&encoding.format->pb, file.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (Media().avio_open(&encoding.format->pb, file.c_str(), AVIO_FLAG_WRITE) < 0)
     {
         return fail("cannot write " + file);
     }
-    if (avformat_write_header(encoding.format, nullptr) < 0)
+    if (Media().avformat_write_header(encoding.format, nullptr) < 0)
     {
         return fail("the header does not write");
     }
     encoding.headerWritten = true;
-    encoding.packet = av_packet_alloc();
-    encoding.picture = av_frame_alloc();
+    encoding.packet = Media().av_packet_alloc();
+    encoding.picture = Media().av_frame_alloc();
     encoding.picture->format = AV_PIX_FMT_YUV420P;
     encoding.picture->width = def.width;
     encoding.picture->height = def.height;
-    if (encoding.packet == nullptr || av_frame_get_buffer(encoding.picture, 0) < 0)
+    if (encoding.packet == nullptr || Media().av_frame_get_buffer(encoding.picture, 0) < 0)
     {
         return fail("out of memory");
     }
-    encoding.scaler = sws_getContext(def.width, def.height, AV_PIX_FMT_RGBA, def.width, def.height, AV_PIX_FMT_YUV420P,
+    encoding.scaler = Media().sws_getContext(def.width, def.height, AV_PIX_FMT_RGBA, def.width, def.height, AV_PIX_FMT_YUV420P,
                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
     std::vector<uint8_t> rgba(static_cast<size_t>(def.width) * static_cast<size_t>(def.height) * 4);
     const int rowBytes = def.width * 4;
@@ -188,12 +186,12 @@ bool VideoEncoder::Write(const std::filesystem::path& path, const VideoEncoderDe
     const int64_t totalSamples = static_cast<int64_t>(def.frameCount) * def.audioSampleRate / def.framesPerSecond;
     if (encoding.audio != nullptr)
     {
-        encoding.samples = av_frame_alloc();
+        encoding.samples = Media().av_frame_alloc();
         encoding.samples->format = AV_SAMPLE_FMT_FLTP;
         encoding.samples->sample_rate = def.audioSampleRate;
         encoding.samples->nb_samples = encoding.audio->frame_size > 0 ? encoding.audio->frame_size : 1024;
-        av_channel_layout_default(&encoding.samples->ch_layout, 1);
-        if (av_frame_get_buffer(encoding.samples, 0) < 0)
+        Media().av_channel_layout_default(&encoding.samples->ch_layout, 1);
+        if (Media().av_frame_get_buffer(encoding.samples, 0) < 0)
         {
             return fail("out of memory");
         }
@@ -203,12 +201,12 @@ bool VideoEncoder::Write(const std::filesystem::path& path, const VideoEncoderDe
     {
         std::fill(rgba.begin(), rgba.end(), 0);
         painter(frame, rgba);
-        if (av_frame_make_writable(encoding.picture) < 0)
+        if (Media().av_frame_make_writable(encoding.picture) < 0)
         {
             return fail("out of memory");
         }
         const uint8_t* source[1] = {rgba.data()};
-        sws_scale(encoding.scaler, source, &rowBytes, 0, def.height, encoding.picture->data, encoding.picture->linesize);
+        Media().sws_scale(encoding.scaler, source, &rowBytes, 0, def.height, encoding.picture->data, encoding.picture->linesize);
         encoding.picture->pts = frame;
         if (!encoding.Send(encoding.video, encoding.videoStream, encoding.picture))
         {
@@ -218,7 +216,7 @@ bool VideoEncoder::Write(const std::filesystem::path& path, const VideoEncoderDe
         const int64_t soundDue = static_cast<int64_t>(frame + 1) * def.audioSampleRate / def.framesPerSecond;
         while (encoding.audio != nullptr && nextSample < std::min(soundDue, totalSamples))
         {
-            if (av_frame_make_writable(encoding.samples) < 0)
+            if (Media().av_frame_make_writable(encoding.samples) < 0)
             {
                 return fail("out of memory");
             }
@@ -240,7 +238,7 @@ bool VideoEncoder::Write(const std::filesystem::path& path, const VideoEncoderDe
     {
         return fail("the end does not encode");
     }
-    if (av_write_trailer(encoding.format) < 0)
+    if (Media().av_write_trailer(encoding.format) < 0)
     {
         return fail("the trailer does not write");
     }

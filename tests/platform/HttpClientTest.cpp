@@ -619,3 +619,25 @@ TEST_F(HttpClientTest, ThrowingCallbacksAreLoggedAndTheLoopGoesOn)
 }
 
 } // namespace
+
+// A kept-alive connection the server closed while it sat idle is not taken as a failure of the
+// next request: that one goes again, once, on a connection of its own.
+TEST_F(HttpClientTest, AConnectionTheServerClosedWhileIdleIsReplacedNotReported)
+{
+    m_server->SetDefaultHandler([](const RecordedRequest&) { return TestReply::Text(200, "hello"); });
+    for (const char* method : {"GET", "POST"})
+    {
+        SCOPED_TRACE(method);
+        HttpRequest request = Get("/");
+        request.method = method;
+        request.body = std::string(method) == "POST" ? "payload" : "";
+        const size_t before = m_server->RequestCount();
+        EXPECT_EQ(SendAndWait(request).body, "hello");
+        // The test server closes a connection idle for a second.
+        std::this_thread::sleep_for(1500ms);
+        const HttpResponse again = SendAndWait(request);
+        EXPECT_FALSE(again.noResponse) << again.error;
+        EXPECT_EQ(again.body, "hello");
+        EXPECT_EQ(m_server->RequestCount(), before + 2);
+    }
+}

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,5 +208,54 @@ TEST_F(VideoPlayerTest, PlayerNeverPreparesAFileThatDoesNotDecode)
         EXPECT_FALSE(player->IsPrepared()) << path;
         EXPECT_FALSE(player->IsPlaying()) << path;
         EXPECT_TRUE(player->HasFailed()) << path;
+    }
+}
+
+namespace
+{
+
+// Whether a shared library whose file name contains `part` is mapped into this process.
+bool LibraryLoaded(const std::string& part)
+{
+    struct Search
+    {
+        const std::string* part;
+        bool found;
+    } search{&part, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            s->found = s->found || (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, s->part->c_str()) != nullptr);
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+} // namespace
+
+// A program that never touches a video never loads the media libraries (nor the codec libraries
+// behind them); the first encode or decode loads them and works.
+TEST(MediaLibrariesTest, LoadedByTheFirstVideoOnly)
+{
+    const char* const files[] = {"libavformat.so", "libavcodec.so", "libswscale.so", "libswresample.so", "libavutil.so"};
+    if (LibraryLoaded("libavformat.so"))
+    {
+        GTEST_SKIP() << "an earlier test of this process opened a video";
+    }
+    for (const char* file : files)
+    {
+        EXPECT_FALSE(LibraryLoaded(file)) << file;
+    }
+    TempDir dir("zorblit-media");
+    const std::filesystem::path sample = dir.Path() / "first.mp4";
+    ASSERT_TRUE(WriteSample(sample, 32, 32, 3, false));
+    std::string error;
+    auto decoder = Platform::VideoDecoder::Open(ReadAll(sample), Platform::DefaultVideoDecoderLimits(), &error);
+    ASSERT_NE(decoder, nullptr) << error;
+    EXPECT_EQ(decoder->Width(), 32);
+    for (const char* file : files)
+    {
+        EXPECT_TRUE(LibraryLoaded(file)) << file;
     }
 }
