@@ -208,7 +208,7 @@ struct GpuMesh
     GLuint indexBuffer = 0;
     GLsizei indexCount = 0;
     bool doubleSided = false;
-    glm::vec3 centre{0.0f};
+    SceneDrawList::Bounds bounds;
     uint64_t lastUsedFrame = 0;
 };
 
@@ -377,7 +377,7 @@ struct GlRenderer::State
             GpuMesh gpu;
             gpu.indexCount = static_cast<GLsizei>(mesh.Indices().size());
             gpu.doubleSided = mesh.DoubleSided();
-            gpu.centre = 0.5f * (mesh.BoundsMin() + mesh.BoundsMax());
+            gpu.bounds = SceneDrawList::BoundsOf(mesh).value_or(SceneDrawList::Bounds{});
             if (!mesh.Empty())
             {
                 gl.GenVertexArrays(1, &gpu.vertexArray);
@@ -506,10 +506,11 @@ struct GlRenderer::State
         const float length = glm::length(lighting.direction);
         const glm::vec3 towardsLight = length > 0.0f ? -lighting.direction / length : glm::vec3(0.0f, 1.0f, 0.0f);
 
-        sceneList.Build(view, depthTest, [this](const MeshShape& shape, const Mesh::Key&) -> std::optional<glm::vec3> {
-            const GpuMesh* mesh = MeshFor(shape);
-            return mesh != nullptr ? std::optional<glm::vec3>(mesh->centre) : std::nullopt;
-        });
+        sceneList.Build(view, camera.ProjectionMatrix(), depthTest,
+                        [this](const MeshShape& shape, const Mesh::Key&) -> std::optional<SceneDrawList::Bounds> {
+                            const GpuMesh* mesh = MeshFor(shape);
+                            return mesh != nullptr ? std::optional(mesh->bounds) : std::nullopt;
+                        });
         if (sceneList.Batches().empty())
         {
             return;

@@ -9,12 +9,12 @@ void RecordingRenderer::Render(Camera& camera)
 {
     HeadlessRenderer::Render(camera);
     SceneDrawList& list = m_lists[&camera];
-    list.Build(camera.WorldToCameraMatrix(), SceneDrawList::DepthTested(camera),
+    list.Build(camera.WorldToCameraMatrix(), camera.ProjectionMatrix(), SceneDrawList::DepthTested(camera),
                [this](const MeshShape& shape, const Mesh::Key& key) {
-                   auto found = m_centres.find(key);
-                   if (found == m_centres.end())
+                   auto found = m_bounds.find(key);
+                   if (found == m_bounds.end())
                    {
-                       found = m_centres.emplace(key, SceneDrawList::CentreOf(Mesh::Build(shape))).first;
+                       found = m_bounds.emplace(key, SceneDrawList::BoundsOf(Mesh::Build(shape))).first;
                    }
                    return found->second;
                });

@@ -28,8 +28,8 @@ public:
 
 private:
     std::map<const Camera*, SceneDrawList> m_lists;
-    // Mesh centres by shape, built once.
-    std::map<Mesh::Key, std::optional<glm::vec3>> m_centres;
+    // Mesh bounds by shape, built once.
+    std::map<Mesh::Key, std::optional<SceneDrawList::Bounds>> m_bounds;
     size_t m_frameBatches = 0;
     size_t m_lastFrameBatches = 0;
 };

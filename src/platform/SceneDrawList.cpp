@@ -6,6 +6,7 @@
 #include "platform/Texture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,30 @@ namespace
 {
 
 constexpr size_t NOTHING_TO_DRAW = std::numeric_limits<size_t>::max();
+
+// The planes bounding what a view-projection matrix shows, as (normal, offset) with the
+// normals of unit length pointing inwards: left, right, bottom, top, near, far.
+std::array<glm::vec4, 6> ViewPlanes(const glm::mat4& viewProjection)
+{
+    const glm::mat4 rows = glm::transpose(viewProjection);
+    std::array<glm::vec4, 6> planes = {rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
+                                       rows[3] - rows[1], rows[3] + rows[2], rows[3] - rows[2]};
+    for (glm::vec4& plane : planes)
+    {
+        const float length = glm::length(glm::vec3(plane));
+        // A degenerate projection leaves its plane at zero: it culls nothing.
+        plane = length > 0.0f && std::isfinite(length) ? plane / length : glm::vec4(0.0f);
+    }
+    return planes;
+}
+
+// Whether a sphere lies wholly on the outer side of one of the planes.
+bool Outside(const std::array<glm::vec4, 6>& planes, const glm::vec3& centre, float radius)
+{
+    return std::any_of(planes.begin(), planes.end(), [&](const glm::vec4& plane) {
+        return glm::dot(glm::vec3(plane), centre) + plane.w < -radius;
+    });
+}
 
 bool Finite(const glm::mat4& matrix)
 {
@@ -40,16 +65,16 @@ bool SceneDrawList::DepthTested(const Camera& camera)
     return !(target && target->IsCreated()) || target->DepthBits() > 0;
 }
 
-std::optional<glm::vec3> SceneDrawList::CentreOf(const Mesh& mesh)
+std::optional<SceneDrawList::Bounds> SceneDrawList::BoundsOf(const Mesh& mesh)
 {
     if (mesh.Empty())
     {
         return std::nullopt;
     }
-    return 0.5f * (mesh.BoundsMin() + mesh.BoundsMax());
+    return Bounds{0.5f * (mesh.BoundsMin() + mesh.BoundsMax()), 0.5f * glm::length(mesh.BoundsMax() - mesh.BoundsMin())};
 }
 
-size_t SceneDrawList::ShapeIndex(const MeshShape& shape, const MeshCentre& centreOf)
+size_t SceneDrawList::ShapeIndex(const MeshShape& shape, const MeshBounds& boundsOf)
 {
     const Mesh::Key key = Mesh::KeyOf(shape);
     // A shape made of a NaN draws nothing, and could not be looked up by key either.
@@ -61,9 +86,9 @@ size_t SceneDrawList::ShapeIndex(const MeshShape& shape, const MeshCentre& centr
     if (found == m_shapeIndex.end())
     {
         found = m_shapeIndex.emplace(key, m_shapes.size()).first;
-        m_shapes.push_back({shape, key, centreOf(shape, key)});
+        m_shapes.push_back({shape, key, boundsOf(shape, key)});
     }
-    return m_shapes[found->second].centre ? found->second : NOTHING_TO_DRAW;
+    return m_shapes[found->second].bounds ? found->second : NOTHING_TO_DRAW;
 }
 
 void SceneDrawList::Append(const Gathered& item, bool blended)
@@ -90,8 +115,9 @@ void SceneDrawList::Append(const Gathered& item, bool blended)
     m_sources.push_back(item.renderer);
 }
 
-void SceneDrawList::Build(const glm::mat4& view, bool depthTested, const MeshCentre& centreOf)
+void SceneDrawList::Build(const glm::mat4& view, const glm::mat4& projection, bool depthTested, const MeshBounds& boundsOf)
 {
+    const std::array<glm::vec4, 6> planes = ViewPlanes(projection * view);
     m_instances.clear();
     m_sources.clear();
     m_batches.clear();
@@ -108,7 +134,7 @@ void SceneDrawList::Build(const glm::mat4& view, bool depthTested, const MeshCen
         {
             continue;
         }
-        const size_t shape = ShapeIndex(renderer->Shape(), centreOf);
+        const size_t shape = ShapeIndex(renderer->Shape(), boundsOf);
         if (shape == NOTHING_TO_DRAW)
         {
             continue;
@@ -123,13 +149,20 @@ void SceneDrawList::Build(const glm::mat4& view, bool depthTested, const MeshCen
             // also break the ordering of the transparent objects.
             continue;
         }
+        const Bounds& bounds = *m_shapes[shape].bounds;
+        const glm::vec3 centre(item.instance.model * glm::vec4(bounds.centre, 1.0f));
+        const float scale = std::max({glm::length(linear[0]), glm::length(linear[1]), glm::length(linear[2])});
+        if (Outside(planes, centre, bounds.radius * scale))
+        {
+            continue;
+        }
         item.instance.normalMatrix = glm::transpose(glm::inverse(linear));
         const Material& material = renderer->GetMaterial();
         item.instance.color = material.Color();
         item.instance.topColor = material.TopColor();
         if (material.IsTransparent())
         {
-            item.depth = (view * item.instance.model * glm::vec4(*m_shapes[shape].centre, 1.0f)).z;
+            item.depth = (view * glm::vec4(centre, 1.0f)).z;
             m_transparent.push_back(item);
             continue;
         }

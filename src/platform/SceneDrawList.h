@@ -43,8 +43,9 @@ struct MeshBatch
 // picture the same as drawing each object on its own.
 //
 // Build gathers every drawn renderer (MeshRenderer::IsDrawn) in creation order. Renderers
-// whose placement has no volume (a zero determinant) or is not finite, or whose mesh has
-// nothing to draw, are left out. Then:
+// whose placement has no volume (a zero determinant) or is not finite, whose mesh has nothing
+// to draw, or whose mesh lies wholly outside the camera's view (its bounding sphere outside
+// one of the six planes of the view volume) are left out: none of them would show. Then:
 //   - opaque renderers come first. With depth testing their order does not change the
 //     picture, so every one of a shape and handedness joins one batch, batches in the order of
 //     their first renderer and instances in creation order within a batch. Without depth
@@ -57,17 +58,25 @@ struct MeshBatch
 class SceneDrawList
 {
 public:
-    // The centre of a shape's mesh (its bounding box's), or nothing when the mesh has no
-    // triangles. Called once per distinct shape and Build.
-    using MeshCentre = std::function<std::optional<glm::vec3>(const MeshShape& shape, const Mesh::Key& key)>;
+    // A sphere around a mesh in its own frame: the centre of its bounding box and half the
+    // box's diagonal.
+    struct Bounds
+    {
+        glm::vec3 centre{0.0f};
+        float radius = 0.0f;
+    };
+    // The bounds of a shape's mesh, or nothing when the mesh has no triangles. Called once per
+    // distinct shape and Build.
+    using MeshBounds = std::function<std::optional<Bounds>(const MeshShape& shape, const Mesh::Key& key)>;
 
     // Whether a camera's pass tests depth: on the screen, or into a target with a depth buffer.
     static bool DepthTested(const Camera& camera);
-    // The centre a MeshCentre answers for a built mesh.
-    static std::optional<glm::vec3> CentreOf(const Mesh& mesh);
+    // The bounds a MeshBounds answers for a built mesh.
+    static std::optional<Bounds> BoundsOf(const Mesh& mesh);
 
-    // view: the camera's world-to-camera matrix, for the transparent renderers' depth.
-    void Build(const glm::mat4& view, bool depthTested, const MeshCentre& centreOf);
+    // view: the camera's world-to-camera matrix, for the transparent renderers' depth;
+    // projection: its projection matrix, for what lies in view.
+    void Build(const glm::mat4& view, const glm::mat4& projection, bool depthTested, const MeshBounds& boundsOf);
 
     const std::vector<MeshInstance>& Instances() const { return m_instances; }
     const std::vector<MeshBatch>& Batches() const { return m_batches; }
@@ -92,10 +101,10 @@ private:
     {
         MeshShape shape;
         Mesh::Key key;
-        std::optional<glm::vec3> centre;
+        std::optional<Bounds> bounds;
     };
 
-    size_t ShapeIndex(const MeshShape& shape, const MeshCentre& centreOf);
+    size_t ShapeIndex(const MeshShape& shape, const MeshBounds& boundsOf);
     // Adds an instance, to the last batch when it draws the same mesh the same way.
     void Append(const Gathered& item, bool blended);
 

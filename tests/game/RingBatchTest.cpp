@@ -46,6 +46,7 @@ protected:
         m_recording->ClearLists();
         m_camera = Platform::SceneObject::CreateWith<Platform::Camera>("Main Camera");
         m_camera->Object()->GetTransform().SetPosition({0.0f, 2.5f, -5.0f});
+        m_camera->Object()->GetTransform().SetRotation(glm::angleAxis(glm::radians(25.0f), glm::vec3(1, 0, 0)));
     }
 
     void TearDown() override
@@ -110,7 +111,17 @@ TEST_F(RingBatchTest, AColumnTakesOneBatchPerSegmentWhateverItsHeight)
             NewScene();
             Column(rings, group);
             Frames(1);
-            // Twelve segment shapes and the finish disc; every segment of every ring drawn.
+            // The game's view shows the top of the column: the rings below it are left out.
+            const size_t inView = List().Instances().size();
+            EXPECT_LE(m_recording->LastFrameBatches(), static_cast<size_t>(RingTemplates::SEGMENT_COUNT + 1));
+            EXPECT_GT(inView, static_cast<size_t>(8 * RingTemplates::SEGMENT_COUNT));
+            EXPECT_LE(inView, static_cast<size_t>(40 * RingTemplates::SEGMENT_COUNT));
+
+            // From far enough for the whole column: twelve segment shapes and the finish disc,
+            // every segment of every ring drawn.
+            m_camera->Object()->GetTransform().SetPosition({0.0f, -0.15f * static_cast<float>(rings), -1.0f * static_cast<float>(rings)});
+            m_camera->Object()->GetTransform().SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+            Frames(1);
             EXPECT_EQ(m_recording->LastFrameBatches(), static_cast<size_t>(RingTemplates::SEGMENT_COUNT + 1));
             EXPECT_EQ(List().Instances().size(), static_cast<size_t>(rings * RingTemplates::SEGMENT_COUNT + 1));
         }

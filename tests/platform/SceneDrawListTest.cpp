@@ -108,6 +108,9 @@ protected:
 TEST_F(SceneDrawListTest, AColumnOfRingsTakesOneBatchPerSegmentShape)
 {
     const auto column = Column(40);
+    // Far enough to see the whole column.
+    m_camera->Object()->GetTransform().SetPosition({0.0f, -6.0f, -40.0f});
+    m_camera->Object()->GetTransform().SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     MeshRenderer* ball = Add("Ball", SphereShape{0.2f}, {1.0f, 0.2f, 0.6f, 1.0f});
     ball->Object()->GetTransform().SetPosition({0.0f, 0.3f, -0.8f});
     Frames(1);
@@ -239,7 +242,7 @@ TEST_F(SceneDrawListTest, WithoutDepthTestingTheCreationOrderIsKept)
     EXPECT_EQ(Drawn(batches[2]), std::vector<const MeshRenderer*>{d});
 }
 
-TEST_F(SceneDrawListTest, PlacementsThatCannotBeDrawnAreLeftOutAndMirrorsBatchApart)
+TEST_F(SceneDrawListTest, WhatCannotShowIsLeftOutAndMirrorsBatchApart)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     MeshRenderer* plain = Add("Plain", BoxShape{}, SOLID);
@@ -252,12 +255,24 @@ TEST_F(SceneDrawListTest, PlacementsThatCannotBeDrawnAreLeftOutAndMirrorsBatchAp
     Add("Made of NaN", SphereShape{nan}, SOLID);
     Add("No volume", SectorSlabShape{0.35f, 1.2f, 30.0f, 30.0f, -0.08f, 0.08f}, SOLID);
     MeshRenderer* again = Add("Again", BoxShape{}, SOLID);
+    // Out of view: behind the camera, beyond its far plane, far to one side; a box whose
+    // corner alone reaches into the view stays.
+    const glm::vec3 eye = m_camera->Object()->GetTransform().Position();
+    const glm::vec3 ahead = m_camera->Object()->GetTransform().Rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+    Add("Behind", BoxShape{}, SOLID)->Object()->GetTransform().SetPosition(eye - 3.0f * ahead);
+    Add("Beyond", BoxShape{}, SOLID)->Object()->GetTransform().SetPosition(eye + (m_camera->FarClipPlane() + 2.0f) * ahead);
+    Add("Aside", BoxShape{}, SOLID)->Object()->GetTransform().SetPosition(eye + 5.0f * ahead + glm::vec3(40.0f, 0.0f, 0.0f));
+    MeshRenderer* edge = Add("Edge", BoxShape{{1.0f, 1.0f, 1.0f}}, SOLID);
+    const glm::vec3 down = m_camera->Object()->GetTransform().Rotation() * glm::vec3(0.0f, -1.0f, 0.0f);
+    const float belowTheView = 5.0f * std::tan(glm::radians(0.5f * m_camera->FieldOfView())) + 0.9f;
+    edge->Object()->GetTransform().SetPosition(eye + 5.0f * ahead + belowTheView * down);
     Frames(1);
 
     const auto& batches = List().Batches();
-    ASSERT_EQ(batches.size(), 2u);
+    ASSERT_EQ(batches.size(), 3u);
     EXPECT_FALSE(batches[0].mirrored);
     EXPECT_EQ(Drawn(batches[0]), (std::vector<const MeshRenderer*>{plain, again}));
+    EXPECT_EQ(Drawn(batches[2]), std::vector<const MeshRenderer*>{edge});
     EXPECT_TRUE(batches[1].mirrored) << "a mirrored placement turns the winding: it is culled the other way";
     EXPECT_EQ(Drawn(batches[1]), std::vector<const MeshRenderer*>{mirrored});
     EXPECT_EQ(List().Find(*flat), nullptr);
