@@ -336,10 +336,10 @@ struct GlRenderer::State
         gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<const void*>(offsetof(UIVertex, color)));
         gl.BindVertexArray(0);
         uniforms.viewProjection = gl.GetUniformLocation(program, "u_viewProjection");
-        gl.GenBuffers(1, &instanceBuffer);
         uniforms.towardsLight = gl.GetUniformLocation(program, "u_towardsLight");
         uniforms.lightColor = gl.GetUniformLocation(program, "u_lightColor");
         uniforms.ambient = gl.GetUniformLocation(program, "u_ambient");
+        gl.GenBuffers(1, &instanceBuffer);
     }
 
     void FreeMesh(GpuMesh& mesh)
@@ -511,14 +511,13 @@ struct GlRenderer::State
                             const GpuMesh* mesh = MeshFor(shape);
                             return mesh != nullptr ? std::optional(mesh->bounds) : std::nullopt;
                         });
-        if (sceneList.Batches().empty())
-        {
-            return;
-        }
         const std::vector<MeshInstance>& instances = sceneList.Instances();
-        gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance)), instances.data(),
-                      GL_STREAM_DRAW);
+        if (!instances.empty())
+        {
+            gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance)),
+                          instances.data(), GL_STREAM_DRAW);
+        }
 
         gl.UseProgram(program);
         gl.UniformMatrix4fv(uniforms.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));

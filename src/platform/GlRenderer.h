@@ -17,8 +17,8 @@ class Texture2D;
 // ProjectionMatrix): opaque objects first, then transparent ones blended, by sorting order and
 // from the farthest to the nearest. Objects go in the batches of the pass's SceneDrawList,
 // one instanced draw call per batch (so a column of rings of a few segment shapes takes a few
-// calls, whatever its height), their placements and colours sent anew in every pass. Surfaces
-// are shaded with the scene's Lighting. A camera
+// calls, whatever its height), their placements and colours sent anew in every pass; objects
+// wholly out of view are left out. Surfaces are shaded with the scene's Lighting. A camera
 // without a target texture draws to the screen, whose pixel size is Input's screen size; one
 // with a target draws off screen, its own canvases included, and its target's pixels are
 // filled from the result.
