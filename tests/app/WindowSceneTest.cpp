@@ -502,9 +502,6 @@ TEST_F(WindowSceneTest, AColumnOfSegmentsDrawsInOneCallPerShapeAndShowsEachChang
     auto before = Screenshot("window_scene_column");
     ASSERT_TRUE(before);
     EXPECT_EQ(m_renderer->LastFrameDrawCalls(), SEGMENTS) << "one call per segment shape, whatever the rings";
-    const Coverage coverage = Compare(*before, 2.5f / 255.0f);
-    EXPECT_GT(coverage.background, 100);
-    EXPECT_GT(coverage.smashable + coverage.solid, 300);
 
     // The middle of a segment's top face, on screen.
     const auto topCentre = [&](const MeshRenderer& renderer, int segment) {
@@ -535,6 +532,9 @@ TEST_F(WindowSceneTest, AColumnOfSegmentsDrawsInOneCallPerShapeAndShowsEachChang
     EXPECT_TRUE(near(after->GetPixel(static_cast<int>(repaintedAt.x), static_cast<int>(repaintedAt.y)), Darker(red)));
     const Color32 brokenAfter = after->GetPixel(static_cast<int>(brokenAt.x), static_cast<int>(brokenAt.y));
     EXPECT_FALSE(near(brokenAfter, brokenTop)) << "a broken segment is gone from the next frame";
-    Compare(*after, 2.5f / 255.0f);
+    // Every other segment where it stands, in its own colours.
+    const Coverage coverage = Compare(*after, 2.5f / 255.0f);
+    EXPECT_GT(coverage.background, 100);
+    EXPECT_GT(coverage.smashable + coverage.solid, 300);
     EXPECT_EQ(m_renderer->LastFrameDrawCalls(), SEGMENTS);
 }
