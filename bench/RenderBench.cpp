@@ -1,8 +1,9 @@
-// Building the meshes of the game's shapes, drawing a level-sized scene in the window, and
-// rendering the share card into its off-screen target (headless in software, and in the window).
-// The window benchmarks need a display: run it as
+// Building the meshes of the game's shapes, drawing levels of 10, 40 and 200 rings in the window
+// beside an empty frame, and rendering the share card into its off-screen target (headless in
+// software, and in the window). The window benchmarks need a display: run it as
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/bench/bench_RenderBench
-// to measure Mesa's software renderer at 1280 x 720.
+// to measure Mesa's software renderer (levels in the game's 540 x 960 window, the UI at
+// 1280 x 720). Frame times are wall time: that renderer draws on threads of its own.
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GlRenderer.h"
@@ -14,6 +15,8 @@
 
 #include "UiFixture.h"
 
+#include "game/Ring.h"
+#include "game/RingTemplates.h"
 #include "services/PopupShareMoment.h"
 #include "services/RenderTextureRig.h"
 #include "services/ShareCell.h"
@@ -28,6 +31,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,46 +61,127 @@ void BM_BuildSphereMesh(benchmark::State& state)
 }
 BENCHMARK(BM_BuildSphereMesh);
 
-// A level as the game builds it: 40 rings of 12 segments 0.3 apart, the pole, the ball,
-// shards of a broken ring and a few splats, seen by a perspective camera from above the top.
-void BuildLevel()
+// A level as the game builds it under one root: `rings` of the game's ring templates 0.3 apart
+// (every hoop size in turn, each turned a little more), the finish ring, the pole, the ball,
+// shards of a broken ring and a few fading splats, seen by a perspective camera from above
+// the top.
+SceneObject* BuildLevel(int rings)
 {
+    RegisterRingTemplates();
     Camera* camera = SceneObject::CreateWith<Camera>("Main Camera");
     camera->SetMain(true);
     camera->SetBackgroundColor({0.18f, 1.0f, 0.96f, 1.0f});
     camera->Object()->GetTransform().SetPosition({0.0f, 2.5f, -5.0f});
     camera->Object()->GetTransform().SetRotation(glm::angleAxis(glm::radians(25.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
-    for (int ring = 0; ring < 40; ++ring)
+    SceneObject* level = SceneObject::Create("Level");
+    for (int ring = 0; ring < rings; ++ring)
     {
-        SceneObject* object = SceneObject::Create("Ring");
+        SceneObject* object =
+            Templates::Instantiate(RingTemplates::RingPath(0, ring % RingTemplates::MODEL_COUNT), level);
         object->GetTransform().SetLocalPosition({0.0f, -0.3f * static_cast<float>(ring + 1), 0.0f});
-        object->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(9.0f * ring), glm::vec3(0.0f, 1.0f, 0.0f)));
-        for (int segment = 0; segment < 12; ++segment)
-        {
-            const float start = 30.0f * static_cast<float>(segment);
-            SceneObject* part = SceneObject::Create("Segment", object);
-            auto* renderer = part->AddComponent<MeshRenderer>(SectorSlabShape{0.35f, 1.2f, start, start + 30.0f, -0.08f, 0.08f});
-            renderer->GetMaterial().SetColor(segment < 10 ? glm::vec4(0.37f, 0.16f, 0.92f, 1.0f) : glm::vec4(1.0f, 0.36f, 0.0f, 1.0f));
-            renderer->GetMaterial().SetColor(Material::TOP_COLOR, renderer->GetMaterial().Color() * glm::vec4(0.85f, 0.85f, 0.85f, 1.0f));
-        }
+        object->GetComponent<Ring>()->SetStartRotation(9.0f * static_cast<float>(ring));
     }
-    auto* pole = SceneObject::Create("Pole")->AddComponent<MeshRenderer>(CylinderShape{0.3f, 30.0f});
+    Templates::Instantiate(RingTemplates::FINISH_RING, level)
+        ->GetTransform()
+        .SetLocalPosition({0.0f, -0.3f * static_cast<float>(rings + 1), 0.0f});
+    auto* pole = SceneObject::Create("Pole", level)->AddComponent<MeshRenderer>(CylinderShape{0.3f, 0.3f * static_cast<float>(rings + 2)});
+    pole->Object()->GetTransform().SetLocalPosition({0.0f, -0.15f * static_cast<float>(rings + 2), 0.0f});
     pole->GetMaterial().SetColor({1.0f, 0.93f, 0.0f, 1.0f});
-    auto* ball = SceneObject::Create("Ball")->AddComponent<MeshRenderer>(SphereShape{0.2f});
+    auto* ball = SceneObject::Create("Ball", level)->AddComponent<MeshRenderer>(SphereShape{0.2f});
     ball->Object()->GetTransform().SetPosition({0.0f, 0.3f, -0.8f});
     for (int i = 0; i < 30; ++i)
     {
-        auto* shard = SceneObject::Create("Shard")->AddComponent<MeshRenderer>(BoxShape{{0.06f, 0.03f, 0.1f}});
+        auto* shard = SceneObject::Create("Shard", level)->AddComponent<MeshRenderer>(BoxShape{{0.06f, 0.03f, 0.1f}});
         shard->Object()->GetTransform().SetPosition({-1.5f + 0.1f * i, 0.2f + 0.02f * i, -0.5f});
     }
     for (int i = 0; i < 3; ++i)
     {
-        auto* splat = SceneObject::Create("Splat")->AddComponent<MeshRenderer>(QuadShape{{0.25f, 0.25f}});
+        auto* splat = SceneObject::Create("Splat", level)->AddComponent<MeshRenderer>(QuadShape{{0.25f, 0.25f}});
         splat->GetMaterial().SetColor({0.9f, 0.2f, 0.4f, 0.6f});
-        splat->Object()->GetTransform().SetPosition({0.3f * i, -0.21f, -0.8f});
+        splat->Object()->GetTransform().SetPosition({0.3f * i, -0.19f, -0.8f});
     }
+    return level;
 }
 
+// A window with the OpenGL renderer for one benchmark; frame() runs one frame of the loop and
+// waits until it is drawn and shown.
+class WindowBench
+{
+public:
+    explicit WindowBench(benchmark::State& state, WindowOptions options)
+    {
+        options.vsync = false;
+        std::string error;
+        m_window = Window::Open(options, error);
+        if (!m_window)
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        auto owned = std::make_unique<GlRenderer>(&Window::GetProcAddress);
+        m_renderer = owned.get();
+        Renderer::SetCurrent(std::move(owned));
+        Engine::Get().Reset();
+    }
+    ~WindowBench()
+    {
+        Engine::Get().Reset();
+        Renderer::SetCurrent(nullptr);
+    }
+    WindowBench(const WindowBench&) = delete;
+    WindowBench& operator=(const WindowBench&) = delete;
+
+    bool Open() const { return m_renderer != nullptr; }
+    GlRenderer& Gl() { return *m_renderer; }
+
+    void Frame()
+    {
+        m_window->PumpEvents();
+        Engine::Get().Step(1.0 / 60.0);
+        m_renderer->Finish();
+        m_window->Present();
+    }
+
+    // Seconds of wall time a frame takes: the software renderer draws on threads of its own.
+    double TimedFrame()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Frame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    std::unique_ptr<Window> m_window;
+    GlRenderer* m_renderer = nullptr;
+};
+
+// Frames with something shown and without it, in turns, as the benchmark's iterations: the
+// counters <shown> and <floor> (ms a frame), <ratio> (their quotient) and the shown frames'
+// draw calls.
+void FramesInTurns(benchmark::State& state, WindowBench& bench, const std::function<void(bool)>& show,
+                   const char* shown, const char* floor, const char* ratio)
+{
+    int drawCalls = 0;
+    double shownSeconds = 0.0;
+    double floorSeconds = 0.0;
+    for (auto _ : state)
+    {
+        show(true);
+        shownSeconds += bench.TimedFrame();
+        drawCalls = bench.Gl().LastFrameDrawCalls();
+        show(false);
+        floorSeconds += bench.TimedFrame();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = drawCalls;
+    state.counters[shown] = iterations > 0 ? 1000.0 * shownSeconds / iterations : 0.0;
+    state.counters[floor] = iterations > 0 ? 1000.0 * floorSeconds / iterations : 0.0;
+    state.counters[ratio] = floorSeconds > 0.0 ? shownSeconds / floorSeconds : 0.0;
+}
+
+// A level of state.range(0) rings in the game's upright window, each frame beside an empty
+// one (the same window and camera, the level inactive): draw calls, and the frame time over
+// the empty frame's.
 void BM_DrawLevelFrame(benchmark::State& state)
 {
     if (!Window::DisplayAvailable())
@@ -105,86 +190,37 @@ void BM_DrawLevelFrame(benchmark::State& state)
         return;
     }
     WindowOptions options;
-    options.vsync = false;
-    std::string error;
-    std::unique_ptr<Window> window = Window::Open(options, error);
-    if (!window)
+    options.width = 540;
+    options.height = 960;
+    options.title = "Zorblit level benchmark";
+    WindowBench bench(state, options);
+    if (!bench.Open())
     {
-        state.SkipWithError(error.c_str());
         return;
     }
-    auto owned = std::make_unique<GlRenderer>(&Window::GetProcAddress);
-    GlRenderer* renderer = owned.get();
-    Renderer::SetCurrent(std::move(owned));
-    Engine::Get().Reset();
-    BuildLevel();
-    Engine::Get().Step(1.0 / 60.0);
-    for (auto _ : state)
-    {
-        window->PumpEvents();
-        Engine::Get().Step(1.0 / 60.0);
-        renderer->Finish();
-        window->Present();
-    }
-    state.counters["draw_calls"] = renderer->LastFrameDrawCalls();
-    state.counters["meshes"] = static_cast<double>(renderer->CachedMeshCount());
-    Engine::Get().Reset();
-    Renderer::SetCurrent(nullptr);
+    SceneObject* level = BuildLevel(static_cast<int>(state.range(0)));
+    bench.Frame();
+    FramesInTurns(state, bench, [&](bool shown) { level->SetActive(shown); }, "level_ms", "empty_ms", "level_over_empty");
+    state.counters["meshes"] = static_cast<double>(bench.Gl().CachedMeshCount());
 }
-BENCHMARK(BM_DrawLevelFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawLevelFrame)->Arg(10)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The UI benchmark's 200 elements over a camera's background at 1280 x 720, against the same
 // frame with the canvas disabled (the floor: clearing and showing the screen).
 void BM_DrawUiFrame(benchmark::State& state)
 {
     WindowOptions options;
-    options.width = 1280;
-    options.height = 720;
-    options.vsync = false;
     options.title = "Zorblit UI benchmark";
-    std::string error;
-    std::unique_ptr<Window> window = Window::Open(options, error);
-    if (!window)
+    WindowBench bench(state, options);
+    if (!bench.Open())
     {
-        state.SkipWithError(error.c_str());
         return;
     }
-    auto owned = std::make_unique<GlRenderer>(&Window::GetProcAddress);
-    GlRenderer* renderer = owned.get();
-    Renderer::SetCurrent(std::move(owned));
-    Engine::Get().Reset();
     SceneObject::CreateWith<Camera>("Main Camera")->SetBackgroundColor({0.1f, 0.1f, 0.15f, 1.0f});
     UiBench::Build();
     Canvas* canvas = Engine::Get().FindComponentOfType<Canvas>();
-    const auto frame = [&] {
-        window->PumpEvents();
-        Engine::Get().Step(1.0 / 60.0);
-        renderer->Finish();
-        window->Present();
-    };
-    frame();
-    int drawCalls = 0;
-    double uiSeconds = 0.0;
-    double floorSeconds = 0.0;
-    for (auto _ : state)
-    {
-        canvas->SetEnabled(true);
-        auto start = std::chrono::steady_clock::now();
-        frame();
-        uiSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        drawCalls = renderer->LastFrameDrawCalls();
-        canvas->SetEnabled(false);
-        start = std::chrono::steady_clock::now();
-        frame();
-        floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["draw_calls"] = drawCalls;
-    state.counters["ui_frame_ms"] = iterations > 0 ? 1000.0 * uiSeconds / iterations : 0.0;
-    state.counters["floor_frame_ms"] = iterations > 0 ? 1000.0 * floorSeconds / iterations : 0.0;
-    state.counters["ui_over_floor"] = floorSeconds > 0.0 ? uiSeconds / floorSeconds : 0.0;
-    Engine::Get().Reset();
-    Renderer::SetCurrent(nullptr);
+    bench.Frame();
+    FramesInTurns(state, bench, [&](bool shown) { canvas->SetEnabled(shown); }, "ui_frame_ms", "floor_frame_ms", "ui_over_floor");
 }
 BENCHMARK(BM_DrawUiFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Mesh.h"
 #include "platform/MeshRenderer.h"
+#include "platform/SceneDrawList.h"
 #include "platform/Texture.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIDrawList.h"
@@ -75,6 +76,8 @@ namespace
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                                      \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                                              \
     X(PFNGLDRAWELEMENTSPROC, DrawElements)                                                                            \
+    X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                                                          \
+    X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                                                              \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                                                      \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                                                      \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                                                      \
@@ -116,27 +119,34 @@ struct GlApi
     }
 };
 
+// The scene: each object is an instance (MeshInstance) of its batch's mesh.
 const char* const VERTEX_SHADER = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
-uniform mat4 u_model;
+layout(location = 2) in mat4 i_model;
+layout(location = 6) in mat3 i_normalMatrix;
+layout(location = 9) in vec4 i_color;
+layout(location = 10) in vec4 i_topColor;
 uniform mat4 u_viewProjection;
-uniform mat3 u_normalMatrix;
 out vec3 v_normal;
 out float v_up;
+flat out vec4 v_color;
+flat out vec4 v_topColor;
 void main()
 {
-    v_normal = u_normalMatrix * a_normal;
+    v_normal = i_normalMatrix * a_normal;
     v_up = a_normal.y;
-    gl_Position = u_viewProjection * (u_model * vec4(a_position, 1.0));
+    v_color = i_color;
+    v_topColor = i_topColor;
+    gl_Position = u_viewProjection * (i_model * vec4(a_position, 1.0));
 }
 )";
 
 const char* const FRAGMENT_SHADER = R"(#version 330 core
 in vec3 v_normal;
 in float v_up;
-uniform vec4 u_color;
-uniform vec4 u_topColor;
+flat in vec4 v_color;
+flat in vec4 v_topColor;
 uniform vec3 u_towardsLight;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
@@ -150,7 +160,7 @@ void main()
         n = -n;
         up = -up;
     }
-    vec4 albedo = up > 0.5 ? u_topColor : u_color;
+    vec4 albedo = up > 0.5 ? v_topColor : v_color;
     float diffuse = max(dot(n, u_towardsLight), 0.0);
     o_color = vec4(min(albedo.rgb * (u_ambient + u_lightColor * diffuse), vec3(1.0)), albedo.a);
 }
@@ -198,7 +208,7 @@ struct GpuMesh
     GLuint indexBuffer = 0;
     GLsizei indexCount = 0;
     bool doubleSided = false;
-    glm::vec3 centre{0.0f};
+    SceneDrawList::Bounds bounds;
     uint64_t lastUsedFrame = 0;
 };
 
@@ -210,13 +220,14 @@ struct OffscreenTarget
     uint64_t lastUsedFrame = 0;
 };
 
+// Where the instance attributes start (after position and normal), and how many locations
+// one instance takes: the model matrix (4), the normal matrix (3) and the two colours.
+constexpr GLuint INSTANCE_LOCATION = 2;
+constexpr GLuint INSTANCE_LOCATIONS = 9;
+
 struct Uniforms
 {
-    GLint model = -1;
     GLint viewProjection = -1;
-    GLint normalMatrix = -1;
-    GLint color = -1;
-    GLint topColor = -1;
     GLint towardsLight = -1;
     GLint lightColor = -1;
     GLint ambient = -1;
@@ -231,14 +242,6 @@ struct GpuTexture
     uint64_t lastUsedFrame = 0;
 };
 
-struct Transparent
-{
-    const MeshRenderer* renderer;
-    const GpuMesh* mesh;
-    glm::mat4 model;
-    float viewDepth; // view space z: more negative is farther
-};
-
 } // namespace
 
 struct GlRenderer::State
@@ -246,6 +249,9 @@ struct GlRenderer::State
     GlApi gl;
     GLuint program = 0;
     Uniforms uniforms;
+    // The scene's objects of one camera pass, sent as one stream of instances.
+    SceneDrawList sceneList;
+    GLuint instanceBuffer = 0;
     std::map<Mesh::Key, GpuMesh> meshes;
     std::map<std::tuple<int, int, int>, OffscreenTarget> targets;
     uint64_t frame = 0;
@@ -330,14 +336,11 @@ struct GlRenderer::State
         gl.EnableVertexAttribArray(2);
         gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<const void*>(offsetof(UIVertex, color)));
         gl.BindVertexArray(0);
-        uniforms.model = gl.GetUniformLocation(program, "u_model");
         uniforms.viewProjection = gl.GetUniformLocation(program, "u_viewProjection");
-        uniforms.normalMatrix = gl.GetUniformLocation(program, "u_normalMatrix");
-        uniforms.color = gl.GetUniformLocation(program, "u_color");
-        uniforms.topColor = gl.GetUniformLocation(program, "u_topColor");
         uniforms.towardsLight = gl.GetUniformLocation(program, "u_towardsLight");
         uniforms.lightColor = gl.GetUniformLocation(program, "u_lightColor");
         uniforms.ambient = gl.GetUniformLocation(program, "u_ambient");
+        gl.GenBuffers(1, &instanceBuffer);
     }
 
     void FreeMesh(GpuMesh& mesh)
@@ -375,7 +378,7 @@ struct GlRenderer::State
             GpuMesh gpu;
             gpu.indexCount = static_cast<GLsizei>(mesh.Indices().size());
             gpu.doubleSided = mesh.DoubleSided();
-            gpu.centre = 0.5f * (mesh.BoundsMin() + mesh.BoundsMax());
+            gpu.bounds = SceneDrawList::BoundsOf(mesh).value_or(SceneDrawList::Bounds{});
             if (!mesh.Empty())
             {
                 gl.GenVertexArrays(1, &gpu.vertexArray);
@@ -394,7 +397,15 @@ struct GlRenderer::State
                 gl.EnableVertexAttribArray(1);
                 gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+                // One instance per drawn object, from the stream of the camera pass.
+                for (GLuint location = INSTANCE_LOCATION; location < INSTANCE_LOCATION + INSTANCE_LOCATIONS; ++location)
+                {
+                    gl.EnableVertexAttribArray(location);
+                    gl.VertexAttribDivisor(location, 1);
+                }
+                PointInstances(0);
                 gl.BindVertexArray(0);
+                gl.BindBuffer(GL_ARRAY_BUFFER, 0);
             }
             found = meshes.emplace(key, gpu).first;
         }
@@ -443,19 +454,37 @@ struct GlRenderer::State
         return found->second.framebuffer;
     }
 
+    // Points the bound vertex array's instance attributes at the instances from `first` on.
+    void PointInstances(size_t first)
+    {
+        gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        const auto at = [&](size_t offset) { return reinterpret_cast<const void*>(first * sizeof(MeshInstance) + offset); };
+        const GLsizei stride = sizeof(MeshInstance);
+        for (GLuint column = 0; column < 4; ++column)
+        {
+            gl.VertexAttribPointer(INSTANCE_LOCATION + column, 4, GL_FLOAT, GL_FALSE, stride,
+                                   at(offsetof(MeshInstance, model) + column * sizeof(glm::vec4)));
+        }
+        for (GLuint column = 0; column < 3; ++column)
+        {
+            gl.VertexAttribPointer(INSTANCE_LOCATION + 4 + column, 3, GL_FLOAT, GL_FALSE, stride,
+                                   at(offsetof(MeshInstance, normalMatrix) + column * sizeof(glm::vec3)));
+        }
+        gl.VertexAttribPointer(INSTANCE_LOCATION + 7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
+        gl.VertexAttribPointer(INSTANCE_LOCATION + 8, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, topColor)));
+    }
+
     // viewMirrors: the view turns the world's handedness (the camera's view does: the scene is
     // seen with +X to the right, +Y up and +Z ahead), which turns every winding on screen.
-    void Draw(const GpuMesh& mesh, const glm::mat4& model, const Material& material, bool viewMirrors)
+    void Draw(const MeshBatch& batch, bool viewMirrors)
     {
-        const glm::mat3 linear(model);
-        const float determinant = glm::determinant(linear);
-        if (!(std::abs(determinant) > 0.0f) || !std::isfinite(determinant))
+        const GpuMesh* mesh = MeshFor(batch.shape);
+        if (mesh == nullptr)
         {
-            return; // a zero scale: nothing to see, as nothing to touch
+            return;
         }
-        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
-        gl.FrontFace((determinant < 0.0f) != viewMirrors ? GL_CW : GL_CCW);
-        if (mesh.doubleSided)
+        gl.FrontFace(batch.mirrored != viewMirrors ? GL_CW : GL_CCW);
+        if (mesh->doubleSided)
         {
             gl.Disable(GL_CULL_FACE);
         }
@@ -463,14 +492,9 @@ struct GlRenderer::State
         {
             gl.Enable(GL_CULL_FACE);
         }
-        const glm::vec4 color = material.Color();
-        const glm::vec4 top = material.TopColor();
-        gl.UniformMatrix4fv(uniforms.model, 1, GL_FALSE, glm::value_ptr(model));
-        gl.UniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        gl.Uniform4fv(uniforms.color, 1, glm::value_ptr(color));
-        gl.Uniform4fv(uniforms.topColor, 1, glm::value_ptr(top));
-        gl.BindVertexArray(mesh.vertexArray);
-        gl.DrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        gl.BindVertexArray(mesh->vertexArray);
+        PointInstances(batch.first);
+        gl.DrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.count));
         ++drawCalls;
     }
 
@@ -482,6 +506,19 @@ struct GlRenderer::State
         const Lighting& lighting = Renderer::GetLighting();
         const float length = glm::length(lighting.direction);
         const glm::vec3 towardsLight = length > 0.0f ? -lighting.direction / length : glm::vec3(0.0f, 1.0f, 0.0f);
+
+        sceneList.Build(view, camera.ProjectionMatrix(), depthTest,
+                        [this](const MeshShape& shape, const Mesh::Key&) -> std::optional<SceneDrawList::Bounds> {
+                            const GpuMesh* mesh = MeshFor(shape);
+                            return mesh != nullptr ? std::optional(mesh->bounds) : std::nullopt;
+                        });
+        const std::vector<MeshInstance>& instances = sceneList.Instances();
+        if (!instances.empty())
+        {
+            gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance)),
+                          instances.data(), GL_STREAM_DRAW);
+        }
 
         gl.UseProgram(program);
         gl.UniformMatrix4fv(uniforms.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -500,48 +537,26 @@ struct GlRenderer::State
         gl.Disable(GL_BLEND);
         gl.DepthMask(GL_TRUE);
 
-        std::vector<Transparent> transparent;
-        for (const MeshRenderer* renderer : Engine::Get().FindComponentsOfType<MeshRenderer>())
+        bool blending = false;
+        for (const MeshBatch& batch : sceneList.Batches())
         {
-            if (!renderer->IsDrawn())
+            if (batch.blended && !blending)
             {
-                continue;
+                // The transparent batches come last, farthest first.
+                blending = true;
+                gl.Enable(GL_BLEND);
+                gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                gl.DepthMask(GL_FALSE);
             }
-            const GpuMesh* mesh = MeshFor(renderer->Shape());
-            if (mesh == nullptr)
-            {
-                continue;
-            }
-            const glm::mat4 model = renderer->Placement();
-            if (renderer->GetMaterial().IsTransparent())
-            {
-                const float depth = (view * model * glm::vec4(mesh->centre, 1.0f)).z;
-                transparent.push_back({renderer, mesh, model, depth});
-                continue;
-            }
-            Draw(*mesh, model, renderer->GetMaterial(), viewMirrors);
+            Draw(batch, viewMirrors);
         }
-
-        if (!transparent.empty())
+        if (blending)
         {
-            std::stable_sort(transparent.begin(), transparent.end(), [](const Transparent& a, const Transparent& b) {
-                if (a.renderer->SortingOrder() != b.renderer->SortingOrder())
-                {
-                    return a.renderer->SortingOrder() < b.renderer->SortingOrder();
-                }
-                return a.viewDepth < b.viewDepth;
-            });
-            gl.Enable(GL_BLEND);
-            gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            gl.DepthMask(GL_FALSE);
-            for (const Transparent& item : transparent)
-            {
-                Draw(*item.mesh, item.model, item.renderer->GetMaterial(), viewMirrors);
-            }
             gl.DepthMask(GL_TRUE);
             gl.Disable(GL_BLEND);
         }
         gl.BindVertexArray(0);
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
         gl.UseProgram(0);
     }
 
@@ -749,6 +764,10 @@ GlRenderer::~GlRenderer()
     if (state.program != 0)
     {
         state.gl.DeleteProgram(state.program);
+    }
+    if (state.instanceBuffer != 0)
+    {
+        state.gl.DeleteBuffers(1, &state.instanceBuffer);
     }
 }
 

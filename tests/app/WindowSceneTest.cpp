@@ -220,8 +220,8 @@ protected:
             expected.color = Shade(top ? material.TopColor() : material.Color(), glm::vec3(hit->normal));
         }
         // The splat: a quad facing up at its object's height.
-        const glm::vec3 centre = m_splat->Object()->GetTransform().Position();
-        if (std::abs(motion.y) > 0.0)
+        const glm::vec3 centre = m_splat != nullptr ? m_splat->Object()->GetTransform().Position() : glm::vec3(0.0f);
+        if (m_splat != nullptr && std::abs(motion.y) > 0.0)
         {
             const double t = (centre.y - from.y) / motion.y;
             const glm::dvec3 point = from + motion * t;
@@ -330,10 +330,10 @@ protected:
         return {(ndc.x * 0.5f + 0.5f) * static_cast<float>(width), (ndc.y * 0.5f + 0.5f) * static_cast<float>(height)};
     }
 
-    // Draws FRAMES frames and reads the last one back, through a PNG file as the runner writes it.
-    std::shared_ptr<Texture2D> Screenshot(const std::string& name)
+    // Draws `frames` frames and reads the last one back, through a PNG file as the runner writes it.
+    std::shared_ptr<Texture2D> Screenshot(const std::string& name, int frames = FRAMES)
     {
-        Frames(FRAMES);
+        Frames(frames);
         std::unique_ptr<Texture2D> screen = m_renderer->ReadScreen();
         m_window->Present();
         if (!screen)
@@ -466,4 +466,75 @@ TEST_F(WindowSceneTest, WindowEventsReachTheInputAndTheApp)
     SDL_PushEvent(&close);
     m_window->PumpEvents();
     EXPECT_TRUE(App::QuitRequested());
+}
+
+TEST_F(WindowSceneTest, AColumnOfSegmentsDrawsInOneCallPerShapeAndShowsEachChangeInTheNextFrame)
+{
+    Camera* camera = SceneObject::CreateWith<Camera>("Main Camera");
+    camera->SetMain(true);
+    camera->SetBackgroundColor(BACKGROUND);
+    camera->Object()->GetTransform().SetPosition({0.0f, 1.6f, -4.2f});
+    camera->Object()->GetTransform().SetRotation(glm::angleAxis(glm::radians(18.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
+    m_camera = camera;
+    // Four rings of twelve segments, every segment in a colour of its own, so that a
+    // segment drawn with another one's placement or colour shows.
+    constexpr int RINGS = 4;
+    constexpr int SEGMENTS = 12;
+    std::vector<std::vector<MeshRenderer*>> column(RINGS);
+    for (int ring = 0; ring < RINGS; ++ring)
+    {
+        SceneObject* object = SceneObject::Create("Ring " + std::to_string(ring));
+        object->GetTransform().SetLocalPosition({0.0f, -0.6f * static_cast<float>(ring), 0.0f});
+        object->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(40.0f * static_cast<float>(ring)), glm::vec3(0, 1, 0)));
+        for (int segment = 0; segment < SEGMENTS; ++segment)
+        {
+            const float start = 30.0f * static_cast<float>(segment);
+            const SectorSlabShape shape{0.35f, 1.2f, start, start + 30.0f, -0.08f, 0.08f};
+            const glm::vec4 color{0.2f + 0.06f * static_cast<float>(segment), 0.25f + 0.2f * static_cast<float>(ring),
+                                  0.9f - 0.05f * static_cast<float>(segment), 1.0f};
+            MeshRenderer* renderer = Add("Segment", shape, color, object);
+            renderer->GetMaterial().SetColor(Material::TOP_COLOR, Darker(color));
+            m_solids.push_back({renderer, shape});
+            column[static_cast<size_t>(ring)].push_back(renderer);
+        }
+    }
+    Renderer::SetLighting(SuiteWindow::Flat());
+    auto before = Screenshot("window_scene_column");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(m_renderer->LastFrameDrawCalls(), SEGMENTS) << "one call per segment shape, whatever the rings";
+
+    // The middle of a segment's top face, on screen.
+    const auto topCentre = [&](const MeshRenderer& renderer, int segment) {
+        const float radians = glm::radians(30.0f * static_cast<float>(segment) + 15.0f);
+        const glm::vec3 local(std::cos(radians) * 0.775f, 0.08f, -std::sin(radians) * 0.775f);
+        const Transform& transform = renderer.Object()->GetTransform();
+        return ToPixel(transform.Position() + transform.Rotation() * local, WIDTH, HEIGHT);
+    };
+    // Two segments of the top ring facing the camera: one repainted, one broken.
+    MeshRenderer* repainted = column[0][3];
+    MeshRenderer* broken = column[0][2];
+    const glm::vec2 repaintedAt = topCentre(*repainted, 3);
+    const glm::vec2 brokenAt = topCentre(*broken, 2);
+    const auto near = [](const Color32& pixel, const glm::vec4& color) {
+        const glm::vec3 error = glm::abs(glm::vec3(pixel.r, pixel.g, pixel.b) / 255.0f - glm::vec3(color));
+        return std::max({error.r, error.g, error.b}) <= 2.5f / 255.0f;
+    };
+    const glm::vec4 brokenTop = broken->GetMaterial().TopColor();
+    ASSERT_TRUE(near(before->GetPixel(static_cast<int>(brokenAt.x), static_cast<int>(brokenAt.y)), brokenTop));
+
+    const glm::vec4 red{0.95f, 0.05f, 0.1f, 1.0f};
+    repainted->GetMaterial().SetColor(red);
+    repainted->GetMaterial().SetColor(Material::TOP_COLOR, Darker(red));
+    Engine::Get().Destroy(broken->Object());
+    m_solids.erase(std::find_if(m_solids.begin(), m_solids.end(), [&](const Solid& solid) { return solid.renderer == broken; }));
+    auto after = Screenshot("window_scene_column_changed", 1);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(near(after->GetPixel(static_cast<int>(repaintedAt.x), static_cast<int>(repaintedAt.y)), Darker(red)));
+    const Color32 brokenAfter = after->GetPixel(static_cast<int>(brokenAt.x), static_cast<int>(brokenAt.y));
+    EXPECT_FALSE(near(brokenAfter, brokenTop)) << "a broken segment is gone from the next frame";
+    // Every other segment where it stands, in its own colours.
+    const Coverage coverage = Compare(*after, 2.5f / 255.0f);
+    EXPECT_GT(coverage.background, 100);
+    EXPECT_GT(coverage.smashable + coverage.solid, 300);
+    EXPECT_EQ(m_renderer->LastFrameDrawCalls(), SEGMENTS);
 }
