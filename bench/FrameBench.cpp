@@ -117,6 +117,10 @@ void StandingFrame(benchmark::State& state)
     {
         state.SkipWithError("rings were smashed in a standing level");
     }
+    else if (scene.Spawner().GetPlayerBall() == nullptr)
+    {
+        state.SkipWithError("no ball in play: the frames measured are not a standing level's");
+    }
 }
 
 BENCHMARK(EmptyFrame)->Name("Frame/EmptyScene");

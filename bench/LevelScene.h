@@ -91,6 +91,10 @@ public:
                 "ordered_level_ids": ["random", "fixed"]})");
         LevelManager::Instance()->TakeLevelContent(levels, 2, order, chunks);
         m_spawner = RingSpawner::CreateForGameScene();
+        // The level manager builds the current level as it starts, replacing the ball in play
+        // with the equipped one (none here): start it now, so that the level and the ball a
+        // benchmark builds next are the ones it measures.
+        Platform::Engine::Get().Step(1.0 / 60.0);
     }
 
     ~LevelScene()
