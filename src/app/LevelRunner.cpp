@@ -13,7 +13,14 @@
 #include "game/LevelManager.h"
 #include "game/RingSpawner.h"
 #include "game/ScoreManager.h"
-#include "game/ZorblitGameSettingsManager.h"
+#include "meta/BallThemeAccessor.h"
+#include "meta/Category.h"
+#include "meta/CustomiseScreen.h"
+#include "meta/InventoryItemAccessor.h"
+#include "meta/InventoryItemCell.h"
+#include "meta/UnlockRequirement.h"
+#include "meta/ZorblitCustomiseScreen.h"
+#include "meta/ZorblitThemeUtils.h"
 #include "ui/GameOverUI.h"
 #include "ui/LevelCompleteUI.h"
 #include "ui/ResultScreenTemplates.h"
@@ -63,6 +70,35 @@ void QueuePointer(Platform::PointerPhase phase, float x, float y)
     event.x = x;
     event.y = y;
     Platform::Input::QueuePointer(event);
+}
+
+// The steps of the customise screens' visit, in order.
+enum VisitStep : int
+{
+    XP_MENU,
+    XP_CELL,
+    XP_BACK,
+    SKIN_MENU,
+    SKIN_CELL,
+    SKIN_TRIAL,
+    SKIN_TRIAL_WAIT,
+    SKIN_BACK,
+    VISIT_DONE,
+};
+
+// Seconds a step of the visit waits for the screen it expects before the visit gives up.
+constexpr double VISIT_STEP_LIMIT = 15.0;
+
+// Where a cell is pressed: its card, when it has one.
+const Platform::SceneObject* CellButton(const Platform::SceneObject& cell)
+{
+    const Platform::SceneObject* card = cell.FindChild("Card");
+    return card != nullptr ? card : &cell;
+}
+
+bool OnScreen(const Platform::SceneObject* element)
+{
+    return element != nullptr && element->ActiveInHierarchy() && ScreenElements::CentreOnScreen(*element).has_value();
 }
 
 } // namespace
@@ -205,6 +241,18 @@ void LevelRunner::BeginLevel()
     m_levelStart = Platform::Time::TimeSinceStart();
     m_lastProgress = m_levelStart;
     m_state = State::Playing;
+    if (m_trialStarted)
+    {
+        m_trialStarted = false;
+        m_visitStep = VISIT_DONE;
+        const ZorblitThemeUtils* themes = ZorblitThemeUtils::Instance();
+        const BallThemeAccessor* ball = themes != nullptr ? themes->GetCurrentlyEquippedBall() : nullptr;
+        const std::string line = "autoplay: visited the skin screen, free trial of " + m_visitItem + ", level " +
+                                 std::to_string(m_levelIndex + 1) + " played with the ball " +
+                                 (ball != nullptr ? ball->clientID : std::string("(none)"));
+        *m_out << line << std::endl;
+        Platform::Log::Info(line);
+    }
     if (m_policy)
     {
         m_policy->LevelStarted(PlayState(m_levelStart));
@@ -368,6 +416,10 @@ void LevelRunner::OnFrame()
             // Started by the start screen, or straight from the game-over screen (a free trial).
             BeginLevel();
         }
+        else if (VisitCustomiseScreens())
+        {
+            return;
+        }
         else if (StartScreenWaiting())
         {
             // The press reaches the start screen through the touch area; the level begins when
@@ -487,4 +539,171 @@ void LevelRunner::Play(double now)
         return;
     }
     SetFinger(m_policy->FingerDown(PlayState(now)));
+}
+
+bool LevelRunner::VisitPress(const Platform::SceneObject* element, int next)
+{
+    if (!OnScreen(element) || !Press(*element))
+    {
+        return false;
+    }
+    Platform::Log::Info("Autoplay: pressed " + element->Name() + " on " + CurrentScreen()->Object()->Name());
+    m_visitPressed = Platform::Time::TimeSinceStart();
+    m_visitStep = next;
+    return true;
+}
+
+bool LevelRunner::VisitCustomiseScreens()
+{
+    if (!m_policy || m_visitStep == VISIT_DONE || m_levelsPlayed < VISIT_AFTER_LEVELS ||
+        (m_visitStep == XP_MENU && !StartScreenWaiting()))
+    {
+        return false;
+    }
+    const double now = Platform::Time::TimeSinceStart();
+    if (m_pressUp || AdOnScreen() || !ScreenSettled(VISIT_STEP_DELAY) || now - m_visitPressed < VISIT_STEP_DELAY)
+    {
+        return true;
+    }
+    const bool going = m_visitStep <= XP_BACK ? VisitXPCustomiseScreen() : VisitSkinScreen();
+    if (!going && m_visitStep != VISIT_DONE && now - m_visitPressed > VISIT_STEP_LIMIT)
+    {
+        // A screen that did not come or a button that is not drawn: the run goes on without it.
+        Platform::Log::Warning("Autoplay: the visit of the customise screens stopped at step " + std::to_string(m_visitStep));
+        m_visitStep = VISIT_DONE;
+        return false;
+    }
+    return m_visitStep != VISIT_DONE;
+}
+
+bool LevelRunner::VisitXPCustomiseScreen()
+{
+    if (m_visitStep == XP_MENU)
+    {
+        return VisitPress(ScreenElements::FindOnCurrentScreen("CustomiseButton"), XP_CELL);
+    }
+    Screen* top = CurrentScreen();
+    auto* screen = top != nullptr ? top->Object()->GetComponent<CustomiseScreen>() : nullptr;
+    if (screen == nullptr)
+    {
+        return false;
+    }
+    if (m_visitStep == XP_CELL)
+    {
+        m_visitItem.clear();
+        for (const Platform::Ref<Category>& row : screen->GetCategories())
+        {
+            if (row.Get() == nullptr)
+            {
+                continue;
+            }
+            for (const Platform::Ref<InventoryItemCell>& cell : row->GetCells())
+            {
+                const InventoryItemCell* item = cell.Get();
+                if (item != nullptr && item->GetItemInfo() != nullptr && item->GetState() == InventoryItemCellBase::CellState::UNLOCKED &&
+                    VisitPress(CellButton(*item->Object()), XP_BACK))
+                {
+                    m_visitItem = item->GetItemInfo()->clientID;
+                    return true;
+                }
+            }
+        }
+        // Nothing owned to equip: straight back.
+        m_visitStep = XP_BACK;
+        m_visitPressed = Platform::Time::TimeSinceStart();
+        return true;
+    }
+    if (!VisitPress(ScreenElements::Find(*screen->Object(), "BackButton"), SKIN_MENU))
+    {
+        return false;
+    }
+    const std::string line = "autoplay: visited the customise screen, " + (m_visitItem.empty() ? std::string("nothing to equip") : "equipped " + m_visitItem);
+    *m_out << line << std::endl;
+    Platform::Log::Info(line);
+    return true;
+}
+
+bool LevelRunner::VisitSkinScreen()
+{
+    if (m_visitStep == SKIN_MENU)
+    {
+        return StartScreenWaiting() && VisitPress(ScreenElements::FindOnCurrentScreen("SkinsButton"), SKIN_CELL);
+    }
+    auto* screen = dynamic_cast<ZorblitCustomiseScreen*>(CurrentScreen());
+    if (screen == nullptr)
+    {
+        return false;
+    }
+    UnlockRequirement* panel = screen->GetParts().unlockRequirement;
+    switch (m_visitStep)
+    {
+    case SKIN_CELL:
+    {
+        // A free trial when a video is ready for it, as a player who sees the button lit would.
+        Core::Ads::AdsManager* ads = Core::Ads::AdsManager::Instance();
+        const bool trial = ads != nullptr && panel != nullptr && Platform::App::Reachability() != Platform::NetworkReachability::NotReachable &&
+                           ads->CanShowUserRequestedAd(UnlockRequirement::REWARD_FOR_FREE_TRIAL);
+        for (const bool locked : {true, false})
+        {
+            if (locked && !trial)
+            {
+                continue;
+            }
+            for (const Platform::Ref<ZorblitCustomiseCell>& ref : screen->GetCells())
+            {
+                const ZorblitCustomiseCell* cell = ref.Get();
+                const auto& data = cell != nullptr ? cell->GetCellData() : nullptr;
+                if (data == nullptr || data->itemAccessor == nullptr)
+                {
+                    continue;
+                }
+                const bool wanted = locked ? cell->GetCellState() == ZorblitCustomiseCell::CellState::LOCKED && data->RewardVideoRequirement() <= 0
+                                           : cell->GetCellState() == ZorblitCustomiseCell::CellState::UNLOCKED;
+                if (wanted && VisitPress(CellButton(*cell->Object()), locked ? SKIN_TRIAL : SKIN_BACK))
+                {
+                    m_visitItem = data->itemAccessor->clientID;
+                    return true;
+                }
+            }
+        }
+        m_visitItem.clear();
+        m_visitStep = SKIN_BACK;
+        m_visitPressed = Platform::Time::TimeSinceStart();
+        return true;
+    }
+    case SKIN_TRIAL:
+        if (panel != nullptr && VisitPress(panel->GetParts().freeTrial, SKIN_TRIAL_WAIT))
+        {
+            m_trialStarted = true;
+            return true;
+        }
+        // The skin's mission is complete: no trial is offered, nothing was equipped.
+        m_visitItem.clear();
+        m_visitStep = SKIN_BACK;
+        return true;
+    case SKIN_TRIAL_WAIT:
+        // The video's end goes to the game; a video that did not pay leaves the screen.
+        if (Platform::Time::TimeSinceStart() - m_visitPressed < 5.0 * VISIT_STEP_DELAY)
+        {
+            return true;
+        }
+        Platform::Log::Warning("Autoplay: the free trial of " + m_visitItem + " was not granted");
+        m_trialStarted = false;
+        m_visitItem.clear();
+        m_visitStep = SKIN_BACK;
+        return true;
+    case SKIN_BACK:
+    {
+        if (!VisitPress(ScreenElements::Find(*screen->Object(), "BackButton"), VISIT_DONE))
+        {
+            return false;
+        }
+        const std::string line = "autoplay: visited the skin screen, " + (m_visitItem.empty() ? std::string("nothing to equip") : "equipped " + m_visitItem);
+        *m_out << line << std::endl;
+        Platform::Log::Info(line);
+        return true;
+    }
+    default:
+        return false;
+    }
 }

@@ -35,6 +35,18 @@ class SceneObject;
 // presses its buttons at their place on the screen: "next level" after a completion, the revive
 // once per level when it is offered, "play again" otherwise. While an ad is on screen it waits.
 // After `levels` levels (when given) it asks the app to quit once no ad is on screen any more.
+//
+// Once per run, on the start screen after VISIT_AFTER_LEVELS levels, it visits the customise
+// screens from the menu, each by presses where their buttons are drawn: the XP item customise
+// screen (an owned item not equipped is pressed to equip it, if there is one), back, then the
+// skin screen. There, when a rewarded video is ready at the free-trial placement, it presses the
+// first locked skin that a mission unlocks and the panel's free-trial button, which plays the
+// video and goes to the game on that skin; otherwise it presses the first owned skin not
+// equipped (if any) and goes back. Each visit writes one line:
+//   autoplay: visited the customise screen, equipped <item>|nothing to equip
+//   autoplay: visited the skin screen, equipped <skin>|nothing to equip
+//   autoplay: visited the skin screen, free trial of <skin>, level <n> played with the ball <ball>
+// (the last once the trial's level has begun).
 // Autoplay is the AutoplayPolicy, which plays as a player watching the column.
 //
 // Without a start screen of its own (a bare template) a touch (the runner's own, when it plays)
@@ -53,6 +65,10 @@ public:
     // Playing by itself: seconds a revive may take (its video included) before it counts as
     // refused and the runner plays again.
     static constexpr float REVIVE_TIME_LIMIT = 30.0f;
+    // Playing by itself: levels played before the customise screens are visited, and seconds a
+    // screen of the visit stays still before each press on it.
+    static constexpr long long VISIT_AFTER_LEVELS = 2;
+    static constexpr float VISIT_STEP_DELAY = 1.0f;
 
     static LevelRunner* Create(bool autoplay, std::optional<long long> levels, std::ostream& out);
     // Plays by itself with that policy (none: follows the player's touches).
@@ -107,6 +123,12 @@ private:
     // A rate prompt on screen is answered "not now" by a tap on that button (a press in one
     // frame, the lift in the next), once its opening animation is over. True while it is.
     bool AnswerRatePrompt();
+    // The customise screens' visit (see above), a press at a time. True while it goes on.
+    bool VisitCustomiseScreens();
+    bool VisitXPCustomiseScreen();
+    bool VisitSkinScreen();
+    // The visit's press on an element and the step it goes to.
+    bool VisitPress(const Platform::SceneObject* element, int next);
 
     std::unique_ptr<TouchPolicy> m_policy;
     std::optional<long long> m_levels;
@@ -141,6 +163,12 @@ private:
     // The same for an open rate prompt.
     double m_promptSeen = -1.0;
     bool m_promptPressed = false;
+    // The visit's step (0: not begun; see the .cpp), when it last pressed, and the skin or item
+    // it pressed.
+    int m_visitStep = 0;
+    double m_visitPressed = 0.0;
+    std::string m_visitItem;
+    bool m_trialStarted = false;
     Core::Events::SubscriptionId m_smashed = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_startPressed = Core::Events::NO_SUBSCRIPTION;
     Core::Events::SubscriptionId m_complete = Core::Events::NO_SUBSCRIPTION;

@@ -21,9 +21,27 @@ for n in $(seq 1 "$levels"); do
     echo "level $n was not completed with a score"; tail -n 40 "$data/zorblit.log"; exit 1; }
 done
 grep -q "^autoplay: $levels of $levels levels completed$" "$data/stdout.txt" || { echo "no summary line"; exit 1; }
-# Every level starts from the start screen, by the press that reaches it.
+# Once, on the start screen after the second level, the customise screens by presses on the
+# menu: the XP item screen and back, then the skin screen, where the simulated network's video
+# starts the free trial of a locked skin, which the third level's ball wears.
+visits=$(awk '/^level 2 / { after = 1 } /^level 3 / { after = 0 }
+  after && /^autoplay: visited the customise screen, (equipped [A-Za-z0-9_]+|nothing to equip)$/ { xp = NR }
+  after && /^autoplay: visited the skin screen, / { skin = NR } END { print (xp && skin && xp < skin) ? "ok" : "missing" }' "$data/stdout.txt")
+[ "$visits" = ok ] || { echo "no visit of the customise screens between the second and the third level"; exit 1; }
+[ "$(grep -c '^autoplay: visited ' "$data/stdout.txt" || true)" -eq 2 ] || { echo "want one visit of each customise screen"; exit 1; }
+trial=$(sed -n 's/^autoplay: visited the skin screen, free trial of \([A-Za-z0-9_]*\), level 3 played with the ball \([A-Za-z0-9_]*\)$/\1 \2/p' "$data/stdout.txt")
+[ -n "$trial" ] && [ "${trial% *}" = "${trial#* }" ] || {
+  echo "the third level was not played on a free-trial skin:"; grep '^autoplay: visited' "$data/stdout.txt"; exit 1; }
+for button in 'CustomiseButton on StartScreen' 'SkinsButton on StartScreen' 'FreeTrial on CustomiseScreen'; do
+  grep -q "Autoplay: pressed $button" "$data/zorblit.log" || { echo "no press of $button"; exit 1; }
+done
+grep -q 'Ad network: rewarded video at placement .* paid ' "$data/zorblit.log" || { echo "no video for the free trial"; grep 'Ad network' "$data/zorblit.log"; exit 1; }
+# Every level starts from the start screen, by the press that reaches it, but the trial's, which
+# starts from the skin screen.
 starts=$(grep -c 'Screen replaced the stack by GameScreen (GAMEPLAY_SCREEN) over StartScreen (START_SCREEN)' "$data/zorblit.log" || true)
-[ "$starts" -eq "$levels" ] || { echo "want $levels starts from the start screen, got $starts"; exit 1; }
+[ "$starts" -eq $((levels - 1)) ] || { echo "want $((levels - 1)) starts from the start screen, got $starts"; exit 1; }
+grep -q 'Screen replaced the stack by GameScreen (GAMEPLAY_SCREEN) over CustomiseScreen' "$data/zorblit.log" \
+  || { echo "the free trial did not start the game from the skin screen"; exit 1; }
 # Through the real screens: each completed level shows the level-complete screen, whose button
 # the autoplay presses, and the start screen comes back after it.
 results=$(grep -c 'Screen replaced the stack by LevelCompleteScreen (RESULT_SCREEN)' "$data/zorblit.log" || true)
@@ -51,6 +69,9 @@ mkdir "$nofill"
 "$game" --headless --autoplay --levels "$levels" --fast --ad-profile nofill --data-dir "$nofill" > "$nofill/stdout.txt" 2>&1 \
   || { echo "zorblit --ad-profile nofill exited with $?"; cat "$nofill/stdout.txt"; exit 1; }
 grep -q "^autoplay: $levels of $levels levels completed$" "$nofill/stdout.txt" || { echo "nofill: no summary line"; exit 1; }
+# Without a video the skin screen offers no trial: the visit equips an owned skin or none.
+grep -q '^autoplay: visited the skin screen, \(equipped [A-Za-z0-9_]*\|nothing to equip\)$' "$nofill/stdout.txt" \
+  || { echo "nofill: no visit of the skin screen without a trial"; grep '^autoplay' "$nofill/stdout.txt"; exit 1; }
 if grep -q 'Ad network: interstitial on screen' "$nofill/zorblit.log"; then
   echo "an interstitial without fill"; exit 1
 fi
