@@ -29,19 +29,32 @@ visits=$(awk '/^level 2 / { after = 1 } /^level 3 / { after = 0 }
   after && /^autoplay: visited the skin screen, / { skin = NR } END { print (xp && skin && xp < skin) ? "ok" : "missing" }' "$data/stdout.txt")
 [ "$visits" = ok ] || { echo "no visit of the customise screens between the second and the third level"; exit 1; }
 [ "$(grep -c '^autoplay: visited ' "$data/stdout.txt" || true)" -eq 2 ] || { echo "want one visit of each customise screen"; exit 1; }
-trial=$(sed -n 's/^autoplay: visited the skin screen, free trial of \([A-Za-z0-9_]*\), level 3 played with the ball \([A-Za-z0-9_]*\)$/\1 \2/p' "$data/stdout.txt")
-[ -n "$trial" ] && [ "${trial% *}" = "${trial#* }" ] || {
-  echo "the third level was not played on a free-trial skin:"; grep '^autoplay: visited' "$data/stdout.txt"; exit 1; }
-for button in 'CustomiseButton on StartScreen' 'SkinsButton on StartScreen' 'FreeTrial on CustomiseScreen'; do
-  grep -q "Autoplay: pressed $button" "$data/zorblit.log" || { echo "no press of $button"; exit 1; }
+# The game offers the trial only while it counts the machine as online: some network interface
+# besides the loopback is up (the same rule as the game's reachability).
+online=0
+for flags in /sys/class/net/*/flags; do
+  [ -r "$flags" ] || continue
+  value=$(( $(cat "$flags") ))
+  if (( (value & 1) != 0 && (value & 8) == 0 )); then online=1; fi
 done
-grep -q 'Ad network: rewarded video at placement .* paid ' "$data/zorblit.log" || { echo "no video for the free trial"; grep 'Ad network' "$data/zorblit.log"; exit 1; }
-# Every level starts from the start screen, by the press that reaches it, but the trial's, which
-# starts from the skin screen.
-starts=$(grep -c 'Screen replaced the stack by GameScreen (GAMEPLAY_SCREEN) over StartScreen (START_SCREEN)' "$data/zorblit.log" || true)
-[ "$starts" -eq $((levels - 1)) ] || { echo "want $((levels - 1)) starts from the start screen, got $starts"; exit 1; }
-grep -q 'Screen replaced the stack by GameScreen (GAMEPLAY_SCREEN) over CustomiseScreen' "$data/zorblit.log" \
-  || { echo "the free trial did not start the game from the skin screen"; exit 1; }
+if [ "$online" -eq 1 ]; then
+  trial=$(sed -n 's/^autoplay: visited the skin screen, free trial of \([A-Za-z0-9_]*\), level 3 played with the ball \([A-Za-z0-9_]*\)$/\1 \2/p' "$data/stdout.txt")
+  [ -n "$trial" ] && [ "${trial% *}" = "${trial#* }" ] || {
+    echo "the third level was not played on a free-trial skin:"; grep '^autoplay: visited' "$data/stdout.txt"; exit 1; }
+  for button in 'CustomiseButton on StartScreen' 'SkinsButton on StartScreen' 'FreeTrial on CustomiseScreen'; do
+    grep -q "Autoplay: pressed $button" "$data/zorblit.log" || { echo "no press of $button"; exit 1; }
+  done
+  grep -q 'Ad network: rewarded video at placement .* paid ' "$data/zorblit.log" || { echo "no video for the free trial"; grep 'Ad network' "$data/zorblit.log"; exit 1; }
+  # Every level starts from the start screen, by the press that reaches it, but the trial's, which
+  # starts from the skin screen.
+  starts=$(grep -c 'Screen replaced the stack by GameScreen (GAMEPLAY_SCREEN) over StartScreen (START_SCREEN)' "$data/zorblit.log" || true)
+  [ "$starts" -eq $((levels - 1)) ] || { echo "want $((levels - 1)) starts from the start screen, got $starts"; exit 1; }
+  grep -q 'Screen replaced the stack by GameScreen (GAMEPLAY_SCREEN) over CustomiseScreen' "$data/zorblit.log" \
+    || { echo "the free trial did not start the game from the skin screen"; exit 1; }
+else
+  grep -Eq '^autoplay: visited the skin screen, (equipped [A-Za-z0-9_]+|nothing to equip)$' "$data/stdout.txt" \
+    || { echo "offline: no visit of the skin screen without a trial"; grep '^autoplay' "$data/stdout.txt"; exit 1; }
+fi
 # Through the real screens: each completed level shows the level-complete screen, whose button
 # the autoplay presses, and the start screen comes back after it.
 results=$(grep -c 'Screen replaced the stack by LevelCompleteScreen (RESULT_SCREEN)' "$data/zorblit.log" || true)
