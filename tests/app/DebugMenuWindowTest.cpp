@@ -1,5 +1,4 @@
-#include "app/SuiteWindow.h"
-#include "game/LevelContentFixture.h"
+#include "app/LevelWindowFixture.h"
 
 #include "game/ZorblitBootstrap.h"
 #include "game/ZorblitDebug.h"
@@ -32,43 +31,19 @@ namespace
 
 // The game's first scene in a portrait window with the debug menu kept, as a developer build
 // started with --debug-menu keeps it: the toggle in the corner, the panel it opens, the pages.
-class DebugMenuWindowTest : public LevelContentFixture
+class DebugMenuWindowTest : public LevelWindowFixture<540, 960>
 {
 protected:
-    DebugMenuWindowTest() : LevelContentFixture("zorblit-debug-menu-window") {}
+    DebugMenuWindowTest() : LevelWindowFixture("zorblit-debug-menu-window") {}
 
-    static constexpr int WIDTH = 540;
-    static constexpr int HEIGHT = 960;
-
-    static void SetUpTestSuite() { SuiteWindow::Open(WIDTH, HEIGHT, "Zorblit debug menu window test"); }
-    static void TearDownTestSuite() { SuiteWindow::Close(); }
-
-    void SetUp() override
-    {
-        LevelContentFixture::SetUp();
-        if (!Window::DisplayAvailable())
-        {
-            GTEST_SKIP() << "no display: tests/app/window_test.sh runs this under xvfb-run";
-        }
-        ASSERT_NE(SuiteWindow::Get(), nullptr) << SuiteWindow::Error();
-        Assets::SetRoot(ZORBLIT_BINARY_DIR "/assets");
-        Font::ResetDefault();
-    }
     void TearDown() override
     {
         ZembraDebugMenu::SetKeepAlive(false);
-        LevelContentFixture::TearDown();
-        for (const char* path : ZorblitScreenManager::ScreenNames)
-        {
-            Templates::Unregister(path);
-        }
+        LevelWindowFixture::TearDown();
         for (const char* path : {ZorblitDebug::PREFAB_NAME, ZembraDebugMenu::PREFAB_NAME, ZembraDebugMenu::PAGE_PREFAB_NAME})
         {
             Templates::Unregister(path);
         }
-        ScreenInfo::ResetForTesting();
-        Font::ResetDefault();
-        Assets::SetRoot("/nonexistent/zorblit-test-assets");
     }
 
     static glm::ivec2 Centre(const SceneObject& object)
@@ -84,11 +59,8 @@ protected:
         Input::QueuePointer({PointerPhase::Up, 0, static_cast<float>(at.x), static_cast<float>(at.y)});
         Frames(2);
     }
-    static int Distance(const Color32& a, const glm::vec4& b)
-    {
-        return std::abs(a.r - static_cast<int>(b.r * 255.0f)) + std::abs(a.g - static_cast<int>(b.g * 255.0f)) +
-               std::abs(a.b - static_cast<int>(b.b * 255.0f));
-    }
+    using LevelWindowFixture::Distance;
+    static int Distance(const Color32& a, const glm::vec4& b) { return Distance(a, Opaque(b)); }
 };
 
 } // namespace

@@ -1,5 +1,4 @@
-#include "app/SuiteWindow.h"
-#include "game/LevelContentFixture.h"
+#include "app/LevelWindowFixture.h"
 
 #include "game/ZorblitBootstrap.h"
 #include "meta/Category.h"
@@ -40,45 +39,10 @@ namespace
 
 // The game's first scene in a portrait window with the skin screen pushed over the start
 // screen: the grid and the spinning preview ball in its skin's colour.
-class SkinScreenWindowTest : public LevelContentFixture
+class SkinScreenWindowTest : public LevelWindowFixture<540, 960>
 {
 protected:
-    SkinScreenWindowTest() : LevelContentFixture("zorblit-skin-window") {}
-
-    static constexpr int WIDTH = 540;
-    static constexpr int HEIGHT = 960;
-
-    static void SetUpTestSuite() { SuiteWindow::Open(WIDTH, HEIGHT, "Zorblit skin screen window test"); }
-    static void TearDownTestSuite() { SuiteWindow::Close(); }
-
-    void SetUp() override
-    {
-        LevelContentFixture::SetUp();
-        if (!Window::DisplayAvailable())
-        {
-            GTEST_SKIP() << "no display: tests/app/window_test.sh runs this under xvfb-run";
-        }
-        ASSERT_NE(SuiteWindow::Get(), nullptr) << SuiteWindow::Error();
-        Assets::SetRoot(ZORBLIT_BINARY_DIR "/assets");
-        Font::ResetDefault();
-    }
-    void TearDown() override
-    {
-        LevelContentFixture::TearDown();
-        for (const char* path : ZorblitScreenManager::ScreenNames)
-        {
-            Templates::Unregister(path);
-        }
-        ScreenInfo::ResetForTesting();
-        Font::ResetDefault();
-        Assets::SetRoot("/nonexistent/zorblit-test-assets");
-    }
-
-    static bool Near(const Color32& pixel, const Color32& want, int tolerance)
-    {
-        return std::abs(pixel.r - want.r) <= tolerance && std::abs(pixel.g - want.g) <= tolerance &&
-               std::abs(pixel.b - want.b) <= tolerance;
-    }
+    SkinScreenWindowTest() : LevelWindowFixture("zorblit-skin-window") {}
 };
 
 // The same scene with the XP customise screen opened from the menu's customise button: its row
@@ -106,18 +70,11 @@ protected:
         Frames(1);
     }
     // Pixels near that colour inside the element's rectangle (an overlay canvas: world is pixels).
+    using LevelWindowFixture::CountNear;
     static int CountNear(const Texture2D& image, const SceneObject& element, const Color32& want, int tolerance)
     {
         const auto corners = RectTransform::Ensure(const_cast<SceneObject&>(element)).WorldCorners();
-        int count = 0;
-        for (int y = static_cast<int>(corners[0].y); y < static_cast<int>(corners[2].y); ++y)
-        {
-            for (int x = static_cast<int>(corners[0].x); x < static_cast<int>(corners[2].x); ++x)
-            {
-                count += Near(image.GetPixel(x, y), want, tolerance) ? 1 : 0;
-            }
-        }
-        return count;
+        return CountNear(image, glm::ivec2(glm::vec2(corners[0])), glm::ivec2(glm::vec2(corners[2])), want, tolerance);
     }
 };
 
