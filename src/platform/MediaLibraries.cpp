@@ -88,7 +88,9 @@ Loaded LoadAll(const MediaLibraryFiles& choice)
             loaded.error = "a media library has no file name";
             break;
         }
-        handles[library] = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Never unloaded, not even after a failed load: the codec libraries' own dependencies
+        // keep state that does not survive being unloaded (and leaks when it is).
+        handles[library] = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (handles[library] == nullptr)
         {
             const char* reason = dlerror();

@@ -46,7 +46,7 @@ MediaLibraryFiles DefaultMediaLibraryFiles();
 //
 // Each library is loaded under the major version the headers were built for (its ABI), and
 // refused when its own version function reports another major version. The files are
-// DefaultMediaLibraryFiles() unless UseFiles chose others before the first Load.
+// DefaultMediaLibraryFiles() unless UseFiles chose others.
 //
 // Load and Get may be called from any thread; once loaded, the libraries stay loaded until the
 // process ends.

@@ -772,13 +772,10 @@ private:
 
     bool Answer(SSL* ssl)
     {
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nanswered";
-        if (SSL_write(ssl, reply.data(), static_cast<int>(reply.size())) != static_cast<int>(reply.size()))
-        {
-            return false;
-        }
+        // Counted first: the client may have its reply before SSL_write returns here.
         ++m_answered;
-        return true;
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nanswered";
+        return SSL_write(ssl, reply.data(), static_cast<int>(reply.size())) == static_cast<int>(reply.size());
     }
 
     SSL_CTX* m_context = nullptr;
