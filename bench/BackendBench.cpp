@@ -6,7 +6,9 @@
 //
 // RoundTrip/N keeps N distinct requests in flight at once; road_requests_per_s is requests per
 // second through the whole road, road_over_goal its ratio to 1000 a second, and
-// road_over_bare_http its time against bare GETs over the same client in the same run. (More
+// road_over_bare_http its time against bare GETs over the same client in the same run;
+// failures counts requests that got no answer, resent those the HTTP client sent again on a new
+// connection because their kept-alive connection broke before the reply. (More
 // than 8 in flight measures the loopback server's thread pool, which keeps one thread per
 // kept-alive connection.) The loopback backend lives in the test support library, which this
 // program needs to be linked with.
@@ -30,6 +32,7 @@
 #include "support/TestCertificates.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -80,6 +83,9 @@ public:
 
     std::string PlainUrl() const { return m_backend->BaseUrl() + "/plain"; }
 
+    // Requests the HTTP client has sent again on a new connection so far.
+    int Resent() const { return m_resent; }
+
     // Drives frames and transfers until `done` holds; false after 10 s.
     bool Pump(const std::function<bool()>& done)
     {
@@ -99,6 +105,9 @@ private:
     Environment()
     {
         Platform::Log::SetConsoleLevel(Platform::LogLevel::Warning);
+        m_listener = Platform::Log::AddListener([this](Platform::LogLevel, const std::string& line) {
+            m_resent += line.find("sent again on a new connection") != std::string::npos ? 1 : 0;
+        });
         m_folder = std::filesystem::temp_directory_path() / ("zorblit-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(m_folder);
         Platform::App::SetDataPath(m_folder);
@@ -149,11 +158,14 @@ private:
         Platform::CredentialStore::CloseShared();
         std::error_code error;
         std::filesystem::remove_all(m_folder, error);
+        Platform::Log::RemoveListener(m_listener);
     }
 
     std::filesystem::path m_folder;
     std::unique_ptr<TestSupport::TestCertificates> m_certificates;
     std::unique_ptr<TestSupport::TestBackend> m_backend;
+    uint64_t m_listener = 0;
+    int m_resent = 0;
 };
 
 void BM_BuildAndSignRequest(benchmark::State& state)
@@ -187,6 +199,7 @@ void BM_RoundTrip(benchmark::State& state)
     const int inFlight = static_cast<int>(state.range(0));
     int serial = 0;
     int failures = 0;
+    const int resentBefore = environment.Resent();
     double roadSeconds = 0.0;
     double httpSeconds = 0.0;
     for (auto _ : state)
@@ -235,6 +248,7 @@ void BM_RoundTrip(benchmark::State& state)
     const double roadRate = roadSeconds > 0.0 ? requests / roadSeconds : 0.0;
     state.SetItemsProcessed(state.iterations() * inFlight);
     state.counters["failures"] = failures;
+    state.counters["resent"] = environment.Resent() - resentBefore;
     state.counters["road_requests_per_s"] = roadRate;
     state.counters["bare_http_requests_per_s"] = httpSeconds > 0.0 ? requests / httpSeconds : 0.0;
     state.counters["road_over_bare_http"] = httpSeconds > 0.0 ? roadSeconds / httpSeconds : 0.0;

@@ -79,6 +79,13 @@ bool IsValidHeaderValue(const std::string& value)
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
+// Methods whose request, made twice, leaves the server as made once.
+bool IsIdempotentMethod(std::string_view method)
+{
+    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS" ||
+           method == "TRACE";
+}
+
 // The address without its query string or fragment, for log lines: queries may carry
 // identities and signatures.
 std::string LoggableUrl(const std::string& url)
@@ -162,6 +169,15 @@ void InitialiseTransferEngine()
 }
 
 } // namespace
+
+bool ShouldResendOnNewConnection(const HttpBrokenExchange& exchange)
+{
+    if (!exchange.connectionBroke || !exchange.reusedConnection || exchange.replyBegan)
+    {
+        return false;
+    }
+    return IsIdempotentMethod(exchange.method) || !exchange.requestLeft;
+}
 
 const std::string* FindHttpHeader(const HttpHeaders& headers, std::string_view name)
 {
@@ -258,6 +274,10 @@ struct HttpClient::Transfer
     HttpFailure stopFailure = HttpFailure::Stopped;
     uint64_t maxBodyBytes = 0;
     bool bodyStarted = false;
+    // Some byte of the reply reached the callbacks below.
+    bool replyBegan = false;
+    // Sent again on a new connection already: never a second time.
+    bool resent = false;
     // Held while the transfer lives: its connection may verify against the trust's store, and
     // the session cache must outlive the transfer's use of it.
     std::shared_ptr<Trust> trust;
@@ -280,6 +300,7 @@ struct HttpClient::Transfer
     {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t length = size * count;
+        transfer->replyBegan = true;
         std::string_view line(data, length);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         {
@@ -334,6 +355,7 @@ struct HttpClient::Transfer
     {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t length = size * count;
+        transfer->replyBegan = true;
         if (transfer->sink)
         {
             if (!transfer->sink(transfer->response, data, length, transfer->stopReason))
@@ -678,6 +700,60 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
     }
 }
 
+bool HttpClient::ResendOnNewConnection(Transfer& transfer, int curlResult)
+{
+    if (transfer.resent || !transfer.added || !transfer.startError.empty() || !transfer.stopReason.empty())
+    {
+        return false;
+    }
+    const auto result = static_cast<CURLcode>(curlResult);
+    HttpBrokenExchange exchange;
+    exchange.method = transfer.request.method;
+    // A reset or broken pipe on either side of the exchange, or a close with no reply at all.
+    exchange.connectionBroke = result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING;
+    if (!exchange.connectionBroke)
+    {
+        return false;
+    }
+    // What the engine counts covers its own attempts too: it already sends a request again
+    // itself when a reused connection gives no reply, on a new connection, which then counts.
+    long connects = 1;
+    long headerBytes = 0;
+    long requestBytes = 1;
+    curl_off_t uploaded = 1;
+    curl_easy_getinfo(transfer.easy, CURLINFO_NUM_CONNECTS, &connects);
+    curl_easy_getinfo(transfer.easy, CURLINFO_HEADER_SIZE, &headerBytes);
+    curl_easy_getinfo(transfer.easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+    curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    exchange.reusedConnection = connects == 0;
+    exchange.replyBegan = transfer.replyBegan || headerBytes > 0;
+    exchange.requestLeft = requestBytes != 0 || uploaded != 0;
+    if (!ShouldResendOnNewConnection(exchange))
+    {
+        return false;
+    }
+
+    CURLM* multi = static_cast<CURLM*>(m_multi);
+    curl_multi_remove_handle(multi, transfer.easy);
+    transfer.added = false;
+    if (curl_easy_setopt(transfer.easy, CURLOPT_FRESH_CONNECT, 1L) != CURLE_OK ||
+        curl_multi_add_handle(multi, transfer.easy) != CURLM_OK)
+    {
+        return false; // finished as it ended
+    }
+    transfer.added = true;
+    transfer.resent = true;
+    Log::Info("HTTP " + transfer.request.method + " " + LoggableUrl(transfer.request.url) +
+              ": the kept-alive connection broke before the reply (" +
+              (transfer.errorBuffer[0] != '\0' ? std::string(transfer.errorBuffer) : curl_easy_strerror(result)) +
+              "); sent again on a new connection");
+    transfer.response = HttpResponse();
+    transfer.bodyStarted = false;
+    transfer.replyBegan = false;
+    transfer.errorBuffer[0] = '\0';
+    return true;
+}
+
 void HttpClient::Poll()
 {
     if (m_polling)
@@ -713,6 +789,27 @@ void HttpClient::Poll()
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &privateData);
             ended.emplace_back(static_cast<Transfer*>(privateData)->id, static_cast<int>(message->data.result));
         }
+    }
+
+    bool resent = false;
+    for (auto entry = ended.begin(); entry != ended.end();)
+    {
+        auto it = m_transfers.find(entry->first);
+        if (it != m_transfers.end() && ResendOnNewConnection(*it->second, entry->second))
+        {
+            resent = true;
+            entry = ended.erase(entry);
+        }
+        else
+        {
+            ++entry;
+        }
+    }
+    if (resent)
+    {
+        // Under way now rather than at the next poll.
+        int running = 0;
+        curl_multi_perform(static_cast<CURLM*>(m_multi), &running);
     }
 
     // Every ended transfer is taken out before its callback runs, so a callback may cancel or

@@ -75,6 +75,30 @@ struct HttpResponse
     std::vector<std::string> HeaderValues(std::string_view name) const;
 };
 
+// What is known of an exchange that ended without a reply, for deciding whether it is sent again.
+struct HttpBrokenExchange
+{
+    // As sent ("GET", "POST", ...).
+    std::string method;
+    // The connection was reset, broke or was closed while the request went out or before a reply
+    // came: not a time-out, a refused certificate, a refused connection or a stop of the receiver.
+    bool connectionBroke = false;
+    // It ran on a connection kept alive from an earlier request, not on one opened for it.
+    bool reusedConnection = false;
+    // Some byte of the reply had arrived.
+    bool replyBegan = false;
+    // Some byte of the request had been handed to the connection.
+    bool requestLeft = false;
+};
+
+// Whether a request that broke this way goes once more, at once, on a new connection. A server
+// may close a kept-alive connection at any moment, so a reused connection that broke before any
+// reply is not the request's failure, and a request of an idempotent method (GET, HEAD, PUT,
+// DELETE, OPTIONS, TRACE) is sent again. Any other method only when none of it had left: the
+// server may have acted on it, and signed requests are not refused when they come twice. A
+// request that broke on a connection of its own, or after its reply began, is not sent again.
+bool ShouldResendOnNewConnection(const HttpBrokenExchange& exchange);
+
 // The HTTP/1.1 client of the program: every transfer runs inside one non-blocking transfer
 // engine that the main loop drives by calling Poll once per frame, so completion callbacks
 // always run on the main thread, from inside Poll. Server certificates are always checked
@@ -85,6 +109,8 @@ struct HttpResponse
 // the trust changed.
 // Redirects are never followed: a 3xx reply reaches the callback as it stands. A reply body
 // is collected up to the body cap; a larger one stops the transfer as BodyTooLarge.
+// A request whose kept-alive connection broke before its reply is sent again once, on a new
+// connection, where ShouldResendOnNewConnection allows it; the callback still runs once.
 class HttpClient
 {
 public:
@@ -148,6 +174,9 @@ private:
 
     uint64_t StartTransfer(HttpRequest request, Callback callback, BodySink sink);
     void Finish(Transfer& transfer, int curlResult);
+    // Starts an ended transfer again on a new connection when its kept-alive connection broke
+    // and ShouldResendOnNewConnection allows it; false when it is to be finished as it ended.
+    bool ResendOnNewConnection(Transfer& transfer, int curlResult);
     bool PollLoop(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // The TLS session cache of the current trust, made on first use.
     const std::shared_ptr<void>& SessionShare();

@@ -15,6 +15,29 @@ extern "C" {
 namespace Platform
 {
 
+// One media library: the file the dynamic loader opens (a name it searches for as it does for
+// the program's own libraries, or a path) and the major version the library's own version
+// function must report, which is the ABI its functions are called with.
+struct MediaLibraryFile
+{
+    std::string file;
+    unsigned major = 0;
+};
+
+// The media libraries, each loaded after the ones it depends on.
+struct MediaLibraryFiles
+{
+    MediaLibraryFile util;
+    MediaLibraryFile resample;
+    MediaLibraryFile scale;
+    MediaLibraryFile codec;
+    MediaLibraryFile format;
+};
+
+// The system's libraries under the major versions the headers were built for
+// ("libavutil.so.<major>" and so on).
+MediaLibraryFiles DefaultMediaLibraryFiles();
+
 // The functions of the system's media libraries (demuxing, codecs, scaling, resampling) that the
 // video decoder and encoder call. They are found at run time, in the libraries loaded by the
 // first Load: a program that never opens or writes a video never loads them, nor the hundred or
@@ -22,7 +45,8 @@ namespace Platform
 // The headers give the types, constants and inline helpers; nothing here links against them.
 //
 // Each library is loaded under the major version the headers were built for (its ABI), and
-// refused when its own version function reports another major version.
+// refused when its own version function reports another major version. The files are
+// DefaultMediaLibraryFiles() unless UseFiles chose others.
 //
 // Load and Get may be called from any thread; once loaded, the libraries stay loaded until the
 // process ends.
@@ -90,8 +114,12 @@ struct MediaLibraries
 
     // Loads the libraries the first time; the functions, or null with the reason in error when
     // a library cannot be loaded, has another major version or lacks one of the functions. A
-    // failed load is reported again by every later call.
+    // failed load is not tried again: every later call reports the same reason at once.
     static const MediaLibraries* Load(std::string& error);
+    // The files the next Load opens. Refused (false, nothing changes) once a Load succeeded,
+    // since the functions it handed out stay in use until the process ends; after a failed
+    // Load, the next one tries the new files (once, as any Load).
+    static bool UseFiles(const MediaLibraryFiles& files);
     // The loaded functions; only after a Load that succeeded.
     static const MediaLibraries& Get();
 };

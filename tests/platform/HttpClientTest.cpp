@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -13,7 +20,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Platform::HttpClient;
@@ -640,4 +649,247 @@ TEST_F(HttpClientTest, AConnectionTheServerClosedWhileIdleIsReplacedNotReported)
         EXPECT_EQ(again.body, "hello");
         EXPECT_EQ(m_server->RequestCount(), before + 2);
     }
+}
+
+namespace
+{
+
+// A TLS server that answers the first request of every connection and closes the connection,
+// unread, the moment the next request arrives on it (a reset): a kept-alive connection the
+// server gives up on just as the client reuses it. Told to close every connection, it resets
+// each one as its first request arrives, answering nothing.
+class ClosingServer
+{
+public:
+    explicit ClosingServer(const TestCertificates& certificates)
+    {
+        m_context = SSL_CTX_new(TLS_server_method());
+        if (m_context == nullptr ||
+            SSL_CTX_use_certificate_chain_file(m_context, certificates.ServerCertificateFile().c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(m_context, certificates.ServerKeyFile().c_str(), SSL_FILETYPE_PEM) != 1)
+        {
+            throw std::runtime_error("closing server: the certificate or key cannot be used");
+        }
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        {
+            throw std::runtime_error("closing server: cannot listen on 127.0.0.1");
+        }
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { Accept(); });
+    }
+
+    ~ClosingServer()
+    {
+        m_stopping = true;
+        m_acceptor.join();
+        for (std::thread& connection : m_connections)
+        {
+            connection.join();
+        }
+        ::close(m_listener);
+        SSL_CTX_free(m_context);
+    }
+
+    std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(m_port) + path; }
+    void CloseEveryConnection(bool close) { m_closeEvery = close; }
+    int Connections() const { return m_connectionCount; }
+    int Answered() const { return m_answered; }
+
+private:
+    // Waits until the socket has something to read; false when the server stops first.
+    bool WaitReadable(int socket) const
+    {
+        while (!m_stopping)
+        {
+            pollfd entry{socket, POLLIN, 0};
+            if (::poll(&entry, 1, 20) != 0)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Accept()
+    {
+        while (WaitReadable(m_listener))
+        {
+            const int socket = ::accept(m_listener, nullptr, nullptr);
+            if (socket >= 0)
+            {
+                ++m_connectionCount;
+                m_connections.emplace_back([this, socket] { Serve(socket); });
+            }
+        }
+    }
+
+    // Reads one request with its body; false when the connection ends first.
+    static bool ReadRequest(SSL* ssl)
+    {
+        std::string data;
+        size_t total = std::string::npos;
+        std::vector<char> buffer(64 * 1024);
+        while (total == std::string::npos || data.size() < total)
+        {
+            const int read = SSL_read(ssl, buffer.data(), static_cast<int>(buffer.size()));
+            if (read <= 0)
+            {
+                return false;
+            }
+            data.append(buffer.data(), static_cast<size_t>(read));
+            const size_t end = data.find("\r\n\r\n");
+            if (total == std::string::npos && end != std::string::npos)
+            {
+                const size_t field = data.find("Content-Length: ");
+                total = end + 4 + (field < end ? std::stoul(data.substr(field + 16)) : 0);
+            }
+        }
+        return true;
+    }
+
+    void Serve(int socket)
+    {
+        timeval limit{5, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        SSL* ssl = SSL_new(m_context);
+        SSL_set_fd(ssl, socket);
+        if (SSL_accept(ssl) == 1 && (m_closeEvery || (ReadRequest(ssl) && Answer(ssl))))
+        {
+            WaitReadable(socket);
+        }
+        // Closed with the request unread: the peer gets a reset.
+        linger reset{1, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+        SSL_free(ssl);
+        ::close(socket);
+    }
+
+    bool Answer(SSL* ssl)
+    {
+        // Counted first: the client may have its reply before SSL_write returns here.
+        ++m_answered;
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nanswered";
+        return SSL_write(ssl, reply.data(), static_cast<int>(reply.size())) == static_cast<int>(reply.size());
+    }
+
+    SSL_CTX* m_context = nullptr;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_closeEvery{false};
+    std::atomic<int> m_connectionCount{0};
+    std::atomic<int> m_answered{0};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_connections; // the acceptor's only
+};
+
+// Lines of the client's log that tell of a request sent again on a new connection.
+class ResendLog
+{
+public:
+    ResendLog()
+        : m_listener(Platform::Log::AddListener([this](Platform::LogLevel, const std::string& line) {
+              if (line.find("sent again on a new connection") != std::string::npos)
+              {
+                  ++m_count;
+              }
+          }))
+    {
+    }
+    ~ResendLog() { Platform::Log::RemoveListener(m_listener); }
+    int Count() const { return m_count; }
+
+private:
+    int m_count = 0;
+    uint64_t m_listener;
+};
+
+} // namespace
+
+// Every request after the first meets a kept-alive connection the server closes as the request
+// arrives, and still gets its reply, from a new connection, answered once. A request whose body
+// goes out in many writes often breaks while being sent, which the transfer engine does not
+// send again itself.
+TEST_F(HttpClientTest, AKeptAliveConnectionClosedAsTheRequestArrivesIsReplacedOnce)
+{
+    ClosingServer server(*s_trusted);
+    const std::string bigBody(4 * 1024 * 1024, 'b');
+    for (const char* method : {"GET", "PUT", "DELETE"})
+    {
+        SCOPED_TRACE(method);
+        for (int round = 0; round < 8; ++round)
+        {
+            SCOPED_TRACE(round);
+            HttpRequest request;
+            request.method = method;
+            request.url = server.Url("/thing");
+            request.body = std::string(method) == "PUT" ? bigBody : "";
+            const int answered = server.Answered();
+            const HttpResponse response = SendAndWait(request);
+            EXPECT_FALSE(response.noResponse) << response.error;
+            EXPECT_EQ(response.statusCode, 200);
+            EXPECT_EQ(response.body, "answered");
+            EXPECT_EQ(server.Answered(), answered + 1);
+        }
+    }
+}
+
+// A POST whose body had begun to leave may have been acted on: when its connection breaks, it
+// is reported, never sent again by the client (the engine sends one again itself only when the
+// reused connection broke before the server could read any of it).
+TEST_F(HttpClientTest, APostThatHadLeftIsNeverSentAgain)
+{
+    ClosingServer server(*s_trusted);
+    ResendLog resends;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server.Url("/thing");
+    request.body = std::string(4 * 1024 * 1024, 'p');
+    EXPECT_FALSE(SendAndWait(request).noResponse); // on a new connection, kept alive
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        const int connections = server.Connections();
+        const HttpResponse response = SendAndWait(request);
+        if (response.noResponse)
+        {
+            EXPECT_FALSE(response.error.empty());
+            EXPECT_EQ(server.Connections(), connections);
+            // The next round starts on a connection of its own again.
+            EXPECT_FALSE(SendAndWait(request).noResponse);
+        }
+        else
+        {
+            EXPECT_EQ(response.body, "answered");
+        }
+    }
+    EXPECT_EQ(resends.Count(), 0);
+}
+
+// A server that closes every connection fails a request with the usual error, once: on a new
+// connection at once, and on a reused one after the one new connection it is retried on.
+TEST_F(HttpClientTest, AServerClosingEveryConnectionFailsTheRequestOnce)
+{
+    ClosingServer server(*s_trusted);
+    HttpRequest request;
+    request.url = server.Url("/thing");
+    EXPECT_FALSE(SendAndWait(request).noResponse); // a kept-alive connection to reuse
+    server.CloseEveryConnection(true);
+    for (const char* connection : {"reused", "new"})
+    {
+        SCOPED_TRACE(connection);
+        const int connections = server.Connections();
+        const HttpResponse response = SendAndWait(request);
+        EXPECT_TRUE(response.noResponse);
+        EXPECT_EQ(response.failure, Platform::HttpFailure::Transport);
+        EXPECT_TRUE(ContainsIgnoreCase(response.error, "reset")) << response.error;
+        EXPECT_EQ(server.Connections(), connections + 1);
+    }
+    EXPECT_EQ(server.Answered(), 1);
 }
