@@ -12,16 +12,8 @@ class KernelFixture : public ::testing::Test
 protected:
     static constexpr double FRAME = 1.0 / 60.0;
 
-    void SetUp() override
-    {
-        Platform::Engine::Get().Reset();
-        Platform::App::ResetForTesting();
-    }
-    void TearDown() override
-    {
-        Platform::Engine::Get().Reset();
-        Platform::App::ResetForTesting();
-    }
+    void SetUp() override { ResetKernel(); }
+    void TearDown() override { ResetKernel(); }
 
     void Frames(int count, double delta = FRAME)
     {
@@ -30,4 +22,10 @@ protected:
             Platform::Engine::Get().Step(delta);
         }
     }
+
+private:
+    // The engine, the application state and what lives for the process rather than for the
+    // engine (the quest system: a later test's start-up would otherwise keep the quests, and
+    // their counts, that an earlier test built, and build none of its own).
+    static void ResetKernel();
 };
