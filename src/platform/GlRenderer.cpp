@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -119,8 +121,11 @@ struct GlApi
     }
 };
 
-// The scene: each object is an instance (MeshInstance) of its batch's mesh.
-const char* const VERTEX_SHADER = R"(#version 330 core
+// The scene: each object is an instance (MeshInstance) of its batch's mesh, lit at its
+// vertices (the light is diffuse only, so it varies too little across a triangle to need
+// working out at every pixel); the top colour is chosen per pixel, so a cap's edge stays sharp.
+// Meshes seen from both sides (DOUBLE_SIDED) also carry the light falling on their inside.
+const char* const VERTEX_SHADER = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in mat4 i_model;
@@ -128,13 +133,23 @@ layout(location = 6) in mat3 i_normalMatrix;
 layout(location = 9) in vec4 i_color;
 layout(location = 10) in vec4 i_topColor;
 uniform mat4 u_viewProjection;
-out vec3 v_normal;
+uniform vec3 u_towardsLight;
+uniform vec3 u_lightColor;
+uniform vec3 u_ambient;
+out vec3 v_light;
 out float v_up;
+#ifdef DOUBLE_SIDED
+out vec3 v_insideLight;
+#endif
 flat out vec4 v_color;
 flat out vec4 v_topColor;
 void main()
 {
-    v_normal = i_normalMatrix * a_normal;
+    float facing = dot(normalize(i_normalMatrix * a_normal), u_towardsLight);
+    v_light = u_ambient + u_lightColor * max(facing, 0.0);
+#ifdef DOUBLE_SIDED
+    v_insideLight = u_ambient + u_lightColor * max(-facing, 0.0);
+#endif
     v_up = a_normal.y;
     v_color = i_color;
     v_topColor = i_topColor;
@@ -142,29 +157,34 @@ void main()
 }
 )";
 
-const char* const FRAGMENT_SHADER = R"(#version 330 core
-in vec3 v_normal;
+const char* const FRAGMENT_SHADER = R"(
+in vec3 v_light;
 in float v_up;
+#ifdef DOUBLE_SIDED
+in vec3 v_insideLight;
+#endif
 flat in vec4 v_color;
 flat in vec4 v_topColor;
-uniform vec3 u_towardsLight;
-uniform vec3 u_lightColor;
-uniform vec3 u_ambient;
 out vec4 o_color;
 void main()
 {
-    vec3 n = normalize(v_normal);
+#ifdef DOUBLE_SIDED
+    vec3 light = gl_FrontFacing ? v_light : v_insideLight;
+    float up = gl_FrontFacing ? v_up : -v_up;
+#else
+    vec3 light = v_light;
     float up = v_up;
-    if (!gl_FrontFacing)
-    {
-        n = -n;
-        up = -up;
-    }
+#endif
     vec4 albedo = up > 0.5 ? v_topColor : v_color;
-    float diffuse = max(dot(n, u_towardsLight), 0.0);
-    o_color = vec4(min(albedo.rgb * (u_ambient + u_lightColor * diffuse), vec3(1.0)), albedo.a);
+    o_color = vec4(min(albedo.rgb * light, vec3(1.0)), albedo.a);
 }
 )";
+
+// The scene's shaders for meshes seen from outside only, or from both sides.
+std::string SceneShader(const char* body, bool doubleSided)
+{
+    return std::string("#version 330 core\n") + (doubleSided ? "#define DOUBLE_SIDED\n" : "") + body;
+}
 
 // The UI: textured, coloured triangles; a uv below 0 takes the colour alone.
 const char* const UI_VERTEX_SHADER = R"(#version 330 core
@@ -225,8 +245,10 @@ struct OffscreenTarget
 constexpr GLuint INSTANCE_LOCATION = 2;
 constexpr GLuint INSTANCE_LOCATIONS = 9;
 
-struct Uniforms
+// A scene program and where its uniforms are.
+struct SceneProgram
 {
+    GLuint id = 0;
     GLint viewProjection = -1;
     GLint towardsLight = -1;
     GLint lightColor = -1;
@@ -247,8 +269,10 @@ struct GpuTexture
 struct GlRenderer::State
 {
     GlApi gl;
-    GLuint program = 0;
-    Uniforms uniforms;
+    // For meshes seen from outside only, and for those seen from both sides.
+    SceneProgram program;
+    SceneProgram doubleSidedProgram;
+    GLuint usedProgram = 0; // the scene program in use while a pass draws its batches
     // The scene's objects of one camera pass, sent as one stream of instances.
     SceneDrawList sceneList;
     GLuint instanceBuffer = 0;
@@ -321,7 +345,8 @@ struct GlRenderer::State
 
     void BuildProgram()
     {
-        program = Link(VERTEX_SHADER, FRAGMENT_SHADER);
+        program = LinkScene(false);
+        doubleSidedProgram = LinkScene(true);
         uiProgram = Link(UI_VERTEX_SHADER, UI_FRAGMENT_SHADER);
         uiProjection = gl.GetUniformLocation(uiProgram, "u_projection");
         uiTexture = gl.GetUniformLocation(uiProgram, "u_texture");
@@ -336,11 +361,18 @@ struct GlRenderer::State
         gl.EnableVertexAttribArray(2);
         gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<const void*>(offsetof(UIVertex, color)));
         gl.BindVertexArray(0);
-        uniforms.viewProjection = gl.GetUniformLocation(program, "u_viewProjection");
-        uniforms.towardsLight = gl.GetUniformLocation(program, "u_towardsLight");
-        uniforms.lightColor = gl.GetUniformLocation(program, "u_lightColor");
-        uniforms.ambient = gl.GetUniformLocation(program, "u_ambient");
         gl.GenBuffers(1, &instanceBuffer);
+    }
+
+    SceneProgram LinkScene(bool doubleSided)
+    {
+        SceneProgram linked;
+        linked.id = Link(SceneShader(VERTEX_SHADER, doubleSided).c_str(), SceneShader(FRAGMENT_SHADER, doubleSided).c_str());
+        linked.viewProjection = gl.GetUniformLocation(linked.id, "u_viewProjection");
+        linked.towardsLight = gl.GetUniformLocation(linked.id, "u_towardsLight");
+        linked.lightColor = gl.GetUniformLocation(linked.id, "u_lightColor");
+        linked.ambient = gl.GetUniformLocation(linked.id, "u_ambient");
+        return linked;
     }
 
     void FreeMesh(GpuMesh& mesh)
@@ -492,6 +524,12 @@ struct GlRenderer::State
         {
             gl.Enable(GL_CULL_FACE);
         }
+        const GLuint wanted = mesh->doubleSided ? doubleSidedProgram.id : program.id;
+        if (wanted != usedProgram)
+        {
+            usedProgram = wanted;
+            gl.UseProgram(wanted);
+        }
         gl.BindVertexArray(mesh->vertexArray);
         PointInstances(batch.first);
         gl.DrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.count));
@@ -520,11 +558,15 @@ struct GlRenderer::State
                           instances.data(), GL_STREAM_DRAW);
         }
 
-        gl.UseProgram(program);
-        gl.UniformMatrix4fv(uniforms.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-        gl.Uniform3fv(uniforms.towardsLight, 1, glm::value_ptr(towardsLight));
-        gl.Uniform3fv(uniforms.lightColor, 1, glm::value_ptr(lighting.color));
-        gl.Uniform3fv(uniforms.ambient, 1, glm::value_ptr(lighting.ambient));
+        for (const SceneProgram* scene : {&doubleSidedProgram, &program})
+        {
+            gl.UseProgram(scene->id);
+            gl.UniformMatrix4fv(scene->viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+            gl.Uniform3fv(scene->towardsLight, 1, glm::value_ptr(towardsLight));
+            gl.Uniform3fv(scene->lightColor, 1, glm::value_ptr(lighting.color));
+            gl.Uniform3fv(scene->ambient, 1, glm::value_ptr(lighting.ambient));
+        }
+        usedProgram = program.id;
         if (depthTest)
         {
             gl.Enable(GL_DEPTH_TEST);
@@ -761,9 +803,12 @@ GlRenderer::~GlRenderer()
     {
         state.gl.DeleteProgram(state.uiProgram);
     }
-    if (state.program != 0)
+    for (const SceneProgram* scene : {&state.program, &state.doubleSidedProgram})
     {
-        state.gl.DeleteProgram(state.program);
+        if (scene->id != 0)
+        {
+            state.gl.DeleteProgram(scene->id);
+        }
     }
     if (state.instanceBuffer != 0)
     {

@@ -15,11 +15,13 @@ class Texture2D;
 //
 // Each camera clears its view to its background colour and draws every drawn mesh renderer
 // through its own view and projection matrices (Camera::WorldToCameraMatrix and
-// ProjectionMatrix): opaque objects first, then transparent ones blended, by sorting order and
-// from the farthest to the nearest. Objects go in the batches of the pass's SceneDrawList,
-// one instanced draw call per batch (so a column of rings of a few segment shapes takes a few
-// calls, whatever its height), their placements and colours sent anew in every pass; objects
-// wholly out of view are left out. Surfaces are shaded with the scene's Lighting. A camera
+// ProjectionMatrix): opaque objects first, nearest first, then transparent ones blended, by
+// sorting order and from the farthest to the nearest. Objects go in the batches of the pass's
+// SceneDrawList, one instanced draw call per batch (so a column of rings of a few segment
+// shapes takes a few calls, whatever its height), their placements and colours sent anew in
+// every pass; objects
+// wholly out of view are left out. Surfaces are shaded with the scene's Lighting, worked out at
+// their vertices (the light is diffuse only); the top colour is chosen per pixel. A camera
 // without a target texture draws to the screen, whose pixel size is Input's screen size; one
 // with a target draws off screen, its own canvases included, and its target's pixels are
 // filled from the result.

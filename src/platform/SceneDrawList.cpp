@@ -125,6 +125,7 @@ void SceneDrawList::Build(const glm::mat4& view, const glm::mat4& projection, bo
     m_transparent.clear();
     m_shapes.clear();
     m_shapeIndex.clear();
+    m_groupNearest.clear();
 
     // Opaque instances join a group per shape and handedness, numbered in order of appearance.
     std::map<std::pair<size_t, bool>, size_t> groups;
@@ -160,20 +161,36 @@ void SceneDrawList::Build(const glm::mat4& view, const glm::mat4& projection, bo
         const Material& material = renderer->GetMaterial();
         item.instance.color = material.Color();
         item.instance.topColor = material.TopColor();
+        item.depth = (view * glm::vec4(centre, 1.0f)).z;
         if (material.IsTransparent())
         {
-            item.depth = (view * glm::vec4(centre, 1.0f)).z;
             m_transparent.push_back(item);
             continue;
         }
-        item.group = groups.emplace(std::pair{shape, determinant < 0.0f}, groups.size()).first->second;
+        const auto [group, added] = groups.emplace(std::pair{shape, determinant < 0.0f}, groups.size());
+        item.group = group->second;
+        if (added)
+        {
+            m_groupNearest.push_back(item.depth);
+        }
+        m_groupNearest[item.group] = std::max(m_groupNearest[item.group], item.depth);
         m_opaque.push_back(item);
     }
 
     if (depthTested)
     {
-        std::stable_sort(m_opaque.begin(), m_opaque.end(),
-                         [](const Gathered& a, const Gathered& b) { return a.group < b.group; });
+        // Nearest first, batches and the instances within them: what a nearer surface hides
+        // then fails the depth test before it is shaded. View space looks down -Z, so the
+        // nearer has the greater depth.
+        std::stable_sort(m_opaque.begin(), m_opaque.end(), [this](const Gathered& a, const Gathered& b) {
+            if (a.group != b.group)
+            {
+                const float nearestA = m_groupNearest[a.group];
+                const float nearestB = m_groupNearest[b.group];
+                return nearestA != nearestB ? nearestA > nearestB : a.group < b.group;
+            }
+            return a.depth > b.depth;
+        });
     }
     for (const Gathered& item : m_opaque)
     {

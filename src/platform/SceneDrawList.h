@@ -47,9 +47,12 @@ struct MeshBatch
 // to draw, or whose mesh lies wholly outside the camera's view (its bounding sphere outside
 // one of the six planes of the view volume) are left out: none of them would show. Then:
 //   - opaque renderers come first. With depth testing their order does not change the
-//     picture, so every one of a shape and handedness joins one batch, batches in the order of
-//     their first renderer and instances in creation order within a batch. Without depth
-//     testing the last drawn wins, so only neighbours in creation order share a batch;
+//     picture, so every one of a shape and handedness joins one batch, and everything goes
+//     nearest first, so that the depth test turns hidden surfaces away before they are shaded:
+//     batches by the view depth of their nearest instance's mesh centre, instances within a
+//     batch by the view depth of their own (ties keep the order of first appearance and of
+//     creation). Without depth testing the last drawn wins, so the creation order stays and
+//     only neighbours in it share a batch;
 //   - transparent ones (Material::IsTransparent) follow, sorted as MeshRenderer documents (by
 //     sorting order, then farthest first by the view depth of their mesh's centre, stable),
 //     and only neighbours in that order share a batch: a batch draws its instances in order.
@@ -94,7 +97,7 @@ private:
         const MeshRenderer* renderer;
         MeshInstance instance;
         size_t shape;  // index into m_shapes
-        float depth;   // view space z of the mesh's centre (transparent only)
+        float depth;   // view space z of the mesh's centre
         size_t group;  // the batch an opaque instance joins while grouping
     };
     struct ShapeEntry
@@ -115,6 +118,8 @@ private:
     std::vector<Gathered> m_opaque;
     std::vector<Gathered> m_transparent;
     std::vector<ShapeEntry> m_shapes;
+    // The depth of each opaque group's nearest instance.
+    std::vector<float> m_groupNearest;
     std::map<Mesh::Key, size_t> m_shapeIndex;
 };
 

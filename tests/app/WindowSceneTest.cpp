@@ -538,3 +538,89 @@ TEST_F(WindowSceneTest, AColumnOfSegmentsDrawsInOneCallPerShapeAndShowsEachChang
     EXPECT_GT(coverage.smashable + coverage.solid, 300);
     EXPECT_EQ(m_renderer->LastFrameDrawCalls(), SEGMENTS);
 }
+
+TEST_F(WindowSceneTest, NearerSurfacesWinAndTransparentOnesBlendFarthestFirstWhateverTheirCreationOrder)
+{
+    // Looking down +Z from z = -5: an object at z and (x, y) * (5 + z) / 5 lies on the line of
+    // sight through (x, y, 0).
+    Camera* camera = SceneObject::CreateWith<Camera>("Main Camera");
+    camera->SetMain(true);
+    camera->SetBackgroundColor(BACKGROUND);
+    camera->Object()->GetTransform().SetPosition({0.0f, 0.0f, -5.0f});
+    m_camera = camera;
+    const auto behind = [](const glm::vec2& at, float z) { return glm::vec3(at * (5.0f + z) / 5.0f, z); };
+    Renderer::SetLighting(SuiteWindow::Flat());
+
+    // A small object at z = 0 before a larger box at z = 2, on one line of sight: of one shape
+    // (drawn in one batch) or of two (two batches), the near one made first or last.
+    struct Case
+    {
+        const char* name;
+        MeshShape nearShape;
+        bool nearMadeFirst;
+    };
+    const std::vector<Case> cases = {
+        {"box before box, near made first", BoxShape{glm::vec3(0.3f)}, true},
+        {"box before box, far made first", BoxShape{glm::vec3(0.3f)}, false},
+        {"ball before box, near made first", SphereShape{0.3f}, true},
+        {"ball before box, far made first", SphereShape{0.3f}, false},
+    };
+    std::vector<std::pair<glm::vec3, glm::vec3>> sightLines;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const glm::vec2 at(-2.4f + 1.6f * static_cast<float>(i), 0.8f);
+        const auto makeNear = [&] {
+            const bool ball = std::holds_alternative<SphereShape>(cases[i].nearShape);
+            Add("Near", cases[i].nearShape, ball ? BALL : SHARD)->Object()->GetTransform().SetPosition(behind(at, 0.0f));
+        };
+        if (cases[i].nearMadeFirst)
+        {
+            makeNear();
+        }
+        Add("Far", BoxShape{glm::vec3(0.7f)}, SOLID)->Object()->GetTransform().SetPosition(behind(at, 2.0f));
+        if (!cases[i].nearMadeFirst)
+        {
+            makeNear();
+        }
+        // Points on two lines of sight: through the near object's centre, and through the far
+        // box between its top edge on screen and the near object's.
+        sightLines.push_back({behind(at, 0.0f), glm::vec3(at.x, at.y + 0.51f, 0.0f)});
+    }
+
+    // Two half-transparent quads facing the camera, overlapping on screen: the near one blue
+    // and made first, the far one red.
+    const glm::quat facing = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    const glm::vec4 blue{0.1f, 0.2f, 0.9f, 0.5f};
+    const glm::vec4 red{0.9f, 0.1f, 0.1f, 0.5f};
+    MeshRenderer* nearQuad = Add("Near quad", QuadShape{{0.8f, 0.8f}}, blue);
+    nearQuad->Object()->GetTransform().SetPosition(behind({-0.2f, -1.0f}, 0.0f));
+    nearQuad->Object()->GetTransform().SetRotation(facing);
+    MeshRenderer* farQuad = Add("Far quad", QuadShape{{0.8f, 0.8f}}, red);
+    farQuad->Object()->GetTransform().SetPosition(behind({0.2f, -1.0f}, 1.0f));
+    farQuad->Object()->GetTransform().SetRotation(facing);
+
+    auto image = Screenshot("window_scene_depth_order");
+    ASSERT_TRUE(image);
+    const auto pixelAt = [&](const glm::vec3& world) {
+        const glm::vec2 at = ToPixel(world, WIDTH, HEIGHT);
+        const Color32 pixel = image->GetPixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        return glm::vec3(pixel.r, pixel.g, pixel.b) / 255.0f;
+    };
+    const auto expectNear = [](const glm::vec3& actual, const glm::vec3& expected, const std::string& what) {
+        const glm::vec3 error = glm::abs(actual - expected);
+        EXPECT_LE(std::max({error.r, error.g, error.b}), 2.5f / 255.0f)
+            << what << ": got " << actual.r * 255 << " " << actual.g * 255 << " " << actual.b * 255;
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const bool ball = std::holds_alternative<SphereShape>(cases[i].nearShape);
+        expectNear(pixelAt(sightLines[i].first), glm::vec3(ball ? BALL : SHARD), std::string(cases[i].name) + ", the near object");
+        expectNear(pixelAt(sightLines[i].second), glm::vec3(SOLID), std::string(cases[i].name) + ", the far box around it");
+    }
+
+    const auto over = [](const glm::vec4& top, const glm::vec3& below) { return glm::vec3(top) * top.a + below * (1.0f - top.a); };
+    const glm::vec3 background(BACKGROUND);
+    expectNear(pixelAt({-0.4f, -1.0f, 0.0f}), over(blue, background), "the near quad alone");
+    expectNear(pixelAt({0.37f, -1.0f, 0.0f}), over(red, background), "the far quad alone");
+    expectNear(pixelAt({0.03f, -1.0f, 0.0f}), over(blue, over(red, background)), "the near quad over the far one");
+}

@@ -12,8 +12,10 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +94,13 @@ protected:
         return list != nullptr ? *list : empty;
     }
 
+    // The batch drawing a renderer, or null.
+    const MeshBatch* BatchHolding(const MeshRenderer& renderer) const
+    {
+        const MeshInstance* instance = List().Find(renderer);
+        return instance != nullptr ? List().BatchOf(static_cast<size_t>(instance - List().Instances().data())) : nullptr;
+    }
+
     // The renderers of one batch, in the order it draws them.
     std::vector<const MeshRenderer*> Drawn(const MeshBatch& batch) const
     {
@@ -119,20 +128,25 @@ TEST_F(SceneDrawListTest, AColumnOfRingsTakesOneBatchPerSegmentShape)
     ASSERT_EQ(list.Batches().size(), static_cast<size_t>(SEGMENTS + 1));
     EXPECT_EQ(m_recording->LastFrameBatches(), static_cast<size_t>(SEGMENTS + 1));
     EXPECT_EQ(list.Instances().size(), 40u * SEGMENTS + 1);
-    // Batches in the order of their first object; each draws its shape of every ring, top down.
+    // Each segment shape's batch draws that segment of every ring; the ball has its own.
     for (int segment = 0; segment < SEGMENTS; ++segment)
     {
-        const MeshBatch& batch = list.Batches()[static_cast<size_t>(segment)];
-        EXPECT_FALSE(batch.blended);
-        EXPECT_FALSE(batch.mirrored);
+        const MeshBatch* batch = BatchHolding(*column[0][static_cast<size_t>(segment)]);
+        ASSERT_NE(batch, nullptr);
+        EXPECT_FALSE(batch->blended);
+        EXPECT_FALSE(batch->mirrored);
         std::vector<const MeshRenderer*> expected;
         for (const auto& ring : column)
         {
             expected.push_back(ring[static_cast<size_t>(segment)]);
         }
-        EXPECT_EQ(Drawn(batch), expected) << "segment " << segment;
+        std::vector<const MeshRenderer*> drawn = Drawn(*batch);
+        std::sort(expected.begin(), expected.end());
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, expected) << "segment " << segment;
     }
-    EXPECT_EQ(Drawn(list.Batches().back()), std::vector<const MeshRenderer*>{ball});
+    ASSERT_NE(BatchHolding(*ball), nullptr);
+    EXPECT_EQ(Drawn(*BatchHolding(*ball)), std::vector<const MeshRenderer*>{ball});
 
     // Each instance carries its own object's placement and colours.
     for (size_t i = 0; i < list.Instances().size(); ++i)
@@ -185,6 +199,65 @@ TEST_F(SceneDrawListTest, TheNextFrameShowsWhatChangedInTheScene)
     column[0][3]->SetEnabled(true);
     Frames(1);
     EXPECT_NE(List().Find(*column[0][3]), nullptr);
+}
+
+TEST_F(SceneDrawListTest, OpaqueBatchesAndTheirObjectsGoNearestFirst)
+{
+    // Looking down +Z from z = -10: the view depth is the distance along Z.
+    m_camera->Object()->GetTransform().SetPosition({0.0f, 0.0f, -10.0f});
+    m_camera->Object()->GetTransform().SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    struct Placed
+    {
+        const char* name;
+        MeshShape shape;
+        float z;
+        bool mirrored;
+    };
+    // In creation order; each mesh's centre is its object's origin.
+    const std::vector<Placed> placed = {
+        {"far sphere", SphereShape{0.2f}, 4.0f, false},    {"near sphere", SphereShape{0.2f}, 0.0f, false},
+        {"cylinder", CylinderShape{}, 6.0f, false},        {"middle sphere", SphereShape{0.2f}, 2.0f, false},
+        {"mirrored box", BoxShape{}, 1.0f, true},          {"far box", BoxShape{}, 3.0f, false},
+        {"nearest box", BoxShape{}, -2.0f, false},         {"tied box", BoxShape{}, 3.0f, false},
+    };
+    std::map<std::string, const MeshRenderer*> made;
+    for (const Placed& item : placed)
+    {
+        MeshRenderer* renderer = Add(item.name, item.shape, SOLID);
+        renderer->SetScaling(MeshRenderer::Scaling::PerAxis);
+        renderer->Object()->GetTransform().SetPosition({0.3f * static_cast<float>(made.size()) - 1.0f, 0.0f, item.z});
+        renderer->Object()->GetTransform().SetLocalScale({item.mirrored ? -1.0f : 1.0f, 1.0f, 1.0f});
+        made[item.name] = renderer;
+    }
+    Frames(1);
+
+    // Batches by their nearest object; within one, nearest first, ties in creation order.
+    const std::vector<std::vector<std::string>> expected = {
+        {"nearest box", "far box", "tied box"},
+        {"near sphere", "middle sphere", "far sphere"},
+        {"mirrored box"},
+        {"cylinder"},
+    };
+    const auto& batches = List().Batches();
+    ASSERT_EQ(batches.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        std::vector<const MeshRenderer*> want;
+        for (const std::string& name : expected[i])
+        {
+            want.push_back(made.at(name));
+        }
+        EXPECT_EQ(Drawn(batches[i]), want) << "batch " << i << " should start with the " << expected[i][0];
+    }
+
+    // Into a target without a depth buffer the creation order stays.
+    m_camera->SetTargetTexture(std::make_shared<RenderTexture>(32, 32, 0));
+    Frames(1);
+    ASSERT_EQ(List().Sources().size(), placed.size());
+    for (size_t i = 0; i < List().Sources().size(); ++i)
+    {
+        EXPECT_EQ(List().Sources()[i]->Object()->Name(), placed[i].name);
+    }
 }
 
 TEST_F(SceneDrawListTest, TransparentObjectsKeepTheirOrderAndShareOnlyNeighbouringBatches)
@@ -268,12 +341,15 @@ TEST_F(SceneDrawListTest, WhatCannotShowIsLeftOutAndMirrorsBatchApart)
     edge->Object()->GetTransform().SetPosition(eye + 5.0f * ahead + belowTheView * down);
     Frames(1);
 
-    const auto& batches = List().Batches();
-    ASSERT_EQ(batches.size(), 3u);
-    EXPECT_FALSE(batches[0].mirrored);
-    EXPECT_EQ(Drawn(batches[0]), (std::vector<const MeshRenderer*>{plain, again}));
-    EXPECT_EQ(Drawn(batches[2]), std::vector<const MeshRenderer*>{edge});
-    EXPECT_TRUE(batches[1].mirrored) << "a mirrored placement turns the winding: it is culled the other way";
-    EXPECT_EQ(Drawn(batches[1]), std::vector<const MeshRenderer*>{mirrored});
+    ASSERT_EQ(List().Batches().size(), 3u);
+    for (const MeshRenderer* drawn : {plain, mirrored, edge})
+    {
+        ASSERT_NE(BatchHolding(*drawn), nullptr) << drawn->Object()->Name();
+    }
+    EXPECT_FALSE(BatchHolding(*plain)->mirrored);
+    EXPECT_EQ(Drawn(*BatchHolding(*plain)), (std::vector<const MeshRenderer*>{plain, again}));
+    EXPECT_EQ(Drawn(*BatchHolding(*edge)), std::vector<const MeshRenderer*>{edge});
+    EXPECT_TRUE(BatchHolding(*mirrored)->mirrored) << "a mirrored placement turns the winding: it is culled the other way";
+    EXPECT_EQ(Drawn(*BatchHolding(*mirrored)), std::vector<const MeshRenderer*>{mirrored});
     EXPECT_EQ(List().Find(*flat), nullptr);
 }
