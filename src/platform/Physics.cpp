@@ -31,6 +31,9 @@ struct Physics::State
 namespace
 {
 
+// How many colliders ahead of the one being posed their memory is asked for.
+constexpr size_t PREFETCH_AHEAD = 8;
+
 // Inertia of a body without a shape: a solid sphere of radius 0.5 (0.4 * m * r * r).
 constexpr float FREE_BODY_INERTIA_PER_MASS = 0.1f;
 
@@ -88,6 +91,55 @@ Pose WorldPose(const SceneObject& object)
 {
     ParentCache cache;
     return WorldPose(object, cache);
+}
+
+// The world pose of the parent of bodies without a shape, kept while its children are moved:
+// the pieces of one shatter effect are siblings that all fly at once.
+struct FreeBodyParent
+{
+    const SceneObject* parent = nullptr;
+    glm::mat4 matrix{1.0f};
+    glm::mat4 inverse{1.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat inverseRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Moves an object by `displacement` in world space and turns it at `spin` for dt, with the same
+// arithmetic as Transform's Position(), Rotation(), SetPosition() and SetRotation(), the
+// parent's matrices taken from `cache`.
+void MoveFreeBody(SceneObject& object, const glm::vec3& displacement, const glm::vec3& spin, float dt,
+    FreeBodyParent& cache)
+{
+    Transform& transform = object.GetTransform();
+    const glm::quat turn(0.0f, spin.x, spin.y, spin.z);
+    const SceneObject* parent = object.Parent();
+    if (parent == nullptr)
+    {
+        const glm::quat rotation = transform.LocalRotation();
+        transform.SetLocalPosition(transform.LocalPosition() + displacement);
+        transform.SetLocalRotation(glm::normalize(rotation + (turn * rotation) * (0.5f * dt)));
+    }
+    else
+    {
+        if (cache.parent != parent)
+        {
+            const Transform& parentTransform = parent->GetTransform();
+            cache.parent = parent;
+            cache.matrix = parentTransform.LocalToWorldMatrix();
+            cache.inverse = glm::inverse(cache.matrix);
+            cache.rotation = parentTransform.Rotation();
+            cache.inverseRotation = glm::inverse(cache.rotation);
+        }
+        const glm::quat rotation = cache.rotation * transform.LocalRotation();
+        const glm::vec3 position = glm::vec3(cache.matrix * glm::vec4(transform.LocalPosition(), 1.0f));
+        transform.SetLocalPosition(glm::vec3(cache.inverse * glm::vec4(position + displacement, 1.0f)));
+        transform.SetLocalRotation(cache.inverseRotation * glm::normalize(rotation + (turn * rotation) * (0.5f * dt)));
+    }
+    if (!object.Children().empty())
+    {
+        // The object may be the cached parent or one of its ancestors: it has just moved.
+        cache.parent = nullptr;
+    }
 }
 
 bool SamePose(const Pose& a, const Pose& b)
@@ -247,8 +299,24 @@ void Physics::SyncTransforms()
     State& state = GetState();
     PhysicsWorld& world = *state.world;
     ParentCache cache;
-    for (Collider* collider : state.colliders)
+    const std::vector<Collider*>& colliders = state.colliders;
+    for (size_t i = 0; i < colliders.size(); ++i)
     {
+        // The components and their objects lie all over the heap and each is read once per
+        // step: ask for those a few places ahead, so that their loads overlap.
+        if (i + PREFETCH_AHEAD < colliders.size())
+        {
+            __builtin_prefetch(colliders[i + PREFETCH_AHEAD]);
+        }
+        if (i + PREFETCH_AHEAD / 2 < colliders.size())
+        {
+            if (const SceneObject* ahead = colliders[i + PREFETCH_AHEAD / 2]->Object())
+            {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->GetTransform());
+            }
+        }
+        Collider* collider = colliders[i];
         if (!collider->m_worldEnabled)
         {
             continue; // posed again when it comes back
@@ -303,6 +371,7 @@ void Physics::Simulate(float dt)
     SyncTransforms();
 
     const glm::vec3 gravity = world.Gravity();
+    FreeBodyParent freeParent;
     for (RigidBody* body : state.bodies)
     {
         const glm::vec3 force = body->m_force;
@@ -326,11 +395,7 @@ void Physics::Simulate(float dt)
             velocity += gravity * dt;
         }
         const glm::vec3 spin = body->m_angularVelocity + torque * (dt / (FREE_BODY_INERTIA_PER_MASS * body->m_mass));
-        Transform& transform = body->Object()->GetTransform();
-        const glm::quat rotation = transform.Rotation();
-        const glm::quat turn(0.0f, spin.x, spin.y, spin.z);
-        transform.SetPosition(transform.Position() + velocity * dt);
-        transform.SetRotation(glm::normalize(rotation + (turn * rotation) * (0.5f * dt)));
+        MoveFreeBody(*body->Object(), velocity * dt, spin, dt, freeParent);
         body->m_velocity = velocity;
         body->m_angularVelocity = spin;
     }

@@ -568,6 +568,106 @@ TEST_F(PhysicsSceneTest, BodiesTakeGravityVelocityAndOneStepForcesAndTorques)
     EXPECT_THROW(RigidBody(-1.0f), std::invalid_argument);
 }
 
+// A shapeless body turned at `spin` for one step, as the physics turns it (in world axes).
+glm::quat TurnedFor(const glm::quat& rotation, const glm::vec3& spin, float dt)
+{
+    const glm::quat turn(0.0f, spin.x, spin.y, spin.z);
+    return glm::normalize(rotation + (turn * rotation) * (0.5f * dt));
+}
+
+void ExpectSameRotation(const glm::quat& actual, const glm::quat& expected, const std::string& what)
+{
+    // q and -q are the same rotation.
+    EXPECT_NEAR(std::abs(glm::dot(actual, expected)), 1.0f, 1e-5f) << what;
+}
+
+TEST_F(PhysicsSceneTest, ShapelessBodiesUnderMovedTurnedAndScaledParentsMoveInWorldAxes)
+{
+    // Pieces of two effects, created interleaved, so that their parents alternate.
+    SceneObject* first = SceneObject::Create("first");
+    first->GetTransform().SetPosition({1.0f, 2.0f, 3.0f});
+    first->GetTransform().SetRotation(glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(1.0f, 1.0f, 0.0f))));
+    first->GetTransform().SetLocalScale({2.0f, 1.0f, 0.5f});
+    SceneObject* second = SceneObject::Create("second");
+    second->GetTransform().SetPosition({-4.0f, 0.0f, 1.0f});
+    second->GetTransform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 0.0f, 1.0f)));
+    struct Piece
+    {
+        SceneObject* parent;
+        glm::vec3 local;
+        glm::vec3 velocity;
+        glm::vec3 spin;
+    };
+    const Piece pieces[] = {
+        {first, {0.3f, 0.1f, -0.2f}, {1.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}},
+        {second, {1.0f, 0.0f, 0.0f}, {0.0f, -3.0f, 0.5f}, {1.0f, 0.0f, 0.0f}},
+        {first, {-0.5f, 0.4f, 0.1f}, {0.0f, 0.0f, 2.0f}, {0.0f, 0.0f, -4.0f}},
+        {nullptr, {5.0f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.0f}, {0.0f, 1.0f, 1.0f}},
+    };
+    std::vector<RigidBody*> bodies;
+    std::vector<glm::vec3> positions;
+    std::vector<glm::quat> rotations;
+    for (const Piece& piece : pieces)
+    {
+        SceneObject* object = SceneObject::Create("piece", piece.parent);
+        object->GetTransform().SetLocalPosition(piece.local);
+        RigidBody* body = object->AddComponent<RigidBody>(1.0f);
+        body->SetUseGravity(false);
+        body->SetVelocity(piece.velocity);
+        body->SetAngularVelocity(piece.spin);
+        bodies.push_back(body);
+        positions.push_back(object->GetTransform().Position());
+        rotations.push_back(object->GetTransform().Rotation());
+    }
+    Steps(1);
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const Transform& transform = bodies[i]->Object()->GetTransform();
+        const std::string what = "piece " + std::to_string(i);
+        const glm::vec3 expected = positions[i] + pieces[i].velocity * STEP;
+        EXPECT_NEAR(glm::length(transform.Position() - expected), 0.0f, 1e-5f) << what;
+        ExpectSameRotation(transform.Rotation(), TurnedFor(rotations[i], pieces[i].spin, STEP), what);
+    }
+    // The parents themselves stayed where they were.
+    EXPECT_EQ(first->GetTransform().LocalPosition(), glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(second->GetTransform().LocalPosition(), glm::vec3(-4.0f, 0.0f, 1.0f));
+}
+
+TEST_F(PhysicsSceneTest, AShapelessBodyUnderAnotherIsCarriedByItsNewPoseThenMovesByItsOwnVelocity)
+{
+    // Bodies move in the order they came: a resting child, then the parent (moving and
+    // spinning), then a moving child, whose move is worked out from where the parent has just
+    // taken it.
+    SceneObject* parent = SceneObject::Create("parent");
+    parent->GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+    SceneObject* sibling = SceneObject::Create("sibling", parent);
+    sibling->GetTransform().SetLocalPosition({-1.0f, 0.0f, 0.0f});
+    sibling->AddComponent<RigidBody>(1.0f)->SetUseGravity(false);
+    RigidBody* parentBody = parent->AddComponent<RigidBody>(1.0f);
+    parentBody->SetUseGravity(false);
+    parentBody->SetVelocity({1.0f, 0.0f, 0.0f});
+    parentBody->SetAngularVelocity({0.0f, 3.0f, 0.0f});
+    SceneObject* child = SceneObject::Create("child", parent);
+    child->GetTransform().SetLocalPosition({1.0f, 0.0f, 0.0f});
+    RigidBody* childBody = child->AddComponent<RigidBody>(1.0f);
+    childBody->SetUseGravity(false);
+    const glm::vec3 childVelocity{0.0f, 2.0f, 1.0f};
+    childBody->SetVelocity(childVelocity);
+
+    for (int step = 0; step < 3; ++step)
+    {
+        const glm::vec3 childLocal = child->GetTransform().LocalPosition();
+        const glm::vec3 siblingLocal = sibling->GetTransform().LocalPosition();
+        Steps(1);
+        const Transform& moved = parent->GetTransform();
+        const std::string what = "step " + std::to_string(step);
+        EXPECT_NEAR(glm::length(child->GetTransform().Position() -
+                                (moved.TransformPoint(childLocal) + childVelocity * STEP)), 0.0f, 1e-5f) << what;
+        EXPECT_NEAR(glm::length(sibling->GetTransform().Position() - moved.TransformPoint(siblingLocal)), 0.0f, 1e-5f)
+            << what;
+    }
+}
+
 TEST_F(PhysicsSceneTest, BodyKeepsItsVelocityAcrossMovesByCodeAndShapeChanges)
 {
     SceneObject* ball = Ball({0.0f, 5.0f, 0.0f});
