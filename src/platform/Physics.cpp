@@ -21,8 +21,11 @@ struct Physics::State
 {
     uint64_t generation = 0;
     std::unique_ptr<PhysicsWorld> world = std::make_unique<PhysicsWorld>();
-    // Every collider component with a record; Collider::m_index is its place here.
+    // Every collider component with a record, in the order the records were made (so that the
+    // segments of one ring stay next to each other); Collider::m_index is its place here. A
+    // removed record leaves a null hole, closed before the next posing.
     std::vector<Collider*> colliders;
+    size_t holes = 0;
     std::unordered_map<ColliderId, Collider*> byId;
     // Every body component from its first OnEnable to its OnDestroy, in that order.
     std::vector<RigidBody*> bodies;
@@ -137,10 +140,18 @@ void MoveFreeBody(SceneObject& object, const glm::vec3& displacement, const glm:
     }
     if (!object.Children().empty())
     {
-        // The object may be the cached parent or one of its ancestors: it has just moved.
-        cache.parent = nullptr;
+        // The cached parent is stale when the object is it or one of its ancestors.
+        for (const SceneObject* above = cache.parent; above != nullptr; above = above->Parent())
+        {
+            if (above == &object)
+            {
+                cache.parent = nullptr;
+                break;
+            }
+        }
     }
 }
+
 
 bool SamePose(const Pose& a, const Pose& b)
 {
@@ -224,6 +235,7 @@ Physics::State& Physics::GetState()
         // Engine::Reset destroyed every object, and so every record: start a fresh world.
         state.world = std::make_unique<PhysicsWorld>();
         state.colliders.clear();
+        state.holes = 0;
         state.byId.clear();
         state.bodies.clear();
         state.generation = generation;
@@ -298,6 +310,21 @@ void Physics::SyncTransforms()
 {
     State& state = GetState();
     PhysicsWorld& world = *state.world;
+    if (state.holes > 0)
+    {
+        // Close the holes of removed records, keeping the order.
+        size_t kept = 0;
+        for (Collider* collider : state.colliders)
+        {
+            if (collider != nullptr)
+            {
+                collider->m_index = kept;
+                state.colliders[kept++] = collider;
+            }
+        }
+        state.colliders.resize(kept);
+        state.holes = 0;
+    }
     ParentCache cache;
     const std::vector<Collider*>& colliders = state.colliders;
     for (size_t i = 0; i < colliders.size(); ++i)
@@ -308,7 +335,7 @@ void Physics::SyncTransforms()
         {
             __builtin_prefetch(colliders[i + PREFETCH_AHEAD]);
         }
-        if (i + PREFETCH_AHEAD / 2 < colliders.size())
+        if (i + PREFETCH_AHEAD / 2 < colliders.size() && colliders[i + PREFETCH_AHEAD / 2] != nullptr)
         {
             if (const SceneObject* ahead = colliders[i + PREFETCH_AHEAD / 2]->Object())
             {
@@ -317,7 +344,7 @@ void Physics::SyncTransforms()
             }
         }
         Collider* collider = colliders[i];
-        if (!collider->m_worldEnabled)
+        if (collider == nullptr || !collider->m_worldEnabled)
         {
             continue; // posed again when it comes back
         }
@@ -363,7 +390,7 @@ void Physics::SyncTransforms()
 void Physics::Simulate(float dt)
 {
     State& state = GetState();
-    if (state.colliders.empty() && state.bodies.empty())
+    if (state.colliders.size() == state.holes && state.bodies.empty())
     {
         return;
     }
@@ -546,10 +573,8 @@ void Physics::RemoveRecord(Collider& collider)
     state.byId.erase(collider.m_id);
     if (collider.m_index < state.colliders.size() && state.colliders[collider.m_index] == &collider)
     {
-        Collider* last = state.colliders.back();
-        state.colliders[collider.m_index] = last;
-        last->m_index = collider.m_index;
-        state.colliders.pop_back();
+        state.colliders[collider.m_index] = nullptr;
+        ++state.holes;
     }
     collider.m_id = NO_COLLIDER;
     collider.m_index = static_cast<size_t>(-1);

@@ -635,37 +635,87 @@ TEST_F(PhysicsSceneTest, ShapelessBodiesUnderMovedTurnedAndScaledParentsMoveInWo
 
 TEST_F(PhysicsSceneTest, AShapelessBodyUnderAnotherIsCarriedByItsNewPoseThenMovesByItsOwnVelocity)
 {
-    // Bodies move in the order they came: a resting child, then the parent (moving and
-    // spinning), then a moving child, whose move is worked out from where the parent has just
-    // taken it.
-    SceneObject* parent = SceneObject::Create("parent");
-    parent->GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
-    SceneObject* sibling = SceneObject::Create("sibling", parent);
-    sibling->GetTransform().SetLocalPosition({-1.0f, 0.0f, 0.0f});
-    sibling->AddComponent<RigidBody>(1.0f)->SetUseGravity(false);
-    RigidBody* parentBody = parent->AddComponent<RigidBody>(1.0f);
-    parentBody->SetUseGravity(false);
-    parentBody->SetVelocity({1.0f, 0.0f, 0.0f});
-    parentBody->SetAngularVelocity({0.0f, 3.0f, 0.0f});
-    SceneObject* child = SceneObject::Create("child", parent);
-    child->GetTransform().SetLocalPosition({1.0f, 0.0f, 0.0f});
-    RigidBody* childBody = child->AddComponent<RigidBody>(1.0f);
-    childBody->SetUseGravity(false);
-    const glm::vec3 childVelocity{0.0f, 2.0f, 1.0f};
-    childBody->SetVelocity(childVelocity);
-
-    for (int step = 0; step < 3; ++step)
+    // Bodies move in the order they came: a resting piece, then its parent or grandparent
+    // (moving and spinning), then a moving piece beside the first, whose move is worked out from
+    // where the one above has just taken it.
+    for (const bool grandparent : {false, true})
     {
-        const glm::vec3 childLocal = child->GetTransform().LocalPosition();
-        const glm::vec3 siblingLocal = sibling->GetTransform().LocalPosition();
-        Steps(1);
-        const Transform& moved = parent->GetTransform();
-        const std::string what = "step " + std::to_string(step);
-        EXPECT_NEAR(glm::length(child->GetTransform().Position() -
-                                (moved.TransformPoint(childLocal) + childVelocity * STEP)), 0.0f, 1e-5f) << what;
-        EXPECT_NEAR(glm::length(sibling->GetTransform().Position() - moved.TransformPoint(siblingLocal)), 0.0f, 1e-5f)
-            << what;
+        Engine::Get().Reset();
+        SceneObject* mover = SceneObject::Create("mover");
+        mover->GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+        SceneObject* parent = grandparent ? SceneObject::Create("parent", mover) : mover;
+        parent->GetTransform().SetLocalPosition(parent == mover ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(0.5f, 0.0f, 0.0f));
+        SceneObject* resting = SceneObject::Create("resting", parent);
+        resting->GetTransform().SetLocalPosition({-1.0f, 0.0f, 0.0f});
+        resting->AddComponent<RigidBody>(1.0f)->SetUseGravity(false);
+        RigidBody* moverBody = mover->AddComponent<RigidBody>(1.0f);
+        moverBody->SetUseGravity(false);
+        moverBody->SetVelocity({1.0f, 0.0f, 0.0f});
+        moverBody->SetAngularVelocity({0.0f, 3.0f, 0.0f});
+        SceneObject* moving = SceneObject::Create("moving", parent);
+        moving->GetTransform().SetLocalPosition({1.0f, 0.0f, 0.0f});
+        RigidBody* movingBody = moving->AddComponent<RigidBody>(1.0f);
+        movingBody->SetUseGravity(false);
+        const glm::vec3 velocity{0.0f, 2.0f, 1.0f};
+        movingBody->SetVelocity(velocity);
+
+        for (int step = 0; step < 3; ++step)
+        {
+            const glm::vec3 movingLocal = moving->GetTransform().LocalPosition();
+            const glm::vec3 restingLocal = resting->GetTransform().LocalPosition();
+            Steps(1);
+            const Transform& moved = parent->GetTransform();
+            const std::string what = (grandparent ? "under a moving grandparent, step " : "under a moving parent, step ")
+                                     + std::to_string(step);
+            EXPECT_NEAR(glm::length(moving->GetTransform().Position() - (moved.TransformPoint(movingLocal) + velocity * STEP)),
+                        0.0f, 1e-5f) << what;
+            EXPECT_NEAR(glm::length(resting->GetTransform().Position() - moved.TransformPoint(restingLocal)), 0.0f, 1e-5f)
+                << what;
+        }
     }
+}
+
+TEST_F(PhysicsSceneTest, RecordsRemovedAnywhereInTheListLeaveTheOthersPosedAndRemovable)
+{
+    // Rings go in any order (smashed ones mid-column, the level cleared at the end), between
+    // physics steps and within one frame; the rest keep colliding where they are drawn.
+    std::vector<SceneObject*> rings;
+    for (int i = 0; i < 5; ++i)
+    {
+        rings.push_back(Ring("ring" + std::to_string(i), -static_cast<float>(i)));
+    }
+    auto hitRings = [] {
+        std::vector<std::string> names;
+        for (const RayCastHit& hit : Physics::RayCastAll(AtAngle(45.0f, 1.0f, 1.0f), DOWN, 10.0f))
+        {
+            names.push_back(hit.object->Parent()->Name());
+        }
+        return names;
+    };
+    SceneObject::Destroy(rings[1]);
+    Steps(1);
+    SceneObject::Destroy(rings[4]); // moved up the list when the first hole closed
+    SceneObject::Destroy(rings[0]);
+    Steps(1);
+    EXPECT_EQ(hitRings(), (std::vector<std::string>{"ring2", "ring3"}));
+    EXPECT_EQ(Physics::ColliderCount(), 8u);
+
+    // Moved and turned after the holes closed: hit where they stand now.
+    rings[2]->GetTransform().SetPosition({0.0f, -5.0f, 0.0f});
+    rings[3]->GetTransform().SetRotation(AboutUp(90.0f)); // segment 0 now spans 90-180 degrees
+    Steps(1);
+    const std::vector<RayCastHit> hits = Physics::RayCastAll(AtAngle(135.0f, 1.0f, 1.0f), DOWN, 10.0f);
+    ASSERT_EQ(HitNames(hits), (std::vector<std::string>{"ring3/0", "ring2/1"}));
+    EXPECT_NEAR(hits[1].distance, 6.0f - SEGMENT_TOP, 1e-5f);
+
+    SceneObject* late = Ring("late", 3.0f);
+    SceneObject::Destroy(rings[3]);
+    Steps(1);
+    SceneObject::Destroy(rings[2]);
+    SceneObject::Destroy(late);
+    Steps(2);
+    EXPECT_EQ(Physics::ColliderCount(), 0u);
+    EXPECT_TRUE(hitRings().empty());
 }
 
 TEST_F(PhysicsSceneTest, BodyKeepsItsVelocityAcrossMovesByCodeAndShapeChanges)
