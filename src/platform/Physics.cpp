@@ -41,10 +41,12 @@ constexpr size_t PREFETCH_AHEAD = 8;
 constexpr float FREE_BODY_INERTIA_PER_MASS = 0.1f;
 
 // The world pose of a parent, kept while its children are posed: consecutive colliders are
-// mostly siblings (the segments of one ring), so most of them reuse it.
+// mostly siblings (the segments of one ring), so most of them reuse it. The parent's matrix is
+// only worked out for a child off its parent's origin, or a parent that has a parent itself.
 struct ParentCache
 {
     const SceneObject* parent = nullptr;
+    bool hasMatrix = false;
     glm::mat4 matrix{1.0f};
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -65,14 +67,26 @@ Pose WorldPose(const SceneObject& object, ParentCache& cache)
         pose.scale = transform.LocalScale();
         return pose;
     }
+    const Transform& parentTransform = parent->GetTransform();
     if (cache.parent != parent)
     {
-        const Transform& parentTransform = parent->GetTransform();
         cache.parent = parent;
-        cache.matrix = parentTransform.LocalToWorldMatrix();
-        cache.position = glm::vec3(cache.matrix[3]);
-        cache.rotation = parentTransform.Rotation();
-        cache.scale = parentTransform.LossyScale();
+        if (parent->Parent() == nullptr)
+        {
+            // A root's matrix places its origin at its position: nothing to multiply.
+            cache.hasMatrix = false;
+            cache.position = parentTransform.LocalPosition();
+            cache.rotation = parentTransform.LocalRotation();
+            cache.scale = parentTransform.LocalScale();
+        }
+        else
+        {
+            cache.hasMatrix = true;
+            cache.matrix = parentTransform.LocalToWorldMatrix();
+            cache.position = glm::vec3(cache.matrix[3]);
+            cache.rotation = parentTransform.Rotation();
+            cache.scale = parentTransform.LossyScale();
+        }
     }
     if (transform.LocalPosition() == glm::vec3(0.0f) && transform.LocalRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f) &&
         transform.LocalScale() == glm::vec3(1.0f))
@@ -83,6 +97,11 @@ Pose WorldPose(const SceneObject& object, ParentCache& cache)
         pose.rotation = cache.rotation;
         pose.scale = cache.scale;
         return pose;
+    }
+    if (!cache.hasMatrix)
+    {
+        cache.hasMatrix = true;
+        cache.matrix = parentTransform.LocalToWorldMatrix();
     }
     pose.position = glm::vec3(cache.matrix * glm::vec4(transform.LocalPosition(), 1.0f));
     pose.rotation = cache.rotation * transform.LocalRotation();

@@ -139,6 +139,9 @@ protected:
     }
 
     static float Height(SceneObject* object) { return object->GetTransform().Position().y; }
+
+    // Colliders at their parent's origin and off it, beside root twins placed by hand.
+    void PoseChildrenOf(bool nested);
 };
 
 TEST_F(PhysicsSceneTest, BallBodyDroppedOnRingSegmentObjectRestsOnIt)
@@ -412,7 +415,24 @@ TEST_F(PhysicsSceneTest, RotatingParentTurnsItsSegmentsSolidAngles)
 // placed at the children's world poses, meet them.
 TEST_F(PhysicsSceneTest, ChildrenAtTheirParentAndOffItArePosedAtTheirWorldPoses)
 {
-    SceneObject* parent = SceneObject::Create("parent");
+    // The parent is a root object, then a child of a moved and turned one.
+    for (const bool nested : {false, true})
+    {
+        Engine::Get().Reset();
+        PoseChildrenOf(nested);
+    }
+}
+
+void PhysicsSceneTest::PoseChildrenOf(bool nested)
+{
+    SCOPED_TRACE(nested ? "under a grandparent" : "under a root parent");
+    SceneObject* grandparent = nested ? SceneObject::Create("grandparent") : nullptr;
+    if (grandparent != nullptr)
+    {
+        grandparent->GetTransform().SetLocalPosition({1.0f, -1.0f, 0.5f});
+        grandparent->GetTransform().SetLocalRotation(AboutUp(-40.0f));
+    }
+    SceneObject* parent = SceneObject::Create("parent", grandparent);
     parent->GetTransform().SetLocalPosition({0.3f, 2.0f, -0.2f});
     parent->GetTransform().SetLocalRotation(AboutUp(30.0f));
     parent->GetTransform().SetLocalScale(glm::vec3(1.5f, 0.5f, 1.5f));
