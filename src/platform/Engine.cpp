@@ -489,6 +489,13 @@ void Engine::RunPendingStarts()
             Guard(component.get(), "OnAppPause", [&] { component->OnAppPause(false); });
         }
     }
+    // The queue keeps its capacity for the next frame's starts: growing it again from nothing
+    // each frame was a chain of reallocations (and a heap consolidation) on every busy frame.
+    if (m_pendingStarts.empty())
+    {
+        pending.clear();
+        m_pendingStarts.swap(pending);
+    }
 }
 
 void Engine::RunPhase(Phase& phase, std::string_view hookName, void (Component::*hook)())

@@ -21,8 +21,11 @@ struct Physics::State
 {
     uint64_t generation = 0;
     std::unique_ptr<PhysicsWorld> world = std::make_unique<PhysicsWorld>();
-    // Every collider component with a record; Collider::m_index is its place here.
+    // Every collider component with a record, in the order the records were made (so that the
+    // segments of one ring stay next to each other); Collider::m_index is its place here. A
+    // removed record leaves a null hole, closed before the next posing.
     std::vector<Collider*> colliders;
+    size_t holes = 0;
     std::unordered_map<ColliderId, Collider*> byId;
     // Every body component from its first OnEnable to its OnDestroy, in that order.
     std::vector<RigidBody*> bodies;
@@ -31,14 +34,19 @@ struct Physics::State
 namespace
 {
 
+// How many colliders ahead of the one being posed their memory is asked for.
+constexpr size_t PREFETCH_AHEAD = 8;
+
 // Inertia of a body without a shape: a solid sphere of radius 0.5 (0.4 * m * r * r).
 constexpr float FREE_BODY_INERTIA_PER_MASS = 0.1f;
 
 // The world pose of a parent, kept while its children are posed: consecutive colliders are
-// mostly siblings (the segments of one ring), so most of them reuse it.
+// mostly siblings (the segments of one ring), so most of them reuse it. The parent's matrix is
+// only worked out for a child off its parent's origin, or a parent that has a parent itself.
 struct ParentCache
 {
     const SceneObject* parent = nullptr;
+    bool hasMatrix = false;
     glm::mat4 matrix{1.0f};
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -59,14 +67,26 @@ Pose WorldPose(const SceneObject& object, ParentCache& cache)
         pose.scale = transform.LocalScale();
         return pose;
     }
+    const Transform& parentTransform = parent->GetTransform();
     if (cache.parent != parent)
     {
-        const Transform& parentTransform = parent->GetTransform();
         cache.parent = parent;
-        cache.matrix = parentTransform.LocalToWorldMatrix();
-        cache.position = glm::vec3(cache.matrix[3]);
-        cache.rotation = parentTransform.Rotation();
-        cache.scale = parentTransform.LossyScale();
+        if (parent->Parent() == nullptr)
+        {
+            // A root's matrix places its origin at its position: nothing to multiply.
+            cache.hasMatrix = false;
+            cache.position = parentTransform.LocalPosition();
+            cache.rotation = parentTransform.LocalRotation();
+            cache.scale = parentTransform.LocalScale();
+        }
+        else
+        {
+            cache.hasMatrix = true;
+            cache.matrix = parentTransform.LocalToWorldMatrix();
+            cache.position = glm::vec3(cache.matrix[3]);
+            cache.rotation = parentTransform.Rotation();
+            cache.scale = parentTransform.LossyScale();
+        }
     }
     if (transform.LocalPosition() == glm::vec3(0.0f) && transform.LocalRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f) &&
         transform.LocalScale() == glm::vec3(1.0f))
@@ -77,6 +97,11 @@ Pose WorldPose(const SceneObject& object, ParentCache& cache)
         pose.rotation = cache.rotation;
         pose.scale = cache.scale;
         return pose;
+    }
+    if (!cache.hasMatrix)
+    {
+        cache.hasMatrix = true;
+        cache.matrix = parentTransform.LocalToWorldMatrix();
     }
     pose.position = glm::vec3(cache.matrix * glm::vec4(transform.LocalPosition(), 1.0f));
     pose.rotation = cache.rotation * transform.LocalRotation();
@@ -89,6 +114,63 @@ Pose WorldPose(const SceneObject& object)
     ParentCache cache;
     return WorldPose(object, cache);
 }
+
+// The world pose of the parent of bodies without a shape, kept while its children are moved:
+// the pieces of one shatter effect are siblings that all fly at once.
+struct FreeBodyParent
+{
+    const SceneObject* parent = nullptr;
+    glm::mat4 matrix{1.0f};
+    glm::mat4 inverse{1.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat inverseRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Moves an object by `displacement` in world space and turns it at `spin` for dt, with the same
+// arithmetic as Transform's Position(), Rotation(), SetPosition() and SetRotation(), the
+// parent's matrices taken from `cache`.
+void MoveFreeBody(SceneObject& object, const glm::vec3& displacement, const glm::vec3& spin, float dt,
+    FreeBodyParent& cache)
+{
+    Transform& transform = object.GetTransform();
+    const glm::quat turn(0.0f, spin.x, spin.y, spin.z);
+    const SceneObject* parent = object.Parent();
+    if (parent == nullptr)
+    {
+        const glm::quat rotation = transform.LocalRotation();
+        transform.SetLocalPosition(transform.LocalPosition() + displacement);
+        transform.SetLocalRotation(glm::normalize(rotation + (turn * rotation) * (0.5f * dt)));
+    }
+    else
+    {
+        if (cache.parent != parent)
+        {
+            const Transform& parentTransform = parent->GetTransform();
+            cache.parent = parent;
+            cache.matrix = parentTransform.LocalToWorldMatrix();
+            cache.inverse = glm::inverse(cache.matrix);
+            cache.rotation = parentTransform.Rotation();
+            cache.inverseRotation = glm::inverse(cache.rotation);
+        }
+        const glm::quat rotation = cache.rotation * transform.LocalRotation();
+        const glm::vec3 position = glm::vec3(cache.matrix * glm::vec4(transform.LocalPosition(), 1.0f));
+        transform.SetLocalPosition(glm::vec3(cache.inverse * glm::vec4(position + displacement, 1.0f)));
+        transform.SetLocalRotation(cache.inverseRotation * glm::normalize(rotation + (turn * rotation) * (0.5f * dt)));
+    }
+    if (!object.Children().empty())
+    {
+        // The cached parent is stale when the object is it or one of its ancestors.
+        for (const SceneObject* above = cache.parent; above != nullptr; above = above->Parent())
+        {
+            if (above == &object)
+            {
+                cache.parent = nullptr;
+                break;
+            }
+        }
+    }
+}
+
 
 bool SamePose(const Pose& a, const Pose& b)
 {
@@ -172,6 +254,7 @@ Physics::State& Physics::GetState()
         // Engine::Reset destroyed every object, and so every record: start a fresh world.
         state.world = std::make_unique<PhysicsWorld>();
         state.colliders.clear();
+        state.holes = 0;
         state.byId.clear();
         state.bodies.clear();
         state.generation = generation;
@@ -246,10 +329,41 @@ void Physics::SyncTransforms()
 {
     State& state = GetState();
     PhysicsWorld& world = *state.world;
-    ParentCache cache;
-    for (Collider* collider : state.colliders)
+    if (state.holes > 0)
     {
-        if (!collider->m_worldEnabled)
+        // Close the holes of removed records, keeping the order.
+        size_t kept = 0;
+        for (Collider* collider : state.colliders)
+        {
+            if (collider != nullptr)
+            {
+                collider->m_index = kept;
+                state.colliders[kept++] = collider;
+            }
+        }
+        state.colliders.resize(kept);
+        state.holes = 0;
+    }
+    ParentCache cache;
+    const std::vector<Collider*>& colliders = state.colliders;
+    for (size_t i = 0; i < colliders.size(); ++i)
+    {
+        // The components and their objects lie all over the heap and each is read once per
+        // step: ask for those a few places ahead, so that their loads overlap.
+        if (i + PREFETCH_AHEAD < colliders.size())
+        {
+            __builtin_prefetch(colliders[i + PREFETCH_AHEAD]);
+        }
+        if (i + PREFETCH_AHEAD / 2 < colliders.size() && colliders[i + PREFETCH_AHEAD / 2] != nullptr)
+        {
+            if (const SceneObject* ahead = colliders[i + PREFETCH_AHEAD / 2]->Object())
+            {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->GetTransform());
+            }
+        }
+        Collider* collider = colliders[i];
+        if (collider == nullptr || !collider->m_worldEnabled)
         {
             continue; // posed again when it comes back
         }
@@ -295,7 +409,7 @@ void Physics::SyncTransforms()
 void Physics::Simulate(float dt)
 {
     State& state = GetState();
-    if (state.colliders.empty() && state.bodies.empty())
+    if (state.colliders.size() == state.holes && state.bodies.empty())
     {
         return;
     }
@@ -303,6 +417,7 @@ void Physics::Simulate(float dt)
     SyncTransforms();
 
     const glm::vec3 gravity = world.Gravity();
+    FreeBodyParent freeParent;
     for (RigidBody* body : state.bodies)
     {
         const glm::vec3 force = body->m_force;
@@ -326,11 +441,7 @@ void Physics::Simulate(float dt)
             velocity += gravity * dt;
         }
         const glm::vec3 spin = body->m_angularVelocity + torque * (dt / (FREE_BODY_INERTIA_PER_MASS * body->m_mass));
-        Transform& transform = body->Object()->GetTransform();
-        const glm::quat rotation = transform.Rotation();
-        const glm::quat turn(0.0f, spin.x, spin.y, spin.z);
-        transform.SetPosition(transform.Position() + velocity * dt);
-        transform.SetRotation(glm::normalize(rotation + (turn * rotation) * (0.5f * dt)));
+        MoveFreeBody(*body->Object(), velocity * dt, spin, dt, freeParent);
         body->m_velocity = velocity;
         body->m_angularVelocity = spin;
     }
@@ -481,10 +592,8 @@ void Physics::RemoveRecord(Collider& collider)
     state.byId.erase(collider.m_id);
     if (collider.m_index < state.colliders.size() && state.colliders[collider.m_index] == &collider)
     {
-        Collider* last = state.colliders.back();
-        state.colliders[collider.m_index] = last;
-        last->m_index = collider.m_index;
-        state.colliders.pop_back();
+        state.colliders[collider.m_index] = nullptr;
+        ++state.holes;
     }
     collider.m_id = NO_COLLIDER;
     collider.m_index = static_cast<size_t>(-1);

@@ -26,7 +26,7 @@ public:
 
     void OnCreate() override { Log(".create"); }
     void OnEnable() override { Run(".enable", onEnable); }
-    void OnStart() override { Log(".start"); }
+    void OnStart() override { Run(".start", onStart); }
     void OnFixedStep() override { Run(".fixed", onFixed); }
     void OnFrame() override { Run(".frame", onFrame); }
     void OnLateFrame() override { Run(".late", onLate); }
@@ -49,6 +49,7 @@ public:
     void RemapReferences(const CloneMap&) override { Log(".remap"); }
 
     std::function<void()> onEnable;
+    std::function<void()> onStart;
     std::function<void()> onFixed;
     std::function<void()> onFrame;
     std::function<void()> onLate;
@@ -200,6 +201,27 @@ TEST_F(EngineFrameHooksTest, AComponentAddedByAHookStartsAtTheNextPendingStarts)
     EXPECT_EQ(Frame(), (std::vector<std::string>{"n.start", "a.fixed", "b.fixed", "f.fixed", "n.fixed", "a.frame",
                                                  "b.frame", "f.frame", "n.frame", "a.late", "b.late", "f.late",
                                                  "n.late"}));
+}
+
+TEST_F(EngineFrameHooksTest, StartsQueuedByAStartPassRunAtTheNextOneAndEveryLaterFrameStartsItsOwn)
+{
+    // Added by an OnStart: created at once, started by the start pass after the fixed steps.
+    Probe* a = Make("a");
+    a->onStart = [&] { a->Object()->AddComponent<Probe>("s")->onStart = [&] { Make("t"); }; };
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"a.start", "s.create", "s.enable", "a.fixed", "s.start", "t.create",
+                                                 "t.enable", "a.frame", "s.frame", "a.late", "s.late"}));
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"t.start", "a.fixed", "s.fixed", "t.fixed", "a.frame", "s.frame",
+                                                 "t.frame", "a.late", "s.late", "t.late"}));
+
+    // The queue serves the frames after a busy one as before.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        const std::string label = "n" + std::to_string(frame);
+        Make(label);
+        const std::vector<std::string> logged = Frame();
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.front(), label + ".start") << "frame " << frame;
+    }
 }
 
 TEST_F(EngineFrameHooksTest, ReparentingUnderAnInactiveParentTakesTheSubtreeOutOfTheFrame)

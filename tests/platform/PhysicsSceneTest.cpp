@@ -139,6 +139,9 @@ protected:
     }
 
     static float Height(SceneObject* object) { return object->GetTransform().Position().y; }
+
+    // Colliders at their parent's origin and off it, beside root twins placed by hand.
+    void PoseChildrenOf(bool nested);
 };
 
 TEST_F(PhysicsSceneTest, BallBodyDroppedOnRingSegmentObjectRestsOnIt)
@@ -412,7 +415,24 @@ TEST_F(PhysicsSceneTest, RotatingParentTurnsItsSegmentsSolidAngles)
 // placed at the children's world poses, meet them.
 TEST_F(PhysicsSceneTest, ChildrenAtTheirParentAndOffItArePosedAtTheirWorldPoses)
 {
-    SceneObject* parent = SceneObject::Create("parent");
+    // The parent is a root object, then a child of a moved and turned one.
+    for (const bool nested : {false, true})
+    {
+        Engine::Get().Reset();
+        PoseChildrenOf(nested);
+    }
+}
+
+void PhysicsSceneTest::PoseChildrenOf(bool nested)
+{
+    SCOPED_TRACE(nested ? "under a grandparent" : "under a root parent");
+    SceneObject* grandparent = nested ? SceneObject::Create("grandparent") : nullptr;
+    if (grandparent != nullptr)
+    {
+        grandparent->GetTransform().SetLocalPosition({1.0f, -1.0f, 0.5f});
+        grandparent->GetTransform().SetLocalRotation(AboutUp(-40.0f));
+    }
+    SceneObject* parent = SceneObject::Create("parent", grandparent);
     parent->GetTransform().SetLocalPosition({0.3f, 2.0f, -0.2f});
     parent->GetTransform().SetLocalRotation(AboutUp(30.0f));
     parent->GetTransform().SetLocalScale(glm::vec3(1.5f, 0.5f, 1.5f));
@@ -566,6 +586,156 @@ TEST_F(PhysicsSceneTest, BodiesTakeGravityVelocityAndOneStepForcesAndTorques)
     EXPECT_THROW(body->AddForce({0.0f, INFINITY, 0.0f}), std::invalid_argument);
     EXPECT_THROW(body->SetMass(0.0f), std::invalid_argument);
     EXPECT_THROW(RigidBody(-1.0f), std::invalid_argument);
+}
+
+// A shapeless body turned at `spin` for one step, as the physics turns it (in world axes).
+glm::quat TurnedFor(const glm::quat& rotation, const glm::vec3& spin, float dt)
+{
+    const glm::quat turn(0.0f, spin.x, spin.y, spin.z);
+    return glm::normalize(rotation + (turn * rotation) * (0.5f * dt));
+}
+
+void ExpectSameRotation(const glm::quat& actual, const glm::quat& expected, const std::string& what)
+{
+    // q and -q are the same rotation.
+    EXPECT_NEAR(std::abs(glm::dot(actual, expected)), 1.0f, 1e-5f) << what;
+}
+
+TEST_F(PhysicsSceneTest, ShapelessBodiesUnderMovedTurnedAndScaledParentsMoveInWorldAxes)
+{
+    // Pieces of two effects, created interleaved, so that their parents alternate.
+    SceneObject* first = SceneObject::Create("first");
+    first->GetTransform().SetPosition({1.0f, 2.0f, 3.0f});
+    first->GetTransform().SetRotation(glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(1.0f, 1.0f, 0.0f))));
+    first->GetTransform().SetLocalScale({2.0f, 1.0f, 0.5f});
+    SceneObject* second = SceneObject::Create("second");
+    second->GetTransform().SetPosition({-4.0f, 0.0f, 1.0f});
+    second->GetTransform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 0.0f, 1.0f)));
+    struct Piece
+    {
+        SceneObject* parent;
+        glm::vec3 local;
+        glm::vec3 velocity;
+        glm::vec3 spin;
+    };
+    const Piece pieces[] = {
+        {first, {0.3f, 0.1f, -0.2f}, {1.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}},
+        {second, {1.0f, 0.0f, 0.0f}, {0.0f, -3.0f, 0.5f}, {1.0f, 0.0f, 0.0f}},
+        {first, {-0.5f, 0.4f, 0.1f}, {0.0f, 0.0f, 2.0f}, {0.0f, 0.0f, -4.0f}},
+        {nullptr, {5.0f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.0f}, {0.0f, 1.0f, 1.0f}},
+    };
+    std::vector<RigidBody*> bodies;
+    std::vector<glm::vec3> positions;
+    std::vector<glm::quat> rotations;
+    for (const Piece& piece : pieces)
+    {
+        SceneObject* object = SceneObject::Create("piece", piece.parent);
+        object->GetTransform().SetLocalPosition(piece.local);
+        RigidBody* body = object->AddComponent<RigidBody>(1.0f);
+        body->SetUseGravity(false);
+        body->SetVelocity(piece.velocity);
+        body->SetAngularVelocity(piece.spin);
+        bodies.push_back(body);
+        positions.push_back(object->GetTransform().Position());
+        rotations.push_back(object->GetTransform().Rotation());
+    }
+    Steps(1);
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const Transform& transform = bodies[i]->Object()->GetTransform();
+        const std::string what = "piece " + std::to_string(i);
+        const glm::vec3 expected = positions[i] + pieces[i].velocity * STEP;
+        EXPECT_NEAR(glm::length(transform.Position() - expected), 0.0f, 1e-5f) << what;
+        ExpectSameRotation(transform.Rotation(), TurnedFor(rotations[i], pieces[i].spin, STEP), what);
+    }
+    // The parents themselves stayed where they were.
+    EXPECT_EQ(first->GetTransform().LocalPosition(), glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(second->GetTransform().LocalPosition(), glm::vec3(-4.0f, 0.0f, 1.0f));
+}
+
+TEST_F(PhysicsSceneTest, AShapelessBodyUnderAnotherIsCarriedByItsNewPoseThenMovesByItsOwnVelocity)
+{
+    // Bodies move in the order they came: a resting piece, then its parent or grandparent
+    // (moving and spinning), then a moving piece beside the first, whose move is worked out from
+    // where the one above has just taken it.
+    for (const bool grandparent : {false, true})
+    {
+        Engine::Get().Reset();
+        SceneObject* mover = SceneObject::Create("mover");
+        mover->GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+        SceneObject* parent = grandparent ? SceneObject::Create("parent", mover) : mover;
+        parent->GetTransform().SetLocalPosition(parent == mover ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(0.5f, 0.0f, 0.0f));
+        SceneObject* resting = SceneObject::Create("resting", parent);
+        resting->GetTransform().SetLocalPosition({-1.0f, 0.0f, 0.0f});
+        resting->AddComponent<RigidBody>(1.0f)->SetUseGravity(false);
+        RigidBody* moverBody = mover->AddComponent<RigidBody>(1.0f);
+        moverBody->SetUseGravity(false);
+        moverBody->SetVelocity({1.0f, 0.0f, 0.0f});
+        moverBody->SetAngularVelocity({0.0f, 3.0f, 0.0f});
+        SceneObject* moving = SceneObject::Create("moving", parent);
+        moving->GetTransform().SetLocalPosition({1.0f, 0.0f, 0.0f});
+        RigidBody* movingBody = moving->AddComponent<RigidBody>(1.0f);
+        movingBody->SetUseGravity(false);
+        const glm::vec3 velocity{0.0f, 2.0f, 1.0f};
+        movingBody->SetVelocity(velocity);
+
+        for (int step = 0; step < 3; ++step)
+        {
+            const glm::vec3 movingLocal = moving->GetTransform().LocalPosition();
+            const glm::vec3 restingLocal = resting->GetTransform().LocalPosition();
+            Steps(1);
+            const Transform& moved = parent->GetTransform();
+            const std::string what = (grandparent ? "under a moving grandparent, step " : "under a moving parent, step ")
+                                     + std::to_string(step);
+            EXPECT_NEAR(glm::length(moving->GetTransform().Position() - (moved.TransformPoint(movingLocal) + velocity * STEP)),
+                        0.0f, 1e-5f) << what;
+            EXPECT_NEAR(glm::length(resting->GetTransform().Position() - moved.TransformPoint(restingLocal)), 0.0f, 1e-5f)
+                << what;
+        }
+    }
+}
+
+TEST_F(PhysicsSceneTest, RecordsRemovedAnywhereInTheListLeaveTheOthersPosedAndRemovable)
+{
+    // Rings go in any order (smashed ones mid-column, the level cleared at the end), between
+    // physics steps and within one frame; the rest keep colliding where they are drawn.
+    std::vector<SceneObject*> rings;
+    for (int i = 0; i < 5; ++i)
+    {
+        rings.push_back(Ring("ring" + std::to_string(i), -static_cast<float>(i)));
+    }
+    auto hitRings = [] {
+        std::vector<std::string> names;
+        for (const RayCastHit& hit : Physics::RayCastAll(AtAngle(45.0f, 1.0f, 1.0f), DOWN, 10.0f))
+        {
+            names.push_back(hit.object->Parent()->Name());
+        }
+        return names;
+    };
+    SceneObject::Destroy(rings[1]);
+    Steps(1);
+    SceneObject::Destroy(rings[4]); // moved up the list when the first hole closed
+    SceneObject::Destroy(rings[0]);
+    Steps(1);
+    EXPECT_EQ(hitRings(), (std::vector<std::string>{"ring2", "ring3"}));
+    EXPECT_EQ(Physics::ColliderCount(), 8u);
+
+    // Moved and turned after the holes closed: hit where they stand now.
+    rings[2]->GetTransform().SetPosition({0.0f, -5.0f, 0.0f});
+    rings[3]->GetTransform().SetRotation(AboutUp(90.0f)); // segment 0 now spans 90-180 degrees
+    Steps(1);
+    const std::vector<RayCastHit> hits = Physics::RayCastAll(AtAngle(135.0f, 1.0f, 1.0f), DOWN, 10.0f);
+    ASSERT_EQ(HitNames(hits), (std::vector<std::string>{"ring3/0", "ring2/1"}));
+    EXPECT_NEAR(hits[1].distance, 6.0f - SEGMENT_TOP, 1e-5f);
+
+    SceneObject* late = Ring("late", 3.0f);
+    SceneObject::Destroy(rings[3]);
+    Steps(1);
+    SceneObject::Destroy(rings[2]);
+    SceneObject::Destroy(late);
+    Steps(2);
+    EXPECT_EQ(Physics::ColliderCount(), 0u);
+    EXPECT_TRUE(hitRings().empty());
 }
 
 TEST_F(PhysicsSceneTest, BodyKeepsItsVelocityAcrossMovesByCodeAndShapeChanges)
