@@ -78,6 +78,9 @@ public:
     // changes stay pending for the next Save. The shared store inside a SharedSaveGathering
     // only notes the call and writes at the gathering's end.
     void Save();
+    // Save() that no gathering holds back, for a change the caller undoes when it does not
+    // reach the disk (a grant recorded in the change log before the backend hears of it).
+    void SaveNow() { Write(); }
     bool HasPendingChanges() const { return m_clearAll || !m_dirty.empty(); }
 
     const std::filesystem::path& File() const { return m_file; }

@@ -543,6 +543,17 @@ TEST_F(PreferencesTest, SharedSavesInsideAGatheringReachTheDiskInOneTransactionA
         shared.DeleteKey("sessions");
         shared.SetInt("sessions", 3);
         shared.Save();
+        EXPECT_TRUE(shared.HasPendingChanges());
+        EXPECT_EQ(ChangeCounter(file), before);
+        EXPECT_EQ(QueryRows(file, "SELECT key, value FROM preferences ORDER BY key"), std::vector<std::string>{"sessions|1"});
+        // SaveNow writes what is pending at once.
+        shared.SetInt("now", 1);
+        shared.SaveNow();
+        EXPECT_EQ(ChangeCounter(file), before + 1);
+        EXPECT_EQ(QueryRows(file, "SELECT key, value FROM preferences ORDER BY key"),
+                  (std::vector<std::string>{"now|1", "quest|started", "sessions|3"}));
+        shared.SetInt("sessions", 4);
+        shared.Save();
         // A store that is not the shared one saves at once.
         Preferences own(m_dir.Path() / "own.db");
         own.SetInt("a", 1);
@@ -550,27 +561,26 @@ TEST_F(PreferencesTest, SharedSavesInsideAGatheringReachTheDiskInOneTransactionA
         EXPECT_EQ(Preferences(m_dir.Path() / "own.db").GetInt("a"), 1);
 
         EXPECT_TRUE(shared.HasPendingChanges());
-        EXPECT_EQ(ChangeCounter(file), before);
-        EXPECT_EQ(QueryRows(file, "SELECT key, value FROM preferences ORDER BY key"), std::vector<std::string>{"sessions|1"});
+        EXPECT_EQ(ChangeCounter(file), before + 1);
     }
     EXPECT_FALSE(shared.HasPendingChanges());
-    EXPECT_EQ(ChangeCounter(file), before + 1);
+    EXPECT_EQ(ChangeCounter(file), before + 2);
     EXPECT_EQ(QueryRows(file, "SELECT key, value FROM preferences ORDER BY key"),
-              (std::vector<std::string>{"quest|started", "sessions|3"}));
+              (std::vector<std::string>{"now|1", "quest|started", "sessions|4"}));
 
     // No save asked, or only saves of values the file holds: the file is left byte-identical,
     // and a change set without a save stays pending for the next one.
     const std::string saved = ReadFile(file);
     {
         Preferences::SharedSaveGathering gathering;
-        shared.SetInt("sessions", 3);
+        shared.SetInt("sessions", 4);
         shared.Save();
     }
     {
         Preferences::SharedSaveGathering gathering;
         shared.SetInt("unsaved", 1);
     }
-    EXPECT_EQ(ReadFile(file), saved);
+    EXPECT_TRUE(ReadFile(file) == saved) << "the file changed";
     EXPECT_TRUE(shared.HasPendingChanges());
     shared.Save();
     EXPECT_EQ(Preferences(file).GetInt("unsaved"), 1);
