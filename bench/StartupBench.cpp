@@ -7,7 +7,9 @@
 // read every packaged asset; bench/floor), both on the build's assets, and times each from the
 // spawn to the end of the process. Startup/first gives both a new data folder each time (a
 // first start); Startup/later keeps the data folder of an earlier run. game_over_floor is the
-// ratio of the two times; the benchmark's own time is the game's.
+// ratio of the two times; the benchmark's own time is the game's. game_cpu_over_floor is the
+// same for the processor time the two processes used (user and system), which leaves out what
+// each waited for (the disk's syncs above all).
 //
 // StartupWithMedia runs the later start in turn as it is and with the media libraries (video
 // demuxing, codecs, scaling, resampling) preloaded, as they were loaded at every start while the
@@ -24,6 +26,7 @@ extern "C" {
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,10 +44,18 @@ namespace
 
 const std::filesystem::path ASSETS = std::filesystem::path(ZORBLIT_BINARY_DIR) / "assets";
 
+struct RunTimes
+{
+    // From the spawn to the end of the process; negative when it could not run or did not exit
+    // with 0.
+    double seconds = -1.0;
+    // Processor time of the process, user and system.
+    double cpuSeconds = 0.0;
+};
+
 // Runs a program with its output thrown away, with `extraEnvironment` ("NAME=value") added to
-// ours when not empty; the seconds from the spawn to its end, or a negative number when it could
-// not run or did not exit with 0.
-double Run(const std::vector<std::string>& arguments, const std::string& extraEnvironment = "")
+// ours when not empty.
+RunTimes RunTimed(const std::vector<std::string>& arguments, const std::string& extraEnvironment = "")
 {
     std::vector<char*> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -72,15 +83,27 @@ double Run(const std::vector<std::string>& arguments, const std::string& extraEn
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
     {
-        return -1.0;
+        return {};
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child)
+    struct rusage usage = {};
+    if (wait4(child, &status, 0, &usage) != child)
     {
-        return -1.0;
+        return {};
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        return {};
+    }
+    const auto toSeconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + 1e-6 * static_cast<double>(time.tv_usec); };
+    return {seconds, toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
+}
+
+// The seconds of RunTimed alone.
+double Run(const std::vector<std::string>& arguments, const std::string& extraEnvironment = "")
+{
+    return RunTimed(arguments, extraEnvironment).seconds;
 }
 
 std::filesystem::path NewFolder(const std::string& name)
@@ -98,17 +121,19 @@ void BM_Startup(benchmark::State& state)
     std::filesystem::path gameData = NewFolder("game");
     std::filesystem::path floorData = NewFolder("floor");
     const auto game = [&] {
-        return Run({ZORBLIT_GAME_PROGRAM, "--headless", "--fast", "--frames", "1", "--data-dir", gameData.string(), "--assets",
-                    ASSETS.string()});
+        return RunTimed({ZORBLIT_GAME_PROGRAM, "--headless", "--fast", "--frames", "1", "--data-dir", gameData.string(),
+                         "--assets", ASSETS.string()});
     };
-    const auto floor = [&] { return Run({ZORBLIT_FLOOR_PROGRAM, floorData.string(), ASSETS.string()}); };
-    if (!firstStart && (game() < 0.0 || floor() < 0.0))
+    const auto floor = [&] { return RunTimed({ZORBLIT_FLOOR_PROGRAM, floorData.string(), ASSETS.string()}); };
+    if (!firstStart && (game().seconds < 0.0 || floor().seconds < 0.0))
     {
         state.SkipWithError("the game or the floor program does not run");
         return;
     }
     double gameSeconds = 0.0;
     double floorSeconds = 0.0;
+    double gameCpuSeconds = 0.0;
+    double floorCpuSeconds = 0.0;
     for (auto _ : state)
     {
         if (firstStart)
@@ -116,16 +141,18 @@ void BM_Startup(benchmark::State& state)
             std::filesystem::remove_all(gameData);
             std::filesystem::remove_all(floorData);
         }
-        const double gameRun = game();
-        const double floorRun = floor();
-        if (gameRun < 0.0 || floorRun < 0.0)
+        const RunTimes gameRun = game();
+        const RunTimes floorRun = floor();
+        if (gameRun.seconds < 0.0 || floorRun.seconds < 0.0)
         {
             state.SkipWithError("the game or the floor program failed");
             break;
         }
-        state.SetIterationTime(gameRun);
-        gameSeconds += gameRun;
-        floorSeconds += floorRun;
+        state.SetIterationTime(gameRun.seconds);
+        gameSeconds += gameRun.seconds;
+        floorSeconds += floorRun.seconds;
+        gameCpuSeconds += gameRun.cpuSeconds;
+        floorCpuSeconds += floorRun.cpuSeconds;
     }
     std::filesystem::remove_all(gameData);
     std::filesystem::remove_all(floorData);
@@ -133,6 +160,8 @@ void BM_Startup(benchmark::State& state)
     state.counters["game_ms"] = runs > 0 ? 1000.0 * gameSeconds / runs : 0.0;
     state.counters["floor_ms"] = runs > 0 ? 1000.0 * floorSeconds / runs : 0.0;
     state.counters["game_over_floor"] = floorSeconds > 0.0 ? gameSeconds / floorSeconds : 0.0;
+    state.counters["game_cpu_ms"] = runs > 0 ? 1000.0 * gameCpuSeconds / runs : 0.0;
+    state.counters["game_cpu_over_floor"] = floorCpuSeconds > 0.0 ? gameCpuSeconds / floorCpuSeconds : 0.0;
 }
 BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->ArgName("later")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

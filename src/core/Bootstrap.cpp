@@ -76,6 +76,10 @@ void Bootstrap::OnCreate()
     }
     GenerateInitList();
     AmmendInitList();
+    // Nothing outside the process sees a value before the first frame (transfers start in the
+    // frame), and a start cut short runs again from the beginning, so the start-up's saves go
+    // to disk in one transaction when it ends rather than in one each.
+    Platform::Preferences::SharedSaveGathering gathering;
 
     // Direct calls ahead of the list: afterwards the backend client exists and has loaded its
     // identity and cache. A failing call is logged and start-up goes on.

@@ -21,6 +21,8 @@ namespace Core
 // subclass; when it is created it registers as the singleton, builds the ordered start-up
 // list, lets the subclass extend it, makes five direct calls and runs the list. Afterwards it
 // handles the permission request at start, the back key, pause and resume, and memory warnings.
+// The saves of the shared preferences made while it is created reach the disk in one
+// transaction at the end (Platform::Preferences::SharedSaveGathering).
 class Bootstrap : public MonoSingleton<Bootstrap>
 {
 public:

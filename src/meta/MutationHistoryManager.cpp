@@ -622,7 +622,9 @@ bool MutationHistoryManager::CommitToDisk(const std::string& what)
     }
     try
     {
-        Platform::Preferences::Shared().Save();
+        // At once also during the start-up: a change that cannot be stored is undone, so the
+        // caller must know now.
+        Platform::Preferences::Shared().SaveNow();
         return true;
     }
     catch (const Platform::StorageError& error)

@@ -103,6 +103,19 @@ std::unique_ptr<Preferences>& SharedStore()
     return store;
 }
 
+// The open SharedSaveGatherings, and whether the shared store was asked to save inside them.
+struct Gathering
+{
+    int depth = 0;
+    bool saveAsked = false;
+};
+
+Gathering& SharedGathering()
+{
+    static Gathering gathering;
+    return gathering;
+}
+
 } // namespace
 
 StorageError::StorageError(const std::filesystem::path& path, const std::string& message)
@@ -530,6 +543,17 @@ void Preferences::DeleteAll()
 
 void Preferences::Save()
 {
+    Gathering& gathering = SharedGathering();
+    if (gathering.depth > 0 && this == SharedStore().get())
+    {
+        gathering.saveAsked = gathering.saveAsked || HasPendingChanges();
+        return;
+    }
+    Write();
+}
+
+void Preferences::Write()
+{
     if (!HasPendingChanges())
     {
         return;
@@ -640,8 +664,35 @@ void Preferences::CloseShared()
     {
         return;
     }
-    store->Save();
+    store->Write();
     store.reset();
+}
+
+Preferences::SharedSaveGathering::SharedSaveGathering()
+{
+    ++SharedGathering().depth;
+}
+
+Preferences::SharedSaveGathering::~SharedSaveGathering()
+{
+    Gathering& gathering = SharedGathering();
+    if (--gathering.depth > 0 || !gathering.saveAsked)
+    {
+        return;
+    }
+    gathering.saveAsked = false;
+    if (!IsSharedOpen())
+    {
+        return; // closing it saved it
+    }
+    try
+    {
+        Shared().Write();
+    }
+    catch (const StorageError&)
+    {
+        // Logged by the save; the changes stay pending for the next one.
+    }
 }
 
 } // namespace Platform

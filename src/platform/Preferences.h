@@ -73,9 +73,14 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
-    // Writes the pending changes in one transaction. Throws StorageError when the write fails;
-    // the file then keeps its previous content and the changes stay pending for the next Save.
+    // Writes the pending changes in one transaction; with nothing pending it touches nothing.
+    // Throws StorageError when the write fails; the file then keeps its previous content and the
+    // changes stay pending for the next Save. The shared store inside a SharedSaveGathering
+    // only notes the call and writes at the gathering's end.
     void Save();
+    // Save() that no gathering holds back, for a change the caller undoes when it does not
+    // reach the disk (a grant recorded in the change log before the backend hears of it).
+    void SaveNow() { Write(); }
     bool HasPendingChanges() const { return m_clearAll || !m_dirty.empty(); }
 
     const std::filesystem::path& File() const { return m_file; }
@@ -86,9 +91,25 @@ public:
     // Throws std::logic_error when the shared store is not open.
     static Preferences& Shared();
     static bool IsSharedOpen();
-    // Saves the pending changes and closes the shared store. When the save fails the store stays
-    // open (nothing is lost) and the StorageError propagates.
+    // Saves the pending changes and closes the shared store, also inside a gathering. When the
+    // save fails the store stays open (nothing is lost) and the StorageError propagates.
     static void CloseShared();
+
+    // Gathers the shared store's saves into one transaction for as long as it lives: meanwhile
+    // Save() on the shared store writes nothing (the view holds the changes, still pending) and
+    // the end of the outermost gathering saves once when a save was asked, into the store
+    // shared then. For a step whose values nothing outside the process sees before it ends (the
+    // start-up before the first frame): a crash inside it loses only what that step writes again
+    // on the next start. A failed save at the end is logged and leaves the changes pending for
+    // the next save. Main thread only; gatherings nest.
+    class SharedSaveGathering
+    {
+    public:
+        SharedSaveGathering();
+        ~SharedSaveGathering();
+        SharedSaveGathering(const SharedSaveGathering&) = delete;
+        SharedSaveGathering& operator=(const SharedSaveGathering&) = delete;
+    };
 
 private:
     friend class CredentialStore;
@@ -102,6 +123,8 @@ private:
     void Revert(const std::string& key, const std::optional<Value>& savedValue);
 
     void Set(const std::string& key, Value value);
+    // Save() without regard to a gathering.
+    void Write();
     void CheckSchema();
     void CheckWritable() const;
     int ReadFormatVersion();

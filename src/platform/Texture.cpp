@@ -72,6 +72,11 @@ void Texture::SetPixel(int x, int y, const Color32& color)
 
 void Texture::Fill(const Color32& color)
 {
+    if (color.r == color.g && color.g == color.b && color.b == color.a)
+    {
+        std::fill(m_pixels.begin(), m_pixels.end(), color.r);
+        return;
+    }
     for (size_t i = 0; i + 3 < m_pixels.size(); i += 4)
     {
         m_pixels[i] = color.r;

@@ -25,19 +25,39 @@ using Platform::SceneObject;
 std::shared_ptr<Platform::Sprite> MakeRoundedRect(int width, int height, float radius)
 {
     auto texture = std::make_shared<Platform::Texture2D>(width, height);
+    // Opaque wherever the outline is at least half a pixel away, which is all but a band of
+    // `radius` pixels along each side (a whole corner radius); only the band is worked out
+    // pixel by pixel. The large popup cards are mostly inside.
+    texture->Fill(Platform::Color32{255, 255, 255, 255});
     const float halfW = static_cast<float>(width) * 0.5f;
     const float halfH = static_cast<float>(height) * 0.5f;
+    const auto edgePixel = [&](int x, int y, float py) {
+        // Signed distance to the rounded outline from the pixel's centre; one unit of
+        // coverage ramp keeps the edge smooth at any scale near 1.
+        const float px = std::abs(static_cast<float>(x) + 0.5f - halfW) - (halfW - radius);
+        // Beside a corner the distance is along one axis (what hypot gives with a 0 there).
+        const float outside = px > 0.0f && py > 0.0f ? std::hypot(px, py) - radius
+                                                     : std::max(px, 0.0f) + std::max(py, 0.0f) + std::min(std::max(px, py), 0.0f) - radius;
+        const float coverage = std::clamp(0.5f - outside, 0.0f, 1.0f);
+        texture->SetPixel(x, y, Platform::Color32{255, 255, 255, static_cast<uint8_t>(std::lround(coverage * 255.0f))});
+    };
+    // Columns whose centre lies outside the straight part of the sides: px > 0 there.
+    const int band = std::min(static_cast<int>(std::ceil(radius)), (width + 1) / 2);
     for (int y = 0; y < height; ++y)
     {
-        for (int x = 0; x < width; ++x)
+        const float py = std::abs(static_cast<float>(y) + 0.5f - halfH) - (halfH - radius);
+        if (py > 0.0f)
         {
-            // Signed distance to the rounded outline from the pixel's centre; one unit of
-            // coverage ramp keeps the edge smooth at any scale near 1.
-            const float px = std::abs(static_cast<float>(x) + 0.5f - halfW) - (halfW - radius);
-            const float py = std::abs(static_cast<float>(y) + 0.5f - halfH) - (halfH - radius);
-            const float outside = std::hypot(std::max(px, 0.0f), std::max(py, 0.0f)) + std::min(std::max(px, py), 0.0f) - radius;
-            const float coverage = std::clamp(0.5f - outside, 0.0f, 1.0f);
-            texture->SetPixel(x, y, Platform::Color32{255, 255, 255, static_cast<uint8_t>(std::lround(coverage * 255.0f))});
+            for (int x = 0; x < width; ++x)
+            {
+                edgePixel(x, y, py);
+            }
+            continue;
+        }
+        for (int x = 0; x < band; ++x)
+        {
+            edgePixel(x, y, py);
+            edgePixel(width - 1 - x, y, py);
         }
     }
     texture->Apply();

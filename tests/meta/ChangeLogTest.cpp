@@ -528,4 +528,16 @@ TEST_F(ChangeLogTest, AChangeThatCannotBeSavedIsNotRecorded)
     ASSERT_TRUE(log->DoBankTransaction("gem", 1));
     EXPECT_EQ(Pending(), (std::vector<std::string>{"1 primer -1 none", "2 coin 5 none", "3 gem 1 none"}));
     ExpectDiskHoldsThePendingRecords("after the disk recovered");
+
+    // While the start-up gathers the store's saves, a change is still on disk when it is
+    // recorded, or not recorded.
+    Platform::Preferences::SharedSaveGathering gathering;
+    RunSql(file, "CREATE TRIGGER full_disk BEFORE INSERT ON preferences WHEN NEW.key LIKE 'transhist%' "
+                 "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+    EXPECT_FALSE(log->DoBankTransaction("gem", 2));
+    EXPECT_FALSE(log->DoInventoryTransaction("ball_red", 1));
+    EXPECT_EQ(log->GetBankMutation("gem"), 1);
+    RunSql(file, "DROP TRIGGER full_disk");
+    ASSERT_TRUE(log->DoInventoryTransaction("ball_red", 1));
+    ExpectDiskHoldsThePendingRecords("inside a gathering");
 }

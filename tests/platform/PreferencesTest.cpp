@@ -235,19 +235,6 @@ TEST_F(PreferencesTest, TheFileIsOnePlainTableOfKeysKindsAndValues)
                                               "volume|float|real|0.5"}));
 }
 
-// The header's file change counter, which every write transaction of a rollback-journal
-// database raises by one (0 for an empty file).
-uint32_t ChangeCounter(const std::filesystem::path& file)
-{
-    const std::string bytes = ReadFile(file);
-    if (bytes.size() < 28)
-    {
-        return 0;
-    }
-    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
-    return byte(24) << 24 | byte(25) << 16 | byte(26) << 8 | byte(27);
-}
-
 TEST_F(PreferencesTest, OpeningWritesNothingAndTheFirstSaveIsOneTransaction)
 {
     std::filesystem::path journal = File();
@@ -531,6 +518,107 @@ TEST_F(PreferencesTest, TheSharedStoreLivesInTheDataFolderAndSavesWhenClosed)
     std::ofstream(plainFile) << "x";
     EXPECT_THROW(Preferences::OpenShared(plainFile), StorageError);
     EXPECT_FALSE(Preferences::IsSharedOpen());
+}
+
+// Saves of the shared store inside a gathering: one transaction at the end of the outermost,
+// and until then the file as a crash there would leave it: the last saved values, whole.
+TEST_F(PreferencesTest, SharedSavesInsideAGatheringReachTheDiskInOneTransactionAtItsEnd)
+{
+    const std::filesystem::path dataFolder = m_dir.Path() / "data";
+    const std::filesystem::path file = dataFolder / Preferences::FILE_NAME;
+    Preferences::OpenShared(dataFolder);
+    Preferences& shared = Preferences::Shared();
+    shared.SetInt("sessions", 1);
+    shared.Save();
+    const uint32_t before = ChangeCounter(file);
+    {
+        Preferences::SharedSaveGathering gathering;
+        shared.SetInt("sessions", 2);
+        shared.Save();
+        {
+            Preferences::SharedSaveGathering inner;
+            shared.SetString("quest", "started");
+            shared.Save();
+        }
+        shared.DeleteKey("sessions");
+        shared.SetInt("sessions", 3);
+        shared.Save();
+        EXPECT_TRUE(shared.HasPendingChanges());
+        EXPECT_EQ(ChangeCounter(file), before);
+        EXPECT_EQ(QueryRows(file, "SELECT key, value FROM preferences ORDER BY key"), std::vector<std::string>{"sessions|1"});
+        // SaveNow writes what is pending at once.
+        shared.SetInt("now", 1);
+        shared.SaveNow();
+        EXPECT_EQ(ChangeCounter(file), before + 1);
+        EXPECT_EQ(QueryRows(file, "SELECT key, value FROM preferences ORDER BY key"),
+                  (std::vector<std::string>{"now|1", "quest|started", "sessions|3"}));
+        shared.SetInt("sessions", 4);
+        shared.Save();
+        // A store that is not the shared one saves at once.
+        Preferences own(m_dir.Path() / "own.db");
+        own.SetInt("a", 1);
+        own.Save();
+        EXPECT_EQ(Preferences(m_dir.Path() / "own.db").GetInt("a"), 1);
+
+        EXPECT_TRUE(shared.HasPendingChanges());
+        EXPECT_EQ(ChangeCounter(file), before + 1);
+    }
+    EXPECT_FALSE(shared.HasPendingChanges());
+    EXPECT_EQ(ChangeCounter(file), before + 2);
+    EXPECT_EQ(QueryRows(file, "SELECT key, value FROM preferences ORDER BY key"),
+              (std::vector<std::string>{"now|1", "quest|started", "sessions|4"}));
+
+    // No save asked, or only saves of values the file holds: the file is left byte-identical,
+    // and a change set without a save stays pending for the next one.
+    const std::string saved = ReadFile(file);
+    {
+        Preferences::SharedSaveGathering gathering;
+        shared.SetInt("sessions", 4);
+        shared.Save();
+    }
+    {
+        Preferences::SharedSaveGathering gathering;
+        shared.SetInt("unsaved", 1);
+    }
+    EXPECT_TRUE(ReadFile(file) == saved) << "the file changed";
+    EXPECT_TRUE(shared.HasPendingChanges());
+    shared.Save();
+    EXPECT_EQ(Preferences(file).GetInt("unsaved"), 1);
+
+    // A save that fails at the end keeps the changes pending; the next save writes them.
+    RunSql(file, "CREATE TRIGGER fail_b BEFORE INSERT ON preferences WHEN NEW.key = 'b' "
+                 "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+    {
+        Preferences::SharedSaveGathering gathering;
+        shared.SetInt("b", 1);
+        EXPECT_NO_THROW(shared.Save());
+    }
+    EXPECT_TRUE(shared.HasPendingChanges());
+    EXPECT_FALSE(Preferences(file).HasKey("b"));
+    RunSql(file, "DROP TRIGGER fail_b");
+    shared.Save();
+    EXPECT_EQ(Preferences(file).GetInt("b"), 1);
+
+    // Closing, or opening another shared store, inside a gathering saves at once; the store
+    // shared at the gathering's end is the one it saves.
+    {
+        Preferences::SharedSaveGathering gathering;
+        Preferences::Shared().SetInt("closed", 1);
+        Preferences::Shared().Save();
+        Preferences::OpenShared(m_dir.Path() / "other");
+        EXPECT_EQ(Preferences(file).GetInt("closed"), 1);
+        Preferences::Shared().SetInt("other", 2);
+        Preferences::Shared().Save();
+        EXPECT_FALSE(Preferences(m_dir.Path() / "other" / Preferences::FILE_NAME).HasKey("other"));
+    }
+    EXPECT_EQ(Preferences(m_dir.Path() / "other" / Preferences::FILE_NAME).GetInt("other"), 2);
+    {
+        Preferences::SharedSaveGathering gathering;
+        Preferences::Shared().SetInt("other", 3);
+        Preferences::Shared().Save();
+        Preferences::CloseShared();
+    }
+    EXPECT_EQ(Preferences(m_dir.Path() / "other" / Preferences::FILE_NAME).GetInt("other"), 3);
 }
 
 // A writer process saves whole generations of values as fast as it can and is killed at random
