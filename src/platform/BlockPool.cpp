@@ -40,9 +40,33 @@ struct FreeList
     size_t count = 0;
 };
 
-// Trivially destructible, so that a release during the thread's (or the process's) teardown
-// still finds its list; what a finished worker thread leaves on its lists stays allocated.
+// Trivially destructible, so that the lists stay usable during the thread's (or the process's)
+// teardown; Drain gives their blocks back when the thread ends, and whatever is released after
+// that goes straight back to operator delete.
 thread_local std::array<FreeList, CLASS_COUNT> t_lists{};
+thread_local bool t_drained = false;
+
+struct Drain
+{
+    ~Drain()
+    {
+        t_drained = true;
+        for (size_t index = 0; index < CLASS_COUNT; ++index)
+        {
+            FreeList& list = t_lists[index];
+            while (list.head != nullptr)
+            {
+                FreeBlock* block = list.head;
+                POOL_UNPOISON(block, (index + 1) * GRANULE);
+                list.head = block->next;
+                ::operator delete(block);
+            }
+            list.count = 0;
+        }
+    }
+};
+// Made on a thread's first kept block, so that its lists are drained when the thread ends.
+thread_local Drain t_drain;
 
 // The class of a request of `bytes` (0 for 1..GRANULE bytes); CLASS_COUNT when it is too large.
 size_t ClassOf(size_t bytes)
@@ -94,11 +118,12 @@ void Release(void* block, size_t bytes) noexcept
     }
     FreeList& list = t_lists[index];
     const size_t classBytes = ClassBytes(index);
-    if ((list.count + 1) * classBytes > MAX_FREE_BYTES)
+    if (t_drained || (list.count + 1) * classBytes > MAX_FREE_BYTES)
     {
         ::operator delete(block);
         return;
     }
+    (void)&t_drain;
     list.head = new (block) FreeBlock{list.head};
     ++list.count;
     POOL_POISON(block, classBytes);
