@@ -60,7 +60,7 @@ void Engine::Reset()
 
 SceneObject* Engine::CreateObject(const std::string& name, SceneObject* parent)
 {
-    auto object = std::make_shared<SceneObject>(m_nextObjectId++, name);
+    auto object = std::allocate_shared<SceneObject>(PoolAllocator<SceneObject>{}, m_nextObjectId++, name);
     SceneObject* raw = object.get();
     m_objects.push_back(ObjectSlot{raw->Id(), std::move(object)});
     ++m_liveObjects;
@@ -466,7 +466,10 @@ void Engine::RunPendingStarts()
     {
         return;
     }
+    // The list is walked from a spare one, so that starts queued by these hooks wait for the
+    // next pass; the spare keeps its capacity from one level to the next.
     std::vector<PendingStart> pending;
+    pending.swap(m_spareStarts);
     pending.swap(m_pendingStarts);
     // Mostly queued in creation order already.
     auto byOrder = [](const PendingStart& a, const PendingStart& b) { return a.order < b.order; };
@@ -489,13 +492,8 @@ void Engine::RunPendingStarts()
             Guard(component.get(), "OnAppPause", [&] { component->OnAppPause(false); });
         }
     }
-    // The queue keeps its capacity for the next frame's starts: growing it again from nothing
-    // each frame was a chain of reallocations (and a heap consolidation) on every busy frame.
-    if (m_pendingStarts.empty())
-    {
-        pending.clear();
-        m_pendingStarts.swap(pending);
-    }
+    pending.clear();
+    m_spareStarts.swap(pending);
 }
 
 void Engine::RunPhase(Phase& phase, std::string_view hookName, void (Component::*hook)())

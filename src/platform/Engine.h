@@ -191,6 +191,7 @@ private:
     std::vector<std::shared_ptr<SceneObject>> m_graveObjects;
     std::vector<std::shared_ptr<Component>> m_graveComponents;
     std::vector<PendingStart> m_pendingStarts;
+    std::vector<PendingStart> m_spareStarts; // see RunPendingStarts
     std::vector<std::pair<uint64_t, System>> m_fixedSystems;
     std::vector<std::pair<uint64_t, System>> m_frameSystems;
     std::vector<std::pair<uint64_t, System>> m_animationSystems;

@@ -5,45 +5,69 @@
 namespace Platform
 {
 
-const glm::vec4& Material::Color() const
+void Material::SetColor(std::string_view property, const glm::vec4& color)
 {
-    return m_colors.at(COLOR);
+    if (property == COLOR)
+    {
+        m_color = color;
+    }
+    else if (property == TOP_COLOR)
+    {
+        m_topColor = color;
+        m_hasTopColor = true;
+    }
+    else
+    {
+        auto found = m_others.find(property);
+        if (found != m_others.end())
+        {
+            found->second = color;
+        }
+        else
+        {
+            m_others.emplace(std::string(property), color);
+        }
+    }
 }
 
-glm::vec4 Material::TopColor() const
+std::optional<glm::vec4> Material::GetColor(std::string_view property) const
 {
-    auto found = m_colors.find(TOP_COLOR);
-    return found != m_colors.end() ? found->second : Color();
-}
-
-void Material::SetColor(const std::string& property, const glm::vec4& color)
-{
-    m_colors[property] = color;
-}
-
-std::optional<glm::vec4> Material::GetColor(const std::string& property) const
-{
-    auto found = m_colors.find(property);
-    if (found == m_colors.end())
+    if (property == COLOR)
+    {
+        return m_color;
+    }
+    if (property == TOP_COLOR)
+    {
+        return m_hasTopColor ? std::optional<glm::vec4>(m_topColor) : std::nullopt;
+    }
+    auto found = m_others.find(property);
+    if (found == m_others.end())
     {
         return std::nullopt;
     }
     return found->second;
 }
 
-bool Material::HasColor(const std::string& property) const
+bool Material::HasColor(std::string_view property) const
 {
-    return m_colors.count(property) != 0;
+    return GetColor(property).has_value();
 }
 
-void Material::ClearColor(const std::string& property)
+void Material::ClearColor(std::string_view property)
 {
     if (property == COLOR)
     {
-        m_colors[COLOR] = glm::vec4(1.0f);
-        return;
+        m_color = glm::vec4(1.0f);
     }
-    m_colors.erase(property);
+    else if (property == TOP_COLOR)
+    {
+        m_topColor = glm::vec4(1.0f);
+        m_hasTopColor = false;
+    }
+    else if (auto found = m_others.find(property); found != m_others.end())
+    {
+        m_others.erase(found);
+    }
 }
 
 bool Material::IsTransparent() const

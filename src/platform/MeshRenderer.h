@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Platform
 {
@@ -24,22 +25,27 @@ public:
     static constexpr const char* COLOR = "color";
     static constexpr const char* TOP_COLOR = "topColor";
 
-    const glm::vec4& Color() const;
-    void SetColor(const glm::vec4& color) { SetColor(COLOR, color); }
+    const glm::vec4& Color() const { return m_color; }
+    void SetColor(const glm::vec4& color) { m_color = color; }
     // The top faces' colour: TOP_COLOR when set, else COLOR.
-    glm::vec4 TopColor() const;
+    glm::vec4 TopColor() const { return m_hasTopColor ? m_topColor : m_color; }
 
-    void SetColor(const std::string& property, const glm::vec4& color);
+    void SetColor(std::string_view property, const glm::vec4& color);
     // The colour of a property, or nothing when it was never set (COLOR is always set).
-    std::optional<glm::vec4> GetColor(const std::string& property) const;
-    bool HasColor(const std::string& property) const;
-    void ClearColor(const std::string& property);
+    std::optional<glm::vec4> GetColor(std::string_view property) const;
+    bool HasColor(std::string_view property) const;
+    void ClearColor(std::string_view property);
 
     // Whether anything of the object shows through (an alpha below 1 in a colour drawn).
     bool IsTransparent() const;
 
 private:
-    std::map<std::string, glm::vec4> m_colors{{COLOR, glm::vec4(1.0f)}};
+    // The two colours drawn are kept in place (every ring segment sets both); any other
+    // property a scene names goes into the map.
+    glm::vec4 m_color{1.0f};
+    glm::vec4 m_topColor{1.0f};
+    bool m_hasTopColor = false;
+    std::map<std::string, glm::vec4, std::less<>> m_others;
 };
 
 // Draws one shape on its object with its own material, through whichever renderer runs

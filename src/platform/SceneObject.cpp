@@ -80,8 +80,15 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose)
             return; // would make a cycle
         }
     }
-    glm::vec3 worldPosition = m_transform.Position();
-    glm::quat worldRotation = m_transform.Rotation();
+    // The world pose is only read when it is to be kept: a new object placed under its parent
+    // (every part of a level) needs no walk up its old parents.
+    glm::vec3 worldPosition(0.0f);
+    glm::quat worldRotation(1.0f, 0.0f, 0.0f, 0.0f);
+    if (keepWorldPose)
+    {
+        worldPosition = m_transform.Position();
+        worldRotation = m_transform.Rotation();
+    }
     bool wasActive = m_activeInHierarchy;
     if (m_parent != nullptr)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BlockPool.h"
 #include "platform/Transform.h"
 
 #include <memory>
@@ -117,7 +118,8 @@ namespace Platform
 template <class T, class... Args>
 T* SceneObject::AddComponent(Args&&... args)
 {
-    auto component = std::make_shared<T>(std::forward<Args>(args)...);
+    // Pooled: a level's components go together and the next level's take their memory.
+    auto component = std::allocate_shared<T>(PoolAllocator<T>{}, std::forward<Args>(args)...);
     T* raw = component.get();
     AttachComponent(component, FrameHooks::Of<T>());
     return raw;

@@ -4,8 +4,9 @@
 #include "platform/Log.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
+#include <memory>
+#include <string_view>
 
 namespace Platform
 {
@@ -20,45 +21,64 @@ struct Entry
     bool active = true;
 };
 
-std::map<std::string, Entry>& Registry()
+// ASCII only, as the paths are; inline, as every lookup of a path compares a few dozen letters.
+constexpr unsigned char Lower(unsigned char c)
 {
-    static std::map<std::string, Entry> registry;
-    return registry;
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-std::string Normalise(const std::string& path)
+// Orders paths ignoring letter case, so that a lookup needs no lowered copy of the path.
+struct IgnoringCase
 {
-    std::string key = path;
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return key;
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](unsigned char x, unsigned char y) { return Lower(x) < Lower(y); });
+    }
+};
+
+// Shared, so that an instantiation holds its entry (a builder may register templates itself)
+// without copying the builder.
+using Registry = std::map<std::string, std::shared_ptr<const Entry>, IgnoringCase>;
+
+Registry& GetRegistry()
+{
+    static Registry registry;
+    return registry;
 }
 
 } // namespace
 
 void Templates::Register(const std::string& path, Builder builder, bool active)
 {
-    Registry()[Normalise(path)] = Entry{path, std::move(builder), active};
+    GetRegistry().insert_or_assign(path, std::make_shared<const Entry>(Entry{path, std::move(builder), active}));
 }
 
 void Templates::Unregister(const std::string& path)
 {
-    Registry().erase(Normalise(path));
+    auto found = GetRegistry().find(path);
+    if (found != GetRegistry().end())
+    {
+        GetRegistry().erase(found);
+    }
 }
 
 bool Templates::Exists(const std::string& path)
 {
-    return Registry().count(Normalise(path)) != 0;
+    return GetRegistry().find(path) != GetRegistry().end();
 }
 
 SceneObject* Templates::Instantiate(const std::string& path, SceneObject* parent)
 {
-    auto it = Registry().find(Normalise(path));
-    if (it == Registry().end())
+    auto it = GetRegistry().find(path);
+    if (it == GetRegistry().end())
     {
         Log::Error("No template at path " + path);
         return nullptr;
     }
-    Entry entry = it->second; // a builder may register templates itself
+    const std::shared_ptr<const Entry> held = it->second;
+    const Entry& entry = *held;
     std::string name = entry.path.substr(entry.path.find_last_of('/') == std::string::npos ? 0 : entry.path.find_last_of('/') + 1);
     SceneObject* object = Engine::Get().CreateObject(name, nullptr);
     object->SetActive(false);
@@ -82,16 +102,16 @@ SceneObject* Templates::Instantiate(const std::string& path, SceneObject* parent
 std::vector<std::string> Templates::Paths()
 {
     std::vector<std::string> paths;
-    for (auto& [key, entry] : Registry())
+    for (auto& [key, entry] : GetRegistry())
     {
-        paths.push_back(entry.path);
+        paths.push_back(entry->path);
     }
     return paths;
 }
 
 void Templates::Clear()
 {
-    Registry().clear();
+    GetRegistry().clear();
 }
 
 } // namespace Platform

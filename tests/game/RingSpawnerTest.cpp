@@ -5,12 +5,16 @@
 #include "game/PlayerBall.h"
 #include "game/Ring.h"
 #include "game/RingFinish.h"
+#include "game/RingSmash.h"
 #include "game/RingSpawner.h"
 #include "game/RingTemplates.h"
 #include "game/RotateFlareHolder.h"
 #include "game/ZorblitGameSettingsManager.h"
 #include "game/ZorblitServerObjects.h"
+#include "game/Tags.h"
+#include "game/palette/ColourController.h"
 #include "game/palette/ColourLocation.h"
+#include "game/palette/RecolourSubscription.h"
 #include "game/palette/ZorblitPaletteManager.h"
 #include "game/level/Level.h"
 #include "game/level/LevelChunk.h"
@@ -31,6 +35,7 @@
 #include "ui/UIEvents.h"
 
 #include "platform/App.h"
+#include "platform/Colliders.h"
 #include "platform/CredentialStore.h"
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
@@ -48,6 +53,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <variant>
@@ -685,6 +691,102 @@ TEST_F(RingSpawnerTest, ARingDestroyedElsewhereIsNoLongerInPlay)
     Platform::SceneObject::Destroy(Spawner()->GetTopRing()->Object());
     EXPECT_EQ(Spawner()->GetRingCount(), count - 1);
     EXPECT_NE(Spawner()->GetTopRing(), nullptr);
+}
+
+// A level built again once the last one is gone takes that level's memory (objects and
+// components are pooled): nothing of what the last level went through may show in the new one.
+TEST_F(RingSpawnerTest, ALevelBuiltInTheMemoryOfTheLastStartsAfresh)
+{
+    UseGameplay(SPEED_4);
+    CachePackagedContent();
+    Manager();
+    Spawner();
+    Frames(1); // the level manager starts (and builds its level)
+    Build(0);
+    Frames(1);
+    const std::vector<RingInfo> first = Rings();
+    ASSERT_GT(first.size(), 3u);
+
+    struct Segment
+    {
+        Platform::SceneObject* object;
+        Platform::MeshRenderer* renderer;
+        Platform::RingSegmentCollider* collider;
+        RingSmash* smash;
+    };
+    auto segments = [this] {
+        std::vector<Segment> found;
+        for (Ring* ring : Spawner()->GetRingsInPlay())
+        {
+            if (ring == Spawner()->GetFinish())
+            {
+                continue;
+            }
+            for (Platform::SceneObject* child : ring->Object()->Children())
+            {
+                found.push_back({child, child->GetComponent<Platform::MeshRenderer>(),
+                                 child->GetComponent<Platform::RingSegmentCollider>(), child->GetComponent<RingSmash>()});
+            }
+        }
+        return found;
+    };
+
+    // Everything a level goes through: painted over, switched off, hidden, smashed.
+    std::set<uintptr_t> oldBlocks;
+    const glm::vec4 red(1.0f, 0.0f, 0.0f, 1.0f);
+    for (const Segment& segment : segments())
+    {
+        for (const auto& component : segment.object->Components())
+        {
+            oldBlocks.insert(reinterpret_cast<uintptr_t>(component.get()));
+        }
+        segment.renderer->GetMaterial().SetColor(Platform::Material::COLOR, red);
+        segment.renderer->GetMaterial().SetColor("glow", red);
+        segment.renderer->SetEnabled(false);
+        segment.collider->SetEnabled(false);
+        segment.object->SetTag("Untagged");
+    }
+    segments().back().object->SetActive(false);
+    Spawner()->GetRingsInPlay()[1]->Object()->Children()[0]->GetComponent<RingSmash>()->DoSmash(true);
+    Spawner()->DestroyRings();
+    Frames(1); // the last level's memory goes back to the pool
+
+    Build(0);
+    Frames(1);
+    EXPECT_EQ(Rings(), first);
+    glm::vec4 smashable;
+    glm::vec4 solid;
+    ZorblitPaletteManager::TryGetCurrentColour(ColourLocation::SMASHABLE_SIDE, smashable);
+    ZorblitPaletteManager::TryGetCurrentColour(ColourLocation::SOLID_SIDE, solid);
+    size_t reused = 0;
+    size_t colourControllers = 0;
+    for (const Segment& segment : segments())
+    {
+        for (const auto& component : segment.object->Components())
+        {
+            reused += oldBlocks.count(reinterpret_cast<uintptr_t>(component.get()));
+        }
+        colourControllers += segment.object->GetComponents<ColourController>().size();
+        const bool breakable = segment.smash != nullptr;
+        EXPECT_TRUE(segment.object->ActiveInHierarchy());
+        EXPECT_EQ(segment.object->Tag(), breakable ? Tags::TAG_RING_SMASH : Tags::TAG_RING_SOLID);
+        EXPECT_EQ(segment.renderer->GetMaterial().Color(), breakable ? smashable : solid);
+        EXPECT_FALSE(segment.renderer->GetMaterial().HasColor("glow"));
+        EXPECT_TRUE(segment.renderer->IsDrawn());
+        EXPECT_TRUE(segment.collider->IsInWorld());
+        if (breakable)
+        {
+            EXPECT_FALSE(segment.smash->IsSmashed());
+            EXPECT_EQ(segment.smash->GetRing(), segment.object->Parent()->GetComponent<Ring>());
+        }
+    }
+    EXPECT_GT(reused, 0u);
+    // Exactly the new level's segments repaint at a restart.
+    EXPECT_EQ(RecolourSubscription::StartedCount(), colourControllers);
+    const Segment top = segments().front();
+    top.renderer->GetMaterial().SetColor(Platform::Material::COLOR, red);
+    GameEvents::SendRestartEvent(false);
+    EXPECT_EQ(top.renderer->GetMaterial().Color(), top.smash != nullptr ? smashable : solid);
 }
 
 // ---- the ball ----

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Templates.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -295,6 +296,40 @@ TEST_F(EngineTest, TemplatesIgnoreCaseAndBuildBeforeCreation)
     EXPECT_EQ(g_calls, (std::vector<std::string>{"first.create", "first.enable", "second.create", "second.enable"}));
     EXPECT_EQ(Templates::Instantiate("Prefabs/Missing"), nullptr);
     Templates::Unregister("Prefabs/Popups/Thing");
+}
+
+TEST_F(EngineTest, TemplatesMatchEverySpellingAndOutliveTheirOwnReplacement)
+{
+    Templates::Register("Prefabs/Rings/Group0/Ring3", [](SceneObject& root) { root.SetTag("old"); });
+    for (const char* spelling : {"Prefabs/Rings/Group0/Ring3", "prefabs/rings/group0/ring3", "PREFABS/RINGS/GROUP0/RING3"})
+    {
+        EXPECT_TRUE(Templates::Exists(spelling)) << spelling;
+    }
+    for (const char* other : {"Prefabs/Rings/Group0/Ring", "Prefabs/Rings/Group0/Ring30", "Prefabs/Rings/Group0/Ring4", ""})
+    {
+        EXPECT_FALSE(Templates::Exists(other)) << other;
+    }
+
+    // Registered again in another spelling: one template, the new builder, the new spelling listed.
+    Templates::Register("prefabs/rings/group0/RING3", [](SceneObject& root) { root.SetTag("new"); });
+    EXPECT_EQ(Templates::Instantiate("Prefabs/Rings/Group0/Ring3")->Tag(), "new");
+    const std::vector<std::string> paths = Templates::Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "prefabs/rings/group0/RING3"), 1);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "Prefabs/Rings/Group0/Ring3"), 0);
+
+    // A builder that replaces its own template finishes as it began; the next object gets the new one.
+    const std::string captured = "a tag long enough to live on the heap";
+    Templates::Register("Prefabs/Self", [captured](SceneObject& root) {
+        Templates::Register("Prefabs/Self", [](SceneObject& again) { again.SetTag("replaced"); });
+        root.SetTag(captured);
+    });
+    EXPECT_EQ(Templates::Instantiate("Prefabs/Self")->Tag(), captured);
+    EXPECT_EQ(Templates::Instantiate("prefabs/self")->Tag(), "replaced");
+
+    Templates::Unregister("PREFABS/SELF");
+    Templates::Unregister("Prefabs/Rings/Group0/Ring3");
+    EXPECT_FALSE(Templates::Exists("Prefabs/Self"));
+    EXPECT_FALSE(Templates::Exists("prefabs/rings/group0/ring3"));
 }
 
 TEST_F(EngineTest, SceneChangeKeepsOnlyPersistentRoots)

@@ -6,6 +6,8 @@
 
 #include "platform/Random.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -138,15 +140,35 @@ glm::vec4 RandomColour()
 
 glm::vec4 FromHex(const std::string& hex, bool makeDarker, float darkerOffset)
 {
+    // Every ring segment asks for one of the same few colours: the texts read last are kept
+    // with their colour (readable ones only: unreadable text gives a new random colour each time).
+    struct Parsed
+    {
+        std::string text;
+        glm::vec4 colour{1.0f};
+    };
+    thread_local std::array<Parsed, 8> parsed;
+    thread_local size_t nextSlot = 0;
+
     glm::vec4 colour;
     if (hex.empty())
     {
         colour = RandomColour();
     }
+    else if (auto known = std::find_if(parsed.begin(), parsed.end(), [&](const Parsed& p) { return p.text == hex; });
+             known != parsed.end())
+    {
+        colour = known->colour;
+    }
     else
     {
         std::string text = hex[0] == '#' ? hex : "#" + hex;
-        if (!TryParseHtml(text, colour))
+        if (TryParseHtml(text, colour))
+        {
+            parsed[nextSlot] = Parsed{hex, colour};
+            nextSlot = (nextSlot + 1) % parsed.size();
+        }
+        else
         {
             colour = RandomColour();
         }
