@@ -538,6 +538,18 @@ private:
             m_p = p;
             return MakeInteger(negative, magnitude, static_cast<size_t>(p - start), out);
         }
+        // Fast path: a float read on from the integer part.
+        if (p > digits && p - digits < 19 && (ClassOf(*p) & FLOAT_MARK) != 0)
+        {
+            float value = 0.0f;
+            const char* stop = ReadShortFloat(p, m_end, magnitude, static_cast<int>(p - digits), negative, value);
+            if (stop != nullptr)
+            {
+                m_p = stop;
+                out = JsonValue(value);
+                return true;
+            }
+        }
         // The number's text is the whole run of number characters; what was read so far holds
         // no float mark.
         uint8_t marks = 0;
@@ -632,6 +644,74 @@ private:
         }
         out = JsonValue(value);
         return true;
+    }
+
+    // The float of a text of at most 19 digits and a small exponent, whose value a double
+    // holds exactly before one multiplication or division by an exact power of ten: that one
+    // rounding gives the nearest double, and the nearest float of that double is the nearest
+    // float of the text unless the double lies exactly halfway between two floats. `p` is just
+    // past the integer part, of `digits` digits (at least one) worth `mantissa`. Gives the end
+    // of the number, or null for every text that the full conversion must read (also
+    // malformed ones, and those followed by more number characters).
+    static const char* ReadShortFloat(const char* p, const char* end, uint64_t mantissa, int digits, bool negative,
+                                      float& value)
+    {
+        static constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        constexpr int LARGEST_POWER = 22;
+        int exponent = 0;
+        if (*p == '.')
+        {
+            const char* fraction = ++p;
+            for (; p < end && IsDigit(*p); ++p, ++digits)
+            {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            }
+            exponent = -static_cast<int>(p - fraction);
+        }
+        // Up to 19 digits cannot overflow.
+        if (digits > 19)
+        {
+            return nullptr;
+        }
+        if (p < end && (*p == 'e' || *p == 'E'))
+        {
+            ++p;
+            const bool negativeExponent = p < end && *p == '-';
+            if (p < end && (*p == '-' || *p == '+'))
+            {
+                ++p;
+            }
+            const char* first = p;
+            int written = 0;
+            for (; p < end && IsDigit(*p) && p - first < 4; ++p)
+            {
+                written = written * 10 + (*p - '0');
+            }
+            if (p == first)
+            {
+                return nullptr;
+            }
+            exponent += negativeExponent ? -written : written;
+        }
+        if ((p < end && IsNumberChar(*p)) || mantissa > (uint64_t{1} << 53) || exponent < -LARGEST_POWER ||
+            exponent > LARGEST_POWER)
+        {
+            return nullptr;
+        }
+        double exact = static_cast<double>(mantissa);
+        exact = exponent < 0 ? exact / EXACT_POWERS[-exponent] : exact * EXACT_POWERS[exponent];
+        // From 1e-22 to 1e38 the double lies among normal floats; halfway between two of them
+        // its 29 bits below a float's precision are a one followed by zeros.
+        uint64_t bits = 0;
+        std::memcpy(&bits, &exact, sizeof(bits));
+        constexpr uint64_t BELOW_FLOAT = (uint64_t{1} << 29) - 1;
+        if ((bits & BELOW_FLOAT) == (uint64_t{1} << 28))
+        {
+            return nullptr;
+        }
+        value = static_cast<float>(negative ? -exact : exact);
+        return p;
     }
 
     const char* m_p;
@@ -813,25 +893,48 @@ inline bool IsPlainOutput(unsigned char c)
     return c >= 32 && c < 127 && c != '"' && c != '\\';
 }
 
-// Writes into full-size blocks from the JSON code's per-thread block cache (so that writing a
-// large text does not fault fresh pages in for every growth step) and copies them into the
-// result once, at its final size.
+// Starts loading the storage of a string, list or table that is written soon: the nodes of a
+// large document are mostly not in the processor's caches.
+inline void Prefetch(const JsonValue& value)
+{
+    const void* storage = nullptr;
+    switch (value.GetKind())
+    {
+    case JsonValue::Kind::String:
+        storage = value.TryString();
+        break;
+    case JsonValue::Kind::List:
+        storage = value.TryList();
+        break;
+    case JsonValue::Kind::Table:
+        storage = value.TryTable();
+        break;
+    default:
+        return;
+    }
+#if defined(__x86_64__)
+    // Written out: GCC 12 leaves the prefetch builtin out of the writer below.
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(storage)));
+#else
+    __builtin_prefetch(storage);
+#endif
+}
+
+// Writes straight into the text it returns, sized from the expected length (that of the text a
+// document was read from, when it is written back whole) and doubled when that is short.
 class Writer
 {
-    static_assert(JsonArena::BLOCK_SIZE >= JSON::BUILDER_CAPACITY);
-
 public:
-    explicit Writer(std::string_view separator) : m_separator(separator) {}
+    Writer(std::string_view separator, size_t expected) : m_separator(separator)
+    {
+        // The slack keeps the last requests for room (a number, the bytes a string's copy
+        // stores past its end) from doubling a text that was sized right.
+        m_text.resize(std::max(expected + SLACK, JSON::BUILDER_CAPACITY));
+        m_cursor = m_text.data();
+        m_limit = m_cursor + m_text.size();
+    }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
-    ~Writer()
-    {
-        for (const Piece& piece : m_full)
-        {
-            Free(piece);
-        }
-        Free(Piece{m_data, 0, m_size});
-    }
 
     bool Write(const JsonValue& value, int depth)
     {
@@ -870,15 +973,22 @@ public:
                 return false;
             }
             Put('[');
-            bool first = true;
-            for (const JsonValue& element : value.AsList())
+            const JsonList& list = value.AsList();
+            for (size_t i = 0; i < std::min(list.size(), PREFETCH_AHEAD); ++i)
             {
-                if (!first)
+                Prefetch(list[i]);
+            }
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                if (i + PREFETCH_AHEAD < list.size())
                 {
-                    Put(m_separator.data(), m_separator.size());
+                    Prefetch(list[i + PREFETCH_AHEAD]);
                 }
-                first = false;
-                if (!Write(element, depth + 1))
+                if (i != 0)
+                {
+                    PutSeparator();
+                }
+                if (!Write(list[i], depth + 1))
                 {
                     return false;
                 }
@@ -893,14 +1003,22 @@ public:
                 return false;
             }
             Put('{');
-            bool first = true;
-            for (const auto& [key, member] : value.AsTable())
+            const JsonTable& table = value.AsTable();
+            for (size_t i = 0; i < std::min(table.Size(), PREFETCH_AHEAD); ++i)
             {
-                if (!first)
+                Prefetch(table.At(i).second);
+            }
+            for (size_t i = 0; i < table.Size(); ++i)
+            {
+                if (i + PREFETCH_AHEAD < table.Size())
                 {
-                    Put(m_separator.data(), m_separator.size());
+                    Prefetch(table.At(i + PREFETCH_AHEAD).second);
                 }
-                first = false;
+                if (i != 0)
+                {
+                    PutSeparator();
+                }
+                const auto& [key, member] = table.At(i);
                 WriteString(key);
                 Put(':');
                 if (!Write(member, depth + 1))
@@ -917,67 +1035,37 @@ public:
 
     std::string Take()
     {
-        size_t total = static_cast<size_t>(m_cursor - m_data);
-        for (const Piece& piece : m_full)
+        m_text.resize(static_cast<size_t>(m_cursor - m_text.data()));
+        // A text much shorter than its buffer (a small value, or one that outgrew its guess)
+        // is not kept at the buffer's size by whoever stores it.
+        if (m_text.size() + m_text.size() / 4 + SLACK < m_text.capacity())
         {
-            total += piece.used;
+            m_text.shrink_to_fit();
         }
-        std::string text;
-        text.reserve(total);
-        for (const Piece& piece : m_full)
-        {
-            text.append(piece.data, piece.used);
-        }
-        text.append(m_data, m_cursor);
-        return text;
+        return std::move(m_text);
     }
 
 private:
-    struct Piece
-    {
-        char* data;
-        size_t used;
-        size_t size;
-    };
+    static constexpr size_t SLACK = 64;
+    // How many elements or members ahead of the one being written have their storage loaded.
+    static constexpr size_t PREFETCH_AHEAD = 8;
 
-    static void Free(const Piece& piece) noexcept
-    {
-        if (piece.data == nullptr)
-        {
-            return;
-        }
-        if (piece.size == JsonArena::BLOCK_SIZE)
-        {
-            JsonArena::GiveBlock(piece.data);
-        }
-        else
-        {
-            ::operator delete(piece.data);
-        }
-    }
-
-    // Room for `bytes` more characters at the cursor, in one piece.
+    // Room for `bytes` more characters at the cursor.
     char* Room(size_t bytes)
     {
         if (static_cast<size_t>(m_limit - m_cursor) < bytes)
         {
-            NextPiece(bytes);
+            Grow(bytes);
         }
         return m_cursor;
     }
 
-    void NextPiece(size_t bytes)
+    [[gnu::noinline]] void Grow(size_t bytes)
     {
-        if (m_data != nullptr)
-        {
-            m_full.push_back(Piece{m_data, static_cast<size_t>(m_cursor - m_data), m_size});
-            m_data = nullptr;
-        }
-        const size_t size = std::max(bytes, JsonArena::BLOCK_SIZE);
-        m_data = static_cast<char*>(size == JsonArena::BLOCK_SIZE ? JsonArena::TakeBlock() : ::operator new(size));
-        m_size = size;
-        m_cursor = m_data;
-        m_limit = m_data + size;
+        const size_t used = static_cast<size_t>(m_cursor - m_text.data());
+        m_text.resize(std::max(m_text.size() * 2, used + bytes + SLACK));
+        m_cursor = m_text.data() + used;
+        m_limit = m_text.data() + m_text.size();
     }
 
     void Put(char c)
@@ -990,6 +1078,15 @@ private:
     {
         std::memcpy(Room(length), text, length);
         m_cursor += length;
+    }
+
+    // ", " or ",", stored as two characters at once.
+    void PutSeparator()
+    {
+        char* out = Room(2);
+        out[0] = ',';
+        out[1] = ' ';
+        m_cursor = out + m_separator.size();
     }
 
     bool WriteFloat(double number)
@@ -1021,8 +1118,9 @@ private:
 
     void WriteString(std::string_view text)
     {
-        // No input byte takes more than six characters (\uXXXX).
-        char* out = Room(text.size() * 6 + 2);
+        // Room for the text copied as it is, the quotes and the sixteen bytes the copy below
+        // stores at a time; each escape makes sure of room for itself and the rest.
+        char* out = Room(text.size() + 18);
         *out++ = '"';
         const char* p = text.data();
         const char* end = p + text.size();
@@ -1062,6 +1160,13 @@ private:
             if (p >= end)
             {
                 break;
+            }
+            // The longest escape is twelve characters (a surrogate pair) for four bytes.
+            const size_t needed = 12 + static_cast<size_t>(end - p) + 18;
+            if (static_cast<size_t>(m_limit - out) < needed)
+            {
+                m_cursor = out;
+                out = Room(needed);
             }
             const auto c = static_cast<unsigned char>(*p);
             if (c < 0x80)
@@ -1122,18 +1227,16 @@ private:
     }
 
     std::string_view m_separator;
-    std::vector<Piece> m_full;
-    char* m_data = nullptr;
-    size_t m_size = 0;
+    std::string m_text;
     char* m_cursor = nullptr;
     char* m_limit = nullptr;
 };
 
-std::optional<std::string> Encode(const JsonValue& json, std::string_view separator)
+std::optional<std::string> Encode(const JsonValue& json, std::string_view separator, size_t expected)
 {
     try
     {
-        Writer writer(separator);
+        Writer writer(separator, expected);
         if (!writer.Write(json, 0))
         {
             return std::nullopt;
@@ -1209,10 +1312,20 @@ JsonValue JSON::JsonDecode(const std::vector<uint8_t>& json, bool& success)
 
 std::optional<std::string> JSON::JsonEncode(const JsonValue& json)
 {
-    return Encode(json, ", ");
+    return Encode(json, ", ", SourceSize(json));
 }
 
 std::optional<std::string> JSON::JsonEncodeCompact(const JsonValue& json)
 {
-    return Encode(json, ",");
+    return Encode(json, ",", SourceSize(json));
+}
+
+size_t JSON::SourceSize(const JsonValue& json)
+{
+    if (json.m_kind < JsonValue::Kind::String)
+    {
+        return 0;
+    }
+    const JsonArena* document = json.m_node->Document();
+    return document != nullptr && document->Top() == json.m_node ? document->TextSize() : 0;
 }

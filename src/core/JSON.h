@@ -61,4 +61,9 @@ public:
     // The same without any white space between tokens (elements and members joined by ","
     // alone): the form of the small local documents of plain records.
     static std::optional<std::string> JsonEncodeCompact(const JsonValue& json);
+
+private:
+    // The length of the text `json` was read from when it is a whole parsed document (the
+    // likely length of its own text), else 0.
+    static size_t SourceSize(const JsonValue& json);
 };

@@ -67,35 +67,12 @@ thread_local BlockCache t_blockCache;
 
 } // namespace
 
-// A block of either kind is BlockCache::SIZE bytes; a writer's block has no header of its own.
-void* JsonArena::TakeBlock()
-{
-    void* memory = t_blockCache.Take();
-    if (memory == nullptr)
-    {
-        memory = std::malloc(BlockCache::SIZE);
-        if (memory == nullptr)
-        {
-            throw std::bad_alloc();
-        }
-    }
-    return memory;
-}
-
-void JsonArena::GiveBlock(void* block) noexcept
-{
-    if (!t_blockCache.Give(block))
-    {
-        std::free(block);
-    }
-}
-
 JsonArena* JsonArena::Create(size_t textSize)
 {
     // A parsed document takes a few times its text in values; start near that so that small
     // documents need one block and large ones go to full-size blocks soon.
     const size_t guess = textSize > LARGEST_BLOCK ? LARGEST_BLOCK : textSize * 4;
-    return new JsonArena(std::clamp(guess, SMALLEST_BLOCK, LARGEST_BLOCK));
+    return new JsonArena(textSize, std::clamp(guess, SMALLEST_BLOCK, LARGEST_BLOCK));
 }
 
 JsonArena::~JsonArena()

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The memory of one parsed JSON document. Its strings, lists and tables are carved out of a few
@@ -33,6 +35,12 @@ public:
         }
     }
 
+    // The length of the text the document was read from, and the storage of its top value
+    // (null until it is complete).
+    size_t TextSize() const noexcept { return m_textSize; }
+    const void* Top() const noexcept { return m_top; }
+    void SetTop(const void* top) noexcept { m_top = top; }
+
     // `bytes` of memory aligned for any JSON value, valid as long as the document.
     void* Allocate(size_t bytes)
     {
@@ -46,9 +54,17 @@ public:
         return AllocateSlow(bytes);
     }
 
-    // A string of the document whose characters did not fit inside the string object itself:
-    // the document destroys it when it goes.
-    void Adopt(std::string& text);
+    // Makes `text`, an empty string inside the document, a copy of `characters`, which are
+    // too many to fit inside the string object itself (OutsideBytes is not 0): they go to
+    // `storage`, OutsideBytes(characters.size()) bytes of the document, so that they go with
+    // it. Such a string is read and copied like any other, and never changed or destroyed one
+    // by one (a document never changes). Where the standard library's string cannot point
+    // into other memory, the characters go to the heap and the document destroys the string
+    // when it goes.
+    void PlaceLongString(std::string& text, std::string_view characters, char* storage);
+    // The bytes PlaceLongString needs for `length` characters besides the string object; 0
+    // for characters that fit inside it.
+    static size_t OutsideBytes(size_t length) noexcept { return length > INLINE_CHARACTERS ? length + 1 : 0; }
 
     // While a Filling lives, the lists and tables that are made on its thread take their
     // storage from the document (JsonStorage::Allocate). Only the JSON reader fills documents,
@@ -72,12 +88,16 @@ public:
     // each request, and the blocks of documents that went are kept for the next documents of
     // the same thread (up to a limit), so that parsing does not fault pages in again and again.
     static constexpr size_t BLOCK_SIZE = (64u << 10) - 2 * sizeof(void*);
-    // Full-size blocks for other short-lived buffers of the JSON code (the writer's output),
-    // taken from and given back to the same per-thread cache.
-    static void* TakeBlock();
-    static void GiveBlock(void* block) noexcept;
 
 private:
+#if defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+    // Characters a string object holds without storage of its own (the standard library's
+    // short-string buffer).
+    static constexpr size_t INLINE_CHARACTERS = 15;
+#else
+    // Every string goes through PlaceLongString, which keeps track of those on the heap.
+    static constexpr size_t INLINE_CHARACTERS = 0;
+#endif
     // Enough for every value kind (64-bit numbers and pointers).
     static constexpr size_t ALIGNMENT = 8;
     static constexpr size_t SMALLEST_BLOCK = 512;
@@ -89,21 +109,53 @@ private:
         size_t size;
     };
 
-    explicit JsonArena(size_t firstBlock) : m_nextBlock(firstBlock) {}
+    JsonArena(size_t textSize, size_t firstBlock) : m_nextBlock(firstBlock), m_textSize(textSize) {}
     ~JsonArena();
 
     void* AllocateSlow(size_t bytes);
+    // A string whose characters are on the heap: the document destroys it when it goes.
+    void Adopt(std::string& text);
     static Block* NewBlock(size_t bytes);
 
     std::atomic<uint32_t> m_refs{1};
     char* m_cursor = nullptr;
     char* m_limit = nullptr;
     size_t m_nextBlock;
+    size_t m_textSize;
+    const void* m_top = nullptr;
     Block* m_blocks = nullptr;
     std::vector<std::string*> m_adopted;
 
     static inline thread_local JsonArena* s_filling = nullptr;
 };
+
+inline void JsonArena::PlaceLongString(std::string& text, std::string_view characters, char* storage)
+{
+#if defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+    // The string of this library is its characters' address, its length and its capacity, in
+    // that order, the characters being outside it once there are more than fit in its buffer.
+    // Such a string, pointing into the document, reads and copies as usual; it would hand the
+    // memory to the heap only when changed or destroyed, which a document's strings never are.
+    static_assert(sizeof(std::string) == 4 * sizeof(void*));
+    std::memcpy(storage, characters.data(), characters.size());
+    storage[characters.size()] = '\0';
+    struct Layout
+    {
+        char* data;
+        size_t length;
+        size_t capacity;
+    };
+    const Layout layout{storage, characters.size(), characters.size()};
+    std::memcpy(static_cast<void*>(&text), &layout, sizeof(layout));
+#else
+    (void)storage;
+    text.assign(characters.data(), characters.size());
+    if (text.capacity() > std::string().capacity())
+    {
+        Adopt(text);
+    }
+#endif
+}
 
 // Storage of the containers inside JSON values: from the document being filled on this thread,
 // otherwise from the heap. Memory from a document is never handed back one piece at a time.

@@ -298,9 +298,6 @@ bool JsonTable::operator==(const JsonTable& other) const
 namespace
 {
 
-// Strings up to this length keep their characters inside the string object.
-const size_t INLINE_CAPACITY = std::string().capacity();
-
 // One of 256 bits for a member name: a table of a few members whose names all have different
 // bits cannot hold a name twice, so the reader looks for an earlier member of a name only when
 // the bit was seen before.
@@ -339,10 +336,17 @@ JsonArena& JsonDocumentBuilder::Arena()
 JsonValue JsonDocumentBuilder::String(std::string_view text)
 {
     JsonArena& arena = Arena();
-    auto* node = new (arena.Allocate(sizeof(JsonValue::StringNode))) JsonValue::StringNode(&arena, text);
-    if (node->value.capacity() > INLINE_CAPACITY)
+    JsonValue::StringNode* node = nullptr;
+    if (const size_t outside = JsonArena::OutsideBytes(text.size()); outside == 0)
     {
-        arena.Adopt(node->value);
+        node = new (arena.Allocate(sizeof(JsonValue::StringNode))) JsonValue::StringNode(&arena, text);
+    }
+    else
+    {
+        // Long characters follow their string object, where they are read next.
+        char* memory = static_cast<char*>(arena.Allocate(sizeof(JsonValue::StringNode) + outside));
+        node = new (memory) JsonValue::StringNode(&arena);
+        arena.PlaceLongString(node->value, text, memory + sizeof(JsonValue::StringNode));
     }
     JsonValue value;
     value.m_node = node;
@@ -421,11 +425,16 @@ JsonValue JsonDocumentBuilder::Table(Member* first, size_t count)
             table.m_entries[position].second = std::move(member.value);
             continue;
         }
-        JsonTable::Entry& entry = table.m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.name),
-                                                               std::forward_as_tuple(std::move(member.value)));
-        if (entry.first.capacity() > INLINE_CAPACITY)
+        if (const size_t outside = JsonArena::OutsideBytes(member.name.size()); outside == 0)
         {
-            arena.Adopt(entry.first);
+            table.m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.name),
+                                         std::forward_as_tuple(std::move(member.value)));
+        }
+        else
+        {
+            JsonTable::Entry& entry = table.m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(),
+                                                                   std::forward_as_tuple(std::move(member.value)));
+            arena.PlaceLongString(entry.first, member.name, static_cast<char*>(arena.Allocate(outside)));
         }
         if (hashed)
         {
@@ -443,6 +452,7 @@ JsonValue JsonDocumentBuilder::Finish(JsonValue top)
 {
     if (top.m_kind >= JsonValue::Kind::String && top.m_inDocument)
     {
+        m_arena->SetTop(top.m_node);
         m_arena->Retain();
         top.m_inDocument = false;
     }

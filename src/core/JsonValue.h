@@ -181,6 +181,7 @@ public:
 
 private:
     friend class JsonDocumentBuilder;
+    friend class JSON;
 
     // The whole 64-bit word of a narrower member, written at once: a value that is copied right
     // after it is made reads back the word it was written as (no partial store to forward).
@@ -360,6 +361,7 @@ private:
 struct JsonValue::StringNode : JsonValue::Node
 {
     explicit StringNode(std::string text) : value(std::move(text)) {}
+    explicit StringNode(JsonArena* document) noexcept : Node(document) {}
     StringNode(JsonArena* document, std::string_view text) : Node(document), value(text) {}
     std::string value;
 };

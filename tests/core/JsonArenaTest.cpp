@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,4 +241,67 @@ TEST(JsonArenaTest, ManyThreadsCopyAndChangeOneDocument)
     const JsonValue last = shared["key199"];
     shared = JsonValue();
     EXPECT_EQ(last[1].AsString(), LONG_TEXT);
+}
+
+// Long strings and member names keep their characters inside the document: at every length
+// around the string object's own room, and past a whole block of the document.
+TEST(JsonArenaTest, StringsOfEveryLengthAroundTheInlineRoom)
+{
+    const std::vector<size_t> lengths = {0, 1, 7, 8, 14, 15, 16, 17, 23, 24, 31, 32, 33, 63, 64, 65, 1000, 40000, 70000};
+    auto textOf = [](size_t length, char seed) {
+        std::string text(length, 'a');
+        for (size_t i = 0; i < length; ++i)
+        {
+            text[i] = static_cast<char>('a' + (seed + i * 7) % 26);
+        }
+        return text;
+    };
+    std::string document = "{";
+    for (size_t i = 0; i < lengths.size(); ++i)
+    {
+        document += (i > 0 ? ", \"" : "\"") + textOf(lengths[i], 'n') + std::to_string(i) + "\":[\"" +
+                    textOf(lengths[i], 'v') + "\", " + std::to_string(i) + "]";
+    }
+    document += "}";
+
+    JsonValue copy;
+    JsonTable members;
+    std::vector<JsonValue> pieces;
+    {
+        const JsonValue parsed = MustDecode(document);
+        ASSERT_EQ(Write(parsed), document);
+        copy = parsed;
+        members = parsed.AsTable();
+        for (size_t i = 0; i < lengths.size(); ++i)
+        {
+            const JsonTable::Entry& entry = parsed.AsTable().At(i);
+            const std::string& value = entry.second[0].AsString();
+            ASSERT_EQ(entry.first, textOf(lengths[i], 'n') + std::to_string(i));
+            ASSERT_EQ(value, textOf(lengths[i], 'v'));
+            // Ended like any string, for callers that hand them on as C text.
+            EXPECT_EQ(std::strlen(entry.first.c_str()), entry.first.size());
+            EXPECT_EQ(std::strlen(value.c_str()), lengths[i]);
+            pieces.push_back(entry.second[0]);
+        }
+    }
+    // Changing copies never reaches the document's characters.
+    JsonTable& changed = copy.MutableTable();
+    for (size_t i = 0; i < lengths.size(); ++i)
+    {
+        const std::string name = textOf(lengths[i], 'n') + std::to_string(i);
+        JsonList& list = changed[name].MutableList();
+        list[0].MutableList();
+        std::string grown = pieces[i].AsString();
+        grown += "!";
+        changed.Set(name + "+", grown);
+    }
+    EXPECT_TRUE(changed.Erase(textOf(lengths[3], 'n') + "3"));
+    for (size_t i = 0; i < lengths.size(); ++i)
+    {
+        EXPECT_EQ(pieces[i].AsString(), textOf(lengths[i], 'v'));
+        EXPECT_EQ(members.At(i).second[0], pieces[i]);
+        EXPECT_EQ(changed.Get(textOf(lengths[i], 'n') + std::to_string(i) + "+").AsString(), textOf(lengths[i], 'v') + "!");
+    }
+    EXPECT_EQ(Write(JsonValue(members)), document);
+    EXPECT_EQ(changed.Size(), 2 * lengths.size() - 1);
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -392,5 +395,67 @@ TEST(JsonReaderTest, HostileBytesNeverCrash)
         {
             EXPECT_TRUE(value.IsNull());
         }
+    }
+}
+
+// Short float texts take a quicker road than the full conversion; both must give the same float,
+// bit for bit, for every text either of them reads (and fail on the same texts).
+TEST(JsonReaderTest, FloatsReadAsTheFullConversionDoes)
+{
+    std::vector<std::string> texts = {
+        // Exactly halfway between two floats: ties go to the even one.
+        "16777217.0", "16777219.0", "-16777217.0", "33554434.0", "33554438.0", "1.00000005960464477539",
+        "0.500000029802322387695", "8388608.5", "8388609.5",
+        // Not halfway, but their nearest double is.
+        "1684122526057763e-20", "6056681461632252e-17", "2714347192522837e-20", "986939703579992e-18",
+        // Around the largest exact power of ten and the 2^53 bound of exact integers.
+        "1e22", "1e23", "1e-22", "1e-23", "9007199254740992e0", "9007199254740993e0", "9007199254740992.5",
+        "1234567890123456789e-22", "1234567890123456789e22", "12345678901234567890e0",
+        // Zeros, signs and exponent forms.
+        "0.0", "-0.0", "0e0", "-0e-5", "0.000", "5.", "-5.E2", "1.e5", "1E+0005", "1e0022", "007.5",
+        "0.1", "0.2", "0.3", "3.4028234e38", "3.40282357e38", "1.17549435e-38", "1.4e-45"};
+    std::mt19937_64 random(20240611);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double magnitude = unit(random) * std::pow(10.0, exponent(random));
+        const double number = i % 2 == 0 ? magnitude : -magnitude;
+        // The writer's form (a float widened to 15 digits), and shorter and longer ones.
+        static const char* FORMATS[] = {"%.15g", "%.9g", "%.6g", "%.17g", "%.3f", "%.12e"};
+        const char* format = FORMATS[i % 6];
+        std::snprintf(buffer, sizeof(buffer), format, i % 6 == 0 ? static_cast<double>(static_cast<float>(number)) : number);
+        texts.emplace_back(buffer);
+    }
+    for (const std::string& text : texts)
+    {
+        // Only texts with a float mark are floats; integers take the typed number rule.
+        if (text.find_first_of(".eE") == std::string::npos)
+        {
+            continue;
+        }
+        float expected = 0.0f;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), expected);
+        const bool reads = result.ptr == text.data() + text.size() && std::isfinite(expected) &&
+                           (result.ec == std::errc() || result.ec == std::errc::result_out_of_range);
+        bool success = false;
+        const JsonValue value = JSON::JsonDecode(text, success);
+        if (result.ec == std::errc::result_out_of_range)
+        {
+            continue; // beyond the float range either way, covered by TypedNumberRule
+        }
+        ASSERT_EQ(success, reads) << text;
+        if (!reads)
+        {
+            continue;
+        }
+        ASSERT_TRUE(value.IsFloat()) << text;
+        const float read = value.AsFloat();
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof(float)), 0) << text << " read as " << read << ", not " << expected;
+        // Inside a document, followed by more text, the same.
+        const JsonValue list = MustDecode("[" + text + ",1]");
+        const float inList = list[0].AsFloat();
+        EXPECT_EQ(std::memcmp(&inList, &expected, sizeof(float)), 0) << text;
     }
 }

@@ -345,3 +345,83 @@ TEST(JsonWriterTest, LongTextsAndEscapesAtEveryOffset)
     expected += ", \"" + huge + "\"]";
     EXPECT_EQ(Write(JsonValue(many)), expected);
 }
+
+// A parsed document written back whole is sized from its text; its output may be shorter or
+// far longer than that text, and a part of it is written on its own.
+TEST(JsonWriterTest, ParsedDocumentsWrittenBack)
+{
+    const std::string accents = [] {
+        std::string text;
+        for (int i = 0; i < 3000; ++i)
+        {
+            text += "\xC3\xA9";
+        }
+        return text;
+    }();
+    std::string escapedAccents;
+    for (int i = 0; i < 3000; ++i)
+    {
+        escapedAccents += "\\u00e9";
+    }
+    std::string wide = "{";
+    std::string wideOut = "{";
+    for (int i = 0; i < 200; ++i)
+    {
+        wide += std::string(i > 0 ? " ,\n\t " : "") + "\"k" + std::to_string(i) + "\" :  [ " + std::to_string(i) + " , -1.5 ]";
+        wideOut += std::string(i > 0 ? ", " : "") + "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + ", -1.5]";
+    }
+    wide += "}";
+    wideOut += "}";
+    struct Case
+    {
+        std::string text;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        // Three times its text, most of it inside one string, and escapes at the very end.
+        {"[\"" + accents + "\"]", "[\"" + escapedAccents + "\"]"},
+        {"{\"" + accents + "\":\"" + accents + "\\n\\u0001\"}", "{\"" + escapedAccents + "\":\"" + escapedAccents + "\\n\\u0001\"}"},
+        {"\"" + accents + "\"", "\"" + escapedAccents + "\""},
+        // Far shorter than its text.
+        {wide, wideOut},
+        // Ending in the widest numbers, as long as their text.
+        {"[-9223372036854775808]", "[-9223372036854775808]"},
+        {"[1, -2147483648, 9223372036854775807]", "[1, -2147483648, 9223372036854775807]"},
+        {"{\"f\":-1.17549435082229E-38}", "{\"f\":-1.17549435082229E-38}"},
+        {"[-3.40282346638529E+38]", "[-3.40282346638529E+38]"},
+        {"[\"\"]", "[\"\"]"},
+        {"{}", "{}"},
+    };
+    for (const Case& c : cases)
+    {
+        bool success = false;
+        const JsonValue document = JSON::JsonDecode(c.text, success);
+        ASSERT_TRUE(success) << c.text.substr(0, 80);
+        EXPECT_EQ(Write(document), c.written) << c.text.substr(0, 80);
+        // The compact form drops only the spaces after the separators.
+        std::string compact = c.written;
+        for (size_t at = compact.find(", "); at != std::string::npos; at = compact.find(", ", at + 1))
+        {
+            compact.erase(at + 1, 1);
+        }
+        EXPECT_EQ(JSON::JsonEncodeCompact(document).value_or("<nothing>"), compact) << c.text.substr(0, 80);
+    }
+
+    // A small part of a large document is written at its own size.
+    std::string large = "{\"small\":[1, \"x\"], \"big\":[";
+    for (int i = 0; i < 50000; ++i)
+    {
+        large += std::to_string(i) + ", ";
+    }
+    large += "0]}";
+    const JsonValue document = JSON::JsonDecode(large);
+    const std::optional<std::string> part = JSON::JsonEncode(document["small"]);
+    ASSERT_TRUE(part.has_value());
+    EXPECT_EQ(*part, "[1, \"x\"]");
+    EXPECT_LT(part->capacity(), 4096u);
+    // The same part, copied out and changed, is no longer the document.
+    JsonValue changed = document;
+    changed.MutableTable().Set("small", 2);
+    EXPECT_EQ(Write(changed).substr(0, 20), "{\"small\":2, \"big\":[0");
+    EXPECT_EQ(Write(document), large);
+}
