@@ -2,6 +2,9 @@
 
 #include "support/TestCertificates.h"
 
+// The library's listen queue holds 5 by default: clients opening eight connections at once had
+// some attempts dropped by the kernel and retried only after a second.
+#define CPPHTTPLIB_LISTEN_BACKLOG 64
 #include <httplib.h>
 #include <openssl/ssl.h>
 
