@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 
 #include "UiFixture.h"
+#include "WindowBench.h"
 
 #include "game/Ring.h"
 #include "game/RingTemplates.h"
@@ -102,58 +103,6 @@ SceneObject* BuildLevel(int rings)
     }
     return level;
 }
-
-// A window with the OpenGL renderer for one benchmark; frame() runs one frame of the loop and
-// waits until it is drawn and shown.
-class WindowBench
-{
-public:
-    explicit WindowBench(benchmark::State& state, WindowOptions options)
-    {
-        options.vsync = false;
-        std::string error;
-        m_window = Window::Open(options, error);
-        if (!m_window)
-        {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        auto owned = std::make_unique<GlRenderer>(&Window::GetProcAddress);
-        m_renderer = owned.get();
-        Renderer::SetCurrent(std::move(owned));
-        Engine::Get().Reset();
-    }
-    ~WindowBench()
-    {
-        Engine::Get().Reset();
-        Renderer::SetCurrent(nullptr);
-    }
-    WindowBench(const WindowBench&) = delete;
-    WindowBench& operator=(const WindowBench&) = delete;
-
-    bool Open() const { return m_renderer != nullptr; }
-    GlRenderer& Gl() { return *m_renderer; }
-
-    void Frame()
-    {
-        m_window->PumpEvents();
-        Engine::Get().Step(1.0 / 60.0);
-        m_renderer->Finish();
-        m_window->Present();
-    }
-
-    // Seconds of wall time a frame takes: the software renderer draws on threads of its own.
-    double TimedFrame()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        Frame();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-private:
-    std::unique_ptr<Window> m_window;
-    GlRenderer* m_renderer = nullptr;
-};
 
 // Frames with something shown and without it, in turns, as the benchmark's iterations: the
 // counters <shown> and <floor> (ms a frame), <ratio> (their quotient) and the shown frames'

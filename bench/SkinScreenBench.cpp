@@ -8,6 +8,7 @@
 //
 // The backend client is frozen in a temporary data folder: nothing is sent anywhere.
 #include "RatioReport.h"
+#include "WindowBench.h"
 
 #include "backend/AuthDetails.h"
 #include "backend/ResponseObjectHandler.h"
@@ -239,40 +240,28 @@ void SkinScreenFrames(benchmark::State& state, bool scrolling)
     WindowOptions options;
     options.width = 540;
     options.height = 960;
-    options.vsync = false;
     options.title = "Zorblit skin screen benchmark";
-    std::string error;
-    std::unique_ptr<Window> window = Window::Open(options, error);
-    if (!window)
+    WindowBench bench(state, options);
+    if (!bench.Open())
     {
-        state.SkipWithError(error.c_str());
         return;
     }
-    auto owned = std::make_unique<GlRenderer>(&Window::GetProcAddress);
-    GlRenderer* renderer = owned.get();
-    Renderer::SetCurrent(std::move(owned));
+    Scene scene(SKINS);
+    auto* screen = dynamic_cast<ZorblitCustomiseScreen*>(Game::PushScreen(Game::CUSTOMISATION_SCREEN, false));
+    Scene::Settle(40);
+    ScrollView* scroll = screen != nullptr ? screen->GetParts().grid->Object()->GetComponentInParent<ScrollView>() : nullptr;
+    int frame = 0;
+    for (auto _ : state)
     {
-        Scene scene(SKINS);
-        auto* screen = dynamic_cast<ZorblitCustomiseScreen*>(Game::PushScreen(Game::CUSTOMISATION_SCREEN, false));
-        Scene::Settle(40);
-        ScrollView* scroll = screen != nullptr ? screen->GetParts().grid->Object()->GetComponentInParent<ScrollView>() : nullptr;
-        int frame = 0;
-        for (auto _ : state)
+        if (scrolling && scroll != nullptr)
         {
-            if (scrolling && scroll != nullptr)
-            {
-                // Down the grid and back, a little every frame.
-                const float t = static_cast<float>(frame++ % 120) / 60.0f;
-                scroll->SetVerticalNormalizedPosition(t <= 1.0f ? 1.0f - t : t - 1.0f);
-            }
-            window->PumpEvents();
-            Engine::Get().Step(FRAME);
-            renderer->Finish();
-            window->Present();
+            // Down the grid and back, a little every frame.
+            const float t = static_cast<float>(frame++ % 120) / 60.0f;
+            scroll->SetVerticalNormalizedPosition(t <= 1.0f ? 1.0f - t : t - 1.0f);
         }
-        state.counters["draw_calls"] = renderer->LastFrameDrawCalls();
+        bench.Frame();
     }
-    Renderer::SetCurrent(nullptr);
+    state.counters["draw_calls"] = bench.Gl().LastFrameDrawCalls();
 }
 
 void BM_ScrollSkinScreenFrame(benchmark::State& state)
