@@ -82,7 +82,7 @@ double FloorMs(const std::vector<std::shared_ptr<const AudioClip>>& clips, size_
         std::fill(bus.begin(), bus.end(), 0.0f);
         for (const auto& clip : clips)
         {
-            const std::vector<int16_t>& samples = clip->Samples();
+            const std::span<const int16_t> samples = clip->Samples();
             const size_t length = samples.size();
             for (size_t i = 0; i < frames; ++i)
             {

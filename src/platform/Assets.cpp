@@ -1,7 +1,11 @@
 #include "platform/Assets.h"
 
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace Platform
 {
@@ -29,6 +33,68 @@ bool SafeRelative(const std::filesystem::path& path)
         }
     }
     return true;
+}
+
+// Longer than the step of the clock file times are taken from (a scheduler tick).
+constexpr std::chrono::milliseconds FILE_CLOCK_STEP{100};
+
+// A folder's regular files by stem, the first name in name order for each stem, as they stood
+// when the folder was last changed.
+struct FolderListing
+{
+    std::filesystem::file_time_type changed;
+    // When it was listed: a change within the file system's clock step of this could have
+    // left the folder's time as it was, so such a listing is never trusted.
+    std::filesystem::file_time_type listed;
+    std::unordered_map<std::string, std::filesystem::path> firstByStem;
+};
+
+// Looking a stem up lists the folder once, not once per look-up: start-up resolves every sound
+// and font by stem. A listing is read again once the folder's modification time moves (a file
+// added, removed or renamed).
+std::optional<std::filesystem::path> FirstOfStem(const std::filesystem::path& folder, const std::string& stem)
+{
+    static std::mutex lock;
+    static std::map<std::filesystem::path, FolderListing> listings;
+    std::error_code ec;
+    const std::filesystem::file_time_type changed = std::filesystem::last_write_time(folder, ec);
+    if (ec)
+    {
+        return std::nullopt;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    FolderListing& listing = listings[folder];
+    const auto found = listing.firstByStem.find(stem);
+    if (listing.changed == changed && listing.listed - changed > FILE_CLOCK_STEP)
+    {
+        // A file replaced by a folder of its name leaves the folder's time as it was.
+        if (found == listing.firstByStem.end())
+        {
+            return std::nullopt;
+        }
+        if (std::filesystem::is_regular_file(found->second, ec))
+        {
+            return found->second;
+        }
+    }
+    listing = FolderListing{changed, std::filesystem::file_time_type::clock::now(), {}};
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    {
+        if (entry.is_regular_file(ec))
+        {
+            std::filesystem::path& first = listing.firstByStem[entry.path().stem().string()];
+            if (first.empty() || entry.path().filename() < first.filename())
+            {
+                first = entry.path();
+            }
+        }
+    }
+    const auto made = listing.firstByStem.find(stem);
+    if (made == listing.firstByStem.end())
+    {
+        return std::nullopt;
+    }
+    return made->second;
 }
 
 } // namespace
@@ -63,18 +129,7 @@ std::optional<std::filesystem::path> Assets::Resolve(const std::string& relative
     {
         return std::nullopt;
     }
-    std::optional<std::filesystem::path> best;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-    {
-        if (entry.is_regular_file(ec) && entry.path().stem().string() == stem)
-        {
-            if (!best || entry.path().filename() < best->filename())
-            {
-                best = entry.path();
-            }
-        }
-    }
-    return best;
+    return FirstOfStem(folder, stem);
 }
 
 std::optional<std::string> Assets::ReadText(const std::string& relativePath)

@@ -2,8 +2,10 @@
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
+#include "platform/MappedFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -29,10 +31,19 @@ std::shared_ptr<const AudioClip> SilentInstead(const std::string& assetPath, con
 } // namespace
 
 AudioClip::AudioClip(std::string name, PcmSound sound)
-    : m_name(std::move(name)), m_channels(sound.channels == 2 ? 2 : 1), m_samples(std::move(sound.samples))
+    : m_name(std::move(name)), m_channels(sound.channels == 2 ? 2 : 1), m_decoded(std::move(sound.samples))
 {
-    m_frames = m_samples.size() / static_cast<size_t>(m_channels);
-    m_samples.resize(m_frames * static_cast<size_t>(m_channels));
+    m_frames = m_decoded.size() / static_cast<size_t>(m_channels);
+    m_decoded.resize(m_frames * static_cast<size_t>(m_channels));
+    m_samples = m_decoded;
+}
+
+AudioClip::AudioClip(std::string name, std::shared_ptr<const MappedFile> file, const WavLayout& layout)
+    : m_name(std::move(name)), m_channels(layout.channels == 2 ? 2 : 1), m_frames(layout.frames), m_file(std::move(file))
+{
+    const std::span<const uint8_t> bytes = m_file->Bytes();
+    m_samples = std::span<const int16_t>(reinterpret_cast<const int16_t*>(bytes.data() + layout.offset),
+                                         m_frames * static_cast<size_t>(m_channels));
 }
 
 AudioClip::AudioClip(std::string name, size_t frames) : m_name(std::move(name)), m_frames(frames)
@@ -52,19 +63,30 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& assetPath)
     {
         return found->second;
     }
-    // Read whole, not character by character: the music alone is megabytes at every start.
-    const std::optional<std::string> bytes = Assets::ReadText(assetPath);
-    if (!bytes)
-    {
-        return SilentInstead(assetPath, "cannot read " + key);
-    }
-    PcmSound sound;
+    // Mapped, not read: the sounds are megabytes, and a session plays few of them.
     std::string error;
-    if (!WavCodec::Decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), sound, error))
+    const std::shared_ptr<const MappedFile> mapped = MappedFile::Open(*file, error);
+    if (!mapped)
+    {
+        return SilentInstead(assetPath, "cannot read " + key + " (" + error + ")");
+    }
+    const std::span<const uint8_t> bytes = mapped->Bytes();
+    WavLayout layout;
+    if (!WavCodec::Locate(bytes.data(), bytes.size(), layout, error))
     {
         return SilentInstead(assetPath, error);
     }
-    auto clip = std::make_shared<const AudioClip>(file->stem().string(), std::move(sound));
+    std::shared_ptr<const AudioClip> clip;
+    if (std::endian::native == std::endian::little && layout.offset % alignof(int16_t) == 0)
+    {
+        clip = std::make_shared<const AudioClip>(file->stem().string(), mapped, layout);
+    }
+    else
+    {
+        PcmSound sound;
+        WavCodec::Decode(bytes.data(), bytes.size(), sound, error);
+        clip = std::make_shared<const AudioClip>(file->stem().string(), std::move(sound));
+    }
     Loaded().emplace(key, clip);
     return clip;
 }

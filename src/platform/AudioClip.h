@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace Platform
 // A sound the mixer plays: 16-bit samples at 44 100 Hz, mono or stereo (interleaved), shared
 // read-only by every source that plays it. A clip may hold no samples at all: it is then
 // silence of its length.
+class MappedFile;
+
 class AudioClip
 {
 public:
@@ -22,11 +25,17 @@ public:
     AudioClip(std::string name, PcmSound sound);
     // Silence of `frames` sample frames.
     AudioClip(std::string name, size_t frames);
+    // The samples of a mapped WAV file at `layout`, played where they lie; the clip keeps the
+    // mapping. Only where the file's byte order and the samples' alignment are the machine's.
+    AudioClip(std::string name, std::shared_ptr<const MappedFile> file, const WavLayout& layout);
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
 
     // The packaged WAV file at the assets path ("Audio/BGM", the extension may be left out),
     // named after the file. Never null: a file that is missing or does not decode gives a
-    // silent clip of length 0, with one log line saying why. Decoded files are kept, so a
-    // second load of the same file answers the same clip.
+    // silent clip of length 0, with one log line saying why. Loaded files are kept, so a
+    // second load of the same file answers the same clip. The file is mapped, not read: only
+    // its header is read at load, and its samples as they are first played.
     static std::shared_ptr<const AudioClip> Load(const std::string& assetPath);
     // Silence lasting `seconds` (at most WavCodec::MAX_FRAMES); costs no sample memory.
     static std::shared_ptr<const AudioClip> Silent(std::string name, double seconds);
@@ -39,14 +48,17 @@ public:
     // Seconds.
     float Length() const { return static_cast<float>(static_cast<double>(m_frames) / SAMPLE_RATE); }
     // Interleaved samples; empty for a silent clip.
-    const std::vector<int16_t>& Samples() const { return m_samples; }
+    std::span<const int16_t> Samples() const { return m_samples; }
     bool IsSilent() const { return m_samples.empty(); }
 
 private:
     std::string m_name;
     int m_channels = 1;
     size_t m_frames = 0;
-    std::vector<int16_t> m_samples;
+    // Either decoded here or in a mapped file kept alive by m_file.
+    std::vector<int16_t> m_decoded;
+    std::shared_ptr<const MappedFile> m_file;
+    std::span<const int16_t> m_samples;
 };
 
 } // namespace Platform

@@ -32,7 +32,7 @@ void AppendBytes(void* context, void* data, int size)
 // texture holds no pixels.
 std::vector<uint8_t> TopDownPixels(const Texture& texture)
 {
-    const std::vector<uint8_t>& pixels = texture.Pixels();
+    const PixelBuffer& pixels = texture.Pixels();
     const int width = texture.Width();
     const int height = texture.Height();
     const size_t rowBytes = static_cast<size_t>(width) * 4;

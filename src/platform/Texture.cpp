@@ -30,6 +30,20 @@ std::string SizeText(int width, int height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
+void CheckSize(int width, int height)
+{
+    if (width < 1 || height < 1 || width > Texture::MAX_SIZE || height > Texture::MAX_SIZE)
+    {
+        throw std::invalid_argument("Texture size " + SizeText(width, height) + " is out of range (1 to "
+                                    + std::to_string(Texture::MAX_SIZE) + ")");
+    }
+}
+
+size_t ByteCount(int width, int height)
+{
+    return static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+}
+
 } // namespace
 
 Color32 Color32::FromColor(const glm::vec4& color)
@@ -39,16 +53,31 @@ Color32 Color32::FromColor(const glm::vec4& color)
 
 Texture::Texture(int width, int height) : m_width(width), m_height(height)
 {
-    if (width < 1 || height < 1 || width > MAX_SIZE || height > MAX_SIZE)
+    CheckSize(width, height);
+    m_pixels = PixelBuffer(ByteCount(width, height));
+}
+
+Texture::Texture(int width, int height, PixelMaker maker) : m_width(width), m_height(height), m_maker(std::move(maker))
+{
+    CheckSize(width, height);
+    if (!m_maker)
     {
-        throw std::invalid_argument("Texture size " + SizeText(width, height) + " is out of range (1 to "
-                                    + std::to_string(MAX_SIZE) + ")");
+        m_pixels = PixelBuffer(ByteCount(width, height));
     }
-    m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+}
+
+void Texture::RunMaker() const
+{
+    // Taken out first, so that a maker reading the texture finds plain memory.
+    PixelMaker maker = std::move(m_maker);
+    m_maker = nullptr;
+    m_pixels = PixelBuffer(ByteCount(m_width, m_height));
+    maker(std::span<uint8_t>(m_pixels), m_width, m_height);
 }
 
 Color32 Texture::GetPixel(int x, int y) const
 {
+    MakePixels();
     if (x < 0 || y < 0 || x >= m_width || y >= m_height || m_pixels.empty())
     {
         return {};
@@ -59,6 +88,7 @@ Color32 Texture::GetPixel(int x, int y) const
 
 void Texture::SetPixel(int x, int y, const Color32& color)
 {
+    MakePixels();
     if (x < 0 || y < 0 || x >= m_width || y >= m_height || m_pixels.empty())
     {
         return;
@@ -72,6 +102,7 @@ void Texture::SetPixel(int x, int y, const Color32& color)
 
 void Texture::Fill(const Color32& color)
 {
+    MakePixels();
     if (color.r == color.g && color.g == color.b && color.b == color.a)
     {
         std::fill(m_pixels.begin(), m_pixels.end(), color.r);
@@ -88,7 +119,8 @@ void Texture::Fill(const Color32& color)
 
 void Texture::DropPixels()
 {
-    std::vector<uint8_t>().swap(m_pixels);
+    m_maker = nullptr;
+    PixelBuffer().swap(m_pixels);
 }
 
 RenderTexture::RenderTexture(int width, int height, int depthBits) : Texture(width, height), m_depthBits(depthBits)
@@ -145,6 +177,10 @@ Texture2D::Texture2D(int width, int height) : Texture(width, height)
 {
 }
 
+Texture2D::Texture2D(int width, int height, PixelMaker maker) : Texture(width, height, std::move(maker))
+{
+}
+
 bool Texture2D::ReadPixels(const RectInt& source, int destX, int destY)
 {
     RenderTexture* target = RenderTexture::Active();
@@ -165,8 +201,8 @@ bool Texture2D::ReadPixels(const RectInt& source, int destX, int destY)
                    + ") and the texture (" + SizeText(Width(), Height()) + ")");
         return false;
     }
-    const std::vector<uint8_t>& from = target->Pixels();
-    std::vector<uint8_t>& to = MutablePixels();
+    const PixelBuffer& from = target->Pixels();
+    const std::span<uint8_t> to = MutablePixels();
     size_t rowBytes = static_cast<size_t>(source.width) * 4;
     for (int row = 0; row < source.height; ++row)
     {
@@ -184,7 +220,7 @@ bool Texture2D::SetPixelData(const std::vector<uint8_t>& rgba)
     {
         return false;
     }
-    MutablePixels() = rgba;
+    std::copy(rgba.begin(), rgba.end(), MutablePixels().begin());
     return true;
 }
 

@@ -3,7 +3,11 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <new>
+#include <span>
 #include <vector>
 
 namespace Platform
@@ -32,6 +36,54 @@ struct RectInt
     int height = 0;
 };
 
+// Storage for pixels that starts zeroed without writing the zeros: its memory comes from calloc,
+// which hands large blocks out as fresh pages the system zeroes on first touch, so a big image
+// of which little is drawn (a glyph page, a render target) costs only what is touched. An
+// element made without a value is left as it is, so the buffer must only ever be made at its
+// full size and never grown again.
+template <class T>
+struct ZeroedAllocator
+{
+    using value_type = T;
+
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        void* memory = std::calloc(count, sizeof(T));
+        if (memory == nullptr)
+        {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) noexcept { std::free(memory); }
+
+    // Without a value: calloc already zeroed it.
+    template <class U>
+    void construct(U* place) noexcept
+    {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+
+    template <class U>
+    bool operator==(const ZeroedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+using PixelBuffer = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 // An image of width x height RGBA pixels, 8 bits per channel, stored row by row from the
 // bottom row up (the origin is the bottom-left corner, as on screen).
 class Texture
@@ -47,24 +99,51 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
-    // Width * height * 4 bytes: r, g, b, a of each pixel, bottom row first.
-    const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+    // Width * height * 4 bytes: r, g, b, a of each pixel, bottom row first. Empty once
+    // released (a render target).
+    const PixelBuffer& Pixels() const
+    {
+        MakePixels();
+        return m_pixels;
+    }
     // A transparent black pixel outside the image.
     Color32 GetPixel(int x, int y) const;
     // Ignored outside the image.
     void SetPixel(int x, int y, const Color32& color);
     void Fill(const Color32& color);
 
+    // Writes the pixels of a texture made from a maker: width * height * 4 bytes of
+    // transparent black in, the image out.
+    using PixelMaker = std::function<void(std::span<uint8_t> rgba, int width, int height)>;
+
 protected:
     // Throws std::invalid_argument unless 1 <= width, height <= MAX_SIZE.
     Texture(int width, int height);
-    std::vector<uint8_t>& MutablePixels() { return m_pixels; }
+    // The same, with pixels `maker` writes the first time any are read or written; until then
+    // the texture holds no pixel memory. The maker runs once, on the thread that first asks.
+    Texture(int width, int height, PixelMaker maker);
+    std::span<uint8_t> MutablePixels()
+    {
+        MakePixels();
+        return m_pixels;
+    }
     void DropPixels();
 
 private:
+    void MakePixels() const
+    {
+        if (m_maker)
+        {
+            RunMaker();
+        }
+    }
+    void RunMaker() const;
+
     int m_width;
     int m_height;
-    std::vector<uint8_t> m_pixels;
+    // Made on first use when a maker is set; hence mutable behind the const readers.
+    mutable PixelBuffer m_pixels;
+    mutable PixelMaker m_maker;
 };
 
 // An off-screen render target: a colour image of its size (what a camera renders into) and the
@@ -100,6 +179,9 @@ class Texture2D : public Texture
 public:
     // Throws std::invalid_argument for a size out of range. Starts transparent black.
     Texture2D(int width, int height);
+    // The same, with the pixels that `maker` writes, made when first read or written (see
+    // Texture::PixelMaker): an image that is never drawn costs no pixel memory.
+    Texture2D(int width, int height, PixelMaker maker);
 
     // Copies `source` from the active render target to this texture with its bottom-left
     // corner at destX, destY. Answers false (and logs why) when no target is active or the

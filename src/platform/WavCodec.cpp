@@ -58,9 +58,9 @@ bool Fail(std::string& error, const std::string& why)
 
 } // namespace
 
-bool WavCodec::Decode(const uint8_t* data, size_t size, PcmSound& out, std::string& error)
+bool WavCodec::Locate(const uint8_t* data, size_t size, WavLayout& out, std::string& error)
 {
-    out = PcmSound();
+    out = WavLayout();
     error.clear();
     if (data == nullptr || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
     {
@@ -155,8 +155,23 @@ bool WavCodec::Decode(const uint8_t* data, size_t size, PcmSound& out, std::stri
         return Fail(error, "the sound is longer than " + std::to_string(MAX_FRAMES / SAMPLE_RATE) + " seconds");
     }
     out.channels = channels;
+    out.offset = static_cast<size_t>(samples - data);
+    out.frames = frames;
+    return true;
+}
+
+bool WavCodec::Decode(const uint8_t* data, size_t size, PcmSound& out, std::string& error)
+{
+    out = PcmSound();
+    WavLayout layout;
+    if (!Locate(data, size, layout, error))
+    {
+        return false;
+    }
+    const uint8_t* samples = data + layout.offset;
+    out.channels = layout.channels;
     out.sampleRate = SAMPLE_RATE;
-    out.samples.resize(frames * static_cast<size_t>(channels));
+    out.samples.resize(layout.frames * static_cast<size_t>(layout.channels));
     for (size_t i = 0; i < out.samples.size(); ++i)
     {
         out.samples[i] = static_cast<int16_t>(Read16(samples + i * 2));

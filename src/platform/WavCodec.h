@@ -18,6 +18,15 @@ struct PcmSound
     size_t Frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
 };
 
+// Where a WAV file's samples are: `frames` sample frames of `channels` interleaved 16-bit
+// little-endian samples, `offset` bytes into the file.
+struct WavLayout
+{
+    int channels = 1;
+    size_t offset = 0;
+    size_t frames = 0;
+};
+
 // Reads and writes WAV files of 16-bit PCM, mono or stereo, at 44 100 Hz: the one format the
 // mixer plays.
 class WavCodec
@@ -34,6 +43,9 @@ public:
     // channel count or sample rate, and on sounds longer than MAX_FRAMES. Chunks other than
     // "fmt " and "data" are skipped.
     static bool Decode(const uint8_t* data, size_t size, PcmSound& out, std::string& error);
+    // Checks a whole file as Decode does and answers where its samples are, without reading
+    // them (so the samples of a mapped file can be played in place).
+    static bool Locate(const uint8_t* data, size_t size, WavLayout& out, std::string& error);
     static bool Decode(const std::vector<uint8_t>& bytes, PcmSound& out, std::string& error);
 
     // The bytes of a canonical file (RIFF header, "fmt " and "data" chunks) holding the sound.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
 #include <tuple>
 
 namespace
@@ -22,13 +23,13 @@ namespace
 using Platform::RectTransform;
 using Platform::SceneObject;
 
-std::shared_ptr<Platform::Sprite> MakeRoundedRect(int width, int height, float radius)
+// Writes a white rounded rectangle of the texture's size into rgba.
+void PaintRoundedRect(std::span<uint8_t> rgba, int width, int height, float radius)
 {
-    auto texture = std::make_shared<Platform::Texture2D>(width, height);
     // Opaque wherever the outline is at least half a pixel away, which is all but a band of
     // `radius` pixels along each side (a whole corner radius); only the band is worked out
     // pixel by pixel. The large popup cards are mostly inside.
-    texture->Fill(Platform::Color32{255, 255, 255, 255});
+    std::fill(rgba.begin(), rgba.end(), uint8_t{255});
     const float halfW = static_cast<float>(width) * 0.5f;
     const float halfH = static_cast<float>(height) * 0.5f;
     const auto edgePixel = [&](int x, int y, float py) {
@@ -39,7 +40,8 @@ std::shared_ptr<Platform::Sprite> MakeRoundedRect(int width, int height, float r
         const float outside = px > 0.0f && py > 0.0f ? std::hypot(px, py) - radius
                                                      : std::max(px, 0.0f) + std::max(py, 0.0f) + std::min(std::max(px, py), 0.0f) - radius;
         const float coverage = std::clamp(0.5f - outside, 0.0f, 1.0f);
-        texture->SetPixel(x, y, Platform::Color32{255, 255, 255, static_cast<uint8_t>(std::lround(coverage * 255.0f))});
+        rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 + 3] =
+            static_cast<uint8_t>(std::lround(coverage * 255.0f));
     };
     // Columns whose centre lies outside the straight part of the sides: px > 0 there.
     const int band = std::min(static_cast<int>(std::ceil(radius)), (width + 1) / 2);
@@ -60,6 +62,14 @@ std::shared_ptr<Platform::Sprite> MakeRoundedRect(int width, int height, float r
             edgePixel(width - 1 - x, y, py);
         }
     }
+}
+
+// The pixels are painted when the texture is first drawn or read: start-up makes the cards of
+// every popup and screen it builds, and most of them are not shown in a session.
+std::shared_ptr<Platform::Sprite> MakeRoundedRect(int width, int height, float radius)
+{
+    auto texture = std::make_shared<Platform::Texture2D>(
+        width, height, [radius](std::span<uint8_t> rgba, int w, int h) { PaintRoundedRect(rgba, w, h, radius); });
     texture->Apply();
     return Platform::Sprite::FromTexture(texture);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
+#include "platform/MappedFile.h"
 #include "platform/Texture.h"
 
 #include <algorithm>
@@ -40,8 +41,17 @@ std::shared_ptr<Font>& DefaultSlot()
 
 struct Font::Face
 {
+    // The file's bytes: read into `bytes`, or mapped (the packaged font is most of a megabyte,
+    // and a session touches the tables of the few glyphs it draws).
     std::string bytes;
+    std::shared_ptr<const MappedFile> mapped;
     stbtt_fontinfo info{};
+
+    const unsigned char* Data() const
+    {
+        return mapped ? mapped->Bytes().data() : reinterpret_cast<const unsigned char*>(bytes.data());
+    }
+    bool Empty() const { return mapped ? mapped->Bytes().empty() : bytes.empty(); }
 };
 
 Font::~Font() = default;
@@ -51,15 +61,18 @@ std::shared_ptr<Font> Font::Default()
     std::shared_ptr<Font>& slot = DefaultSlot();
     if (!slot)
     {
-        std::optional<std::string> bytes = Assets::ReadText(DEFAULT_FONT_PATH);
-        if (!bytes)
+        const std::optional<std::filesystem::path> file = Assets::Resolve(DEFAULT_FONT_PATH);
+        std::string error;
+        auto face = std::make_unique<Face>();
+        face->mapped = file ? MappedFile::Open(*file, error) : nullptr;
+        if (!face->mapped)
         {
             Log::Error(std::string("The UI font ") + DEFAULT_FONT_PATH + " is not in the packaged assets: texts draw nothing");
             slot = FromBytes({}, DEFAULT_FONT_PATH);
         }
         else
         {
-            slot = FromBytes(std::move(*bytes), DEFAULT_FONT_PATH);
+            slot = FromFace(std::move(face), DEFAULT_FONT_PATH);
         }
     }
     return slot;
@@ -72,15 +85,20 @@ void Font::ResetDefault()
 
 std::shared_ptr<Font> Font::FromBytes(std::string bytes, const std::string& name)
 {
+    auto face = std::make_unique<Face>();
+    face->bytes = std::move(bytes);
+    return FromFace(std::move(face), name);
+}
+
+std::shared_ptr<Font> Font::FromFace(std::unique_ptr<Face> face, const std::string& name)
+{
     std::shared_ptr<Font> font(new Font());
     font->m_name = name;
-    if (bytes.empty())
+    if (face->Empty())
     {
         return font;
     }
-    auto face = std::make_unique<Face>();
-    face->bytes = std::move(bytes);
-    const auto* data = reinterpret_cast<const unsigned char*>(face->bytes.data());
+    const unsigned char* data = face->Data();
     const int offset = stbtt_GetFontOffsetForIndex(data, 0);
     if (offset < 0 || stbtt_InitFont(&face->info, data, offset) == 0)
     {

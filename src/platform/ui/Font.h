@@ -71,6 +71,7 @@ public:
 
 private:
     struct Face;
+    static std::shared_ptr<Font> FromFace(std::unique_ptr<Face> face, const std::string& name);
     Font() = default;
     bool Place(int width, int height, int& x, int& y);
 

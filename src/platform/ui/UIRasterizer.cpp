@@ -32,7 +32,7 @@ glm::vec4 Sample(const Texture& texture, glm::vec2 uv)
     const int y0 = static_cast<int>(std::floor(y));
     const float fx = x - static_cast<float>(x0);
     const float fy = y - static_cast<float>(y0);
-    const std::vector<uint8_t>& pixels = texture.Pixels();
+    const PixelBuffer& pixels = texture.Pixels();
     const auto texel = [&](int px, int py) {
         px = std::clamp(px, 0, width - 1);
         py = std::clamp(py, 0, height - 1);
