@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -68,5 +70,51 @@ TEST_F(AssetsTest, ReadTextGivesTheWholeFileOrNothing)
             EXPECT_EQ(text->size(), c.expected->size());
             EXPECT_TRUE(*text == *c.expected);
         }
+    }
+}
+
+// Looking a file up by its stem follows every change to its folder: files added, removed and
+// replaced by a folder of their name. Both in a folder that changed long ago, whose listing is
+// kept between look-ups, and in one changing now on a file system whose clock steps coarsely,
+// so that the folder's time stays the same across several changes.
+TEST_F(AssetsTest, LookUpsByStemFollowChangesToTheFolder)
+{
+    const std::filesystem::path sounds = m_dir.Path() / "Sounds";
+    const auto resolved = [] {
+        const std::optional<std::filesystem::path> file = Assets::Resolve("Sounds/Beep");
+        return file ? file->filename().string() : std::string("(none)");
+    };
+    for (bool old : {true, false})
+    {
+        SCOPED_TRACE(old ? "a folder changed long ago" : "a folder changing now, within one clock step");
+        std::filesystem::remove_all(sounds);
+        std::filesystem::create_directories(sounds);
+        const auto now = std::filesystem::file_time_type::clock::now();
+        int minutesAgo = 600;
+        const auto changed = [&] {
+            // Long ago: a new time at each change, an hour or more back, as packaged folders
+            // are. Now: the same time for every change.
+            std::filesystem::last_write_time(sounds, old ? now - std::chrono::minutes(minutesAgo--) : now);
+        };
+        Write("Sounds/Other.wav", "o");
+        changed();
+        EXPECT_EQ(resolved(), "(none)");
+        EXPECT_EQ(resolved(), "(none)") << "asked again";
+
+        Write("Sounds/Beep.wav", "b");
+        changed();
+        EXPECT_EQ(resolved(), "Beep.wav");
+        Write("Sounds/Beep.aif", "a");
+        changed();
+        EXPECT_EQ(resolved(), "Beep.aif") << "the first in name order";
+
+        std::filesystem::remove(sounds / "Beep.aif");
+        changed();
+        EXPECT_EQ(resolved(), "Beep.wav");
+        std::filesystem::remove(sounds / "Beep.wav");
+        std::filesystem::create_directories(sounds / "Beep.wav");
+        changed();
+        EXPECT_EQ(resolved(), "(none)") << "a folder is no file";
+        EXPECT_EQ(Assets::ReadText("Sounds/Other"), std::optional<std::string>("o"));
     }
 }

@@ -444,13 +444,16 @@ TEST_F(AudioOutputTest, ClipsThatCannotBeReadAreSilenceWithOneLogLine)
         const std::vector<uint8_t> bytes = WavCodec::Encode(sound);
         std::ofstream(folder.Path() / "Audio" / "Good.wav", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(folder.Path() / "Audio" / "Short.wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() - 1));
+        std::ofstream(folder.Path() / "Audio" / "Empty.wav", std::ios::binary).flush();
     }
     const std::filesystem::path previous = Assets::Root();
     Assets::SetRoot(folder.Path());
     std::vector<std::string> lines;
     const uint64_t handle = Log::AddListener([&](LogLevel, const std::string& line) { lines.push_back(line); });
 
-    for (const char* path : {"Audio/Missing", "Audio/Broken"})
+    for (const char* path : {"Audio/Missing", "Audio/Broken", "Audio/Short", "Audio/Empty"})
     {
         lines.clear();
         const auto clip = AudioClip::Load(path);
@@ -466,8 +469,20 @@ TEST_F(AudioOutputTest, ClipsThatCannotBeReadAreSilenceWithOneLogLine)
     const auto good = AudioClip::Load("Audio/Good");
     EXPECT_EQ(good->Name(), "Good");
     EXPECT_EQ(good->Frames(), 3u);
+    EXPECT_EQ(std::vector<int16_t>(good->Samples().begin(), good->Samples().end()), (std::vector<int16_t>{1, 2, 3}));
     EXPECT_EQ(AudioClip::Load("Audio/Good.wav"), good) << "a file is decoded once";
     EXPECT_TRUE(lines.empty());
+    {
+        // Packaged files are replaced whole (written aside, then renamed over): a loaded clip
+        // keeps playing the sound it was loaded with.
+        PcmSound other;
+        other.samples = {9, 9, 9, 9};
+        const std::vector<uint8_t> bytes = WavCodec::Encode(other);
+        std::ofstream(folder.Path() / "Audio" / "New.wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::filesystem::rename(folder.Path() / "Audio" / "New.wav", folder.Path() / "Audio" / "Good.wav");
+    }
+    EXPECT_EQ(std::vector<int16_t>(good->Samples().begin(), good->Samples().end()), (std::vector<int16_t>{1, 2, 3}));
 
     Log::RemoveListener(handle);
     Assets::SetRoot(previous);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <span>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -239,3 +242,79 @@ TEST_F(TextureTest, AReleasedTargetEncodesToNothing)
 }
 
 } // namespace
+
+// A texture with a maker holds no pixels until they are first read or written, through any
+// reader or writer; the maker then runs once, on transparent black, before what asked.
+TEST_F(TextureTest, AMakerPaintsThePixelsOnceWhenFirstAskedFor)
+{
+    int runs = 0;
+    const auto paintRed = [&runs](std::span<uint8_t> rgba, int width, int height) {
+        ++runs;
+        EXPECT_EQ(rgba.size(), static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        EXPECT_TRUE(std::all_of(rgba.begin(), rgba.end(), [](uint8_t byte) { return byte == 0; }));
+        for (size_t i = 0; i < rgba.size(); i += 4)
+        {
+            rgba[i] = 255;
+            rgba[i + 3] = 255;
+        }
+    };
+    const Color32 red{255, 0, 0, 255};
+    const Color32 blue{0, 0, 255, 255};
+
+    auto source = std::make_unique<RenderTexture>(2, 2, 0);
+    source->Clear(blue);
+    struct Case
+    {
+        const char* first;
+        std::function<void(Texture2D&)> ask;
+        Color32 atOrigin;
+    };
+    const Case cases[] = {
+        {"GetPixel", [](Texture2D& t) { t.GetPixel(0, 0); }, red},
+        {"Pixels", [](Texture2D& t) { (void)t.Pixels(); }, red},
+        {"SetPixel", [&](Texture2D& t) { t.SetPixel(0, 0, blue); }, blue},
+        {"Fill", [&](Texture2D& t) { t.Fill(blue); }, blue},
+        {"ReadPixels", [&](Texture2D& t) {
+             RenderTexture::SetActive(source.get());
+             EXPECT_TRUE(t.ReadPixels(RectInt{0, 0, 1, 1}, 0, 0));
+             RenderTexture::SetActive(nullptr);
+         }, blue},
+        {"SetPixelData", [&](Texture2D& t) { EXPECT_TRUE(t.SetPixelData(std::vector<uint8_t>(4 * 4 * 4, 255))); },
+         Color32{255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        runs = 0;
+        Texture2D texture(4, 4, paintRed);
+        texture.Apply();
+        EXPECT_EQ(texture.Width(), 4);
+        EXPECT_EQ(texture.AppliedRevision(), 1);
+        EXPECT_EQ(runs, 0) << "nothing asked for the pixels yet";
+        c.ask(texture);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(texture.GetPixel(0, 0), c.atOrigin);
+        if (std::string(c.first) != "Fill" && std::string(c.first) != "SetPixelData")
+        {
+            EXPECT_EQ(texture.GetPixel(3, 3), red) << "the rest as the maker painted it";
+        }
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+// New textures start transparent black even in memory that held another image a moment ago,
+// small ones (from the heap) and large ones alike.
+TEST_F(TextureTest, NewTexturesAreTransparentBlackInMemoryUsedBefore)
+{
+    for (int side : {4, 300, 1024})
+    {
+        SCOPED_TRACE(side);
+        for (int round = 0; round < 3; ++round)
+        {
+            auto texture = std::make_unique<Texture2D>(side, side);
+            const auto& pixels = texture->Pixels();
+            ASSERT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t byte) { return byte == 0; }));
+            texture->Fill(Color32{9, 9, 9, 9});
+        }
+    }
+}

@@ -66,7 +66,11 @@ TEST(WavCodecTest, OtherChunksAreSkippedAndTheExtensibleFormOfPcmIsRead)
     // A "LIST" chunk of odd size (padded) between "fmt " and "data".
     std::vector<uint8_t> withList(plain.begin(), plain.begin() + DATA_CHUNK);
     const char list[] = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
-    withList.insert(withList.end(), list, list + sizeof(list));
+    // Byte by byte: gcc 12 mistakes a range insert here for an overflow.
+    for (char byte : list)
+    {
+        withList.push_back(static_cast<uint8_t>(byte));
+    }
     withList.insert(withList.end(), plain.begin() + DATA_CHUNK, plain.end());
 
     // The extensible "fmt " chunk: 40 bytes, the real format in its sub-format id.
@@ -80,12 +84,26 @@ TEST(WavCodecTest, OtherChunksAreSkippedAndTheExtensibleFormOfPcmIsRead)
     extensible.insert(extensible.end(), body.begin(), body.end());
     extensible.insert(extensible.end(), plain.begin() + DATA_CHUNK, plain.end());
 
-    for (const auto& bytes : {withList, extensible})
+    struct Case
     {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        size_t samplesAt;
+    };
+    for (const Case& c : {Case{"plain", plain, 44}, Case{"with a LIST chunk", withList, 56}, Case{"extensible", extensible, 68}})
+    {
+        SCOPED_TRACE(c.name);
         PcmSound decoded;
         std::string error;
-        ASSERT_TRUE(WavCodec::Decode(bytes, decoded, error)) << error;
+        ASSERT_TRUE(WavCodec::Decode(c.bytes, decoded, error)) << error;
         EXPECT_EQ(decoded.samples, (std::vector<int16_t>{7, 8, 9}));
+        // Where the samples lie, for playing them in place.
+        WavLayout layout;
+        ASSERT_TRUE(WavCodec::Locate(c.bytes.data(), c.bytes.size(), layout, error)) << error;
+        EXPECT_EQ(layout.channels, 1);
+        EXPECT_EQ(layout.frames, 3u);
+        EXPECT_EQ(layout.offset, c.samplesAt);
+        EXPECT_EQ(c.bytes[layout.offset], 7);
     }
 }
 
