@@ -11,6 +11,11 @@
 // same for the processor time the two processes used (user and system), which leaves out what
 // each waited for (the disk's syncs above all).
 //
+// libraries_ms is a third program run in turn with the two, one that only loads the libraries
+// the game links (bench/floor/StartupLibraries.cpp) and exits; libraries_over_floor is its time
+// over the floor's: the part of any start of the game that the system's loader spends before
+// any of the game's code runs.
+//
 // StartupWithMedia runs the later start in turn as it is and with the media libraries (video
 // demuxing, codecs, scaling, resampling) preloaded, as they were loaded at every start while the
 // program linked them; game_over_game_with_media is the ratio of the two.
@@ -125,6 +130,7 @@ void BM_Startup(benchmark::State& state)
                          "--assets", ASSETS.string()});
     };
     const auto floor = [&] { return RunTimed({ZORBLIT_FLOOR_PROGRAM, floorData.string(), ASSETS.string()}); };
+    const auto libraries = [] { return RunTimed({ZORBLIT_LIBRARIES_PROGRAM}); };
     if (!firstStart && (game().seconds < 0.0 || floor().seconds < 0.0))
     {
         state.SkipWithError("the game or the floor program does not run");
@@ -134,6 +140,7 @@ void BM_Startup(benchmark::State& state)
     double floorSeconds = 0.0;
     double gameCpuSeconds = 0.0;
     double floorCpuSeconds = 0.0;
+    double librariesSeconds = 0.0;
     for (auto _ : state)
     {
         if (firstStart)
@@ -143,11 +150,13 @@ void BM_Startup(benchmark::State& state)
         }
         const RunTimes gameRun = game();
         const RunTimes floorRun = floor();
-        if (gameRun.seconds < 0.0 || floorRun.seconds < 0.0)
+        const RunTimes librariesRun = libraries();
+        if (gameRun.seconds < 0.0 || floorRun.seconds < 0.0 || librariesRun.seconds < 0.0)
         {
-            state.SkipWithError("the game or the floor program failed");
+            state.SkipWithError("the game, the floor program or the libraries program failed");
             break;
         }
+        librariesSeconds += librariesRun.seconds;
         state.SetIterationTime(gameRun.seconds);
         gameSeconds += gameRun.seconds;
         floorSeconds += floorRun.seconds;
@@ -162,6 +171,8 @@ void BM_Startup(benchmark::State& state)
     state.counters["game_over_floor"] = floorSeconds > 0.0 ? gameSeconds / floorSeconds : 0.0;
     state.counters["game_cpu_ms"] = runs > 0 ? 1000.0 * gameCpuSeconds / runs : 0.0;
     state.counters["game_cpu_over_floor"] = floorCpuSeconds > 0.0 ? gameCpuSeconds / floorCpuSeconds : 0.0;
+    state.counters["libraries_ms"] = runs > 0 ? 1000.0 * librariesSeconds / runs : 0.0;
+    state.counters["libraries_over_floor"] = floorSeconds > 0.0 ? librariesSeconds / floorSeconds : 0.0;
 }
 BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->ArgName("later")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
