@@ -156,12 +156,12 @@ void BM_Startup(benchmark::State& state)
             state.SkipWithError("the game, the floor program or the libraries program failed");
             break;
         }
-        librariesSeconds += librariesRun.seconds;
         state.SetIterationTime(gameRun.seconds);
         gameSeconds += gameRun.seconds;
         floorSeconds += floorRun.seconds;
         gameCpuSeconds += gameRun.cpuSeconds;
         floorCpuSeconds += floorRun.cpuSeconds;
+        librariesSeconds += librariesRun.seconds;
     }
     std::filesystem::remove_all(gameData);
     std::filesystem::remove_all(floorData);

@@ -64,14 +64,14 @@ std::optional<std::filesystem::path> FirstOfStem(const std::filesystem::path& fo
     }
     std::lock_guard<std::mutex> guard(lock);
     FolderListing& listing = listings[folder];
-    const auto found = listing.firstByStem.find(stem);
     if (listing.changed == changed && listing.listed - changed > FILE_CLOCK_STEP)
     {
-        // A file replaced by a folder of its name leaves the folder's time as it was.
+        const auto found = listing.firstByStem.find(stem);
         if (found == listing.firstByStem.end())
         {
             return std::nullopt;
         }
+        // An entry may be a link whose target changed without the folder changing.
         if (std::filesystem::is_regular_file(found->second, ec))
         {
             return found->second;

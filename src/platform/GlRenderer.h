@@ -19,8 +19,7 @@ class Texture2D;
 // sorting order and from the farthest to the nearest. Objects go in the batches of the pass's
 // SceneDrawList, one instanced draw call per batch (so a column of rings of a few segment
 // shapes takes a few calls, whatever its height), their placements and colours sent anew in
-// every pass; objects
-// wholly out of view are left out. Surfaces are shaded with the scene's Lighting, worked out at
+// every pass; objects wholly out of view are left out. Surfaces are shaded with the scene's Lighting, worked out at
 // their vertices (the light is diffuse only); the top colour is chosen per pixel. A camera
 // without a target texture draws to the screen, whose pixel size is Input's screen size; one
 // with a target draws off screen, its own canvases included, and its target's pixels are

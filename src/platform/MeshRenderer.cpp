@@ -14,7 +14,6 @@ void Material::SetColor(std::string_view property, const glm::vec4& color)
     else if (property == TOP_COLOR)
     {
         m_topColor = color;
-        m_hasTopColor = true;
     }
     else
     {
@@ -38,7 +37,7 @@ std::optional<glm::vec4> Material::GetColor(std::string_view property) const
     }
     if (property == TOP_COLOR)
     {
-        return m_hasTopColor ? std::optional<glm::vec4>(m_topColor) : std::nullopt;
+        return m_topColor;
     }
     auto found = m_others.find(property);
     if (found == m_others.end())
@@ -61,8 +60,7 @@ void Material::ClearColor(std::string_view property)
     }
     else if (property == TOP_COLOR)
     {
-        m_topColor = glm::vec4(1.0f);
-        m_hasTopColor = false;
+        m_topColor.reset();
     }
     else if (auto found = m_others.find(property); found != m_others.end())
     {

@@ -28,7 +28,7 @@ public:
     const glm::vec4& Color() const { return m_color; }
     void SetColor(const glm::vec4& color) { m_color = color; }
     // The top faces' colour: TOP_COLOR when set, else COLOR.
-    glm::vec4 TopColor() const { return m_hasTopColor ? m_topColor : m_color; }
+    glm::vec4 TopColor() const { return m_topColor.value_or(m_color); }
 
     void SetColor(std::string_view property, const glm::vec4& color);
     // The colour of a property, or nothing when it was never set (COLOR is always set).
@@ -43,8 +43,7 @@ private:
     // The two colours drawn are kept in place (every ring segment sets both); any other
     // property a scene names goes into the map.
     glm::vec4 m_color{1.0f};
-    glm::vec4 m_topColor{1.0f};
-    bool m_hasTopColor = false;
+    std::optional<glm::vec4> m_topColor;
     std::map<std::string, glm::vec4, std::less<>> m_others;
 };
 

@@ -171,7 +171,6 @@ void MoveFreeBody(SceneObject& object, const glm::vec3& displacement, const glm:
     }
 }
 
-
 bool SamePose(const Pose& a, const Pose& b)
 {
     return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;

@@ -57,11 +57,7 @@ void Templates::Register(const std::string& path, Builder builder, bool active)
 
 void Templates::Unregister(const std::string& path)
 {
-    auto found = GetRegistry().find(path);
-    if (found != GetRegistry().end())
-    {
-        GetRegistry().erase(found);
-    }
+    GetRegistry().erase(path);
 }
 
 bool Templates::Exists(const std::string& path)

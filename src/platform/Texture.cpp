@@ -51,10 +51,8 @@ Color32 Color32::FromColor(const glm::vec4& color)
     return Color32{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
 }
 
-Texture::Texture(int width, int height) : m_width(width), m_height(height)
+Texture::Texture(int width, int height) : Texture(width, height, nullptr)
 {
-    CheckSize(width, height);
-    m_pixels = PixelBuffer(ByteCount(width, height));
 }
 
 Texture::Texture(int width, int height, PixelMaker maker) : m_width(width), m_height(height), m_maker(std::move(maker))
